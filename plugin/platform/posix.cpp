@@ -1,0 +1,142 @@
+// The platform seam on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/platform.h"
+#include "text/cp932.h"
+
+namespace platform {
+
+namespace {
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string HomeFolder() {
+  std::string home = EnvironmentValue("HOME");
+  if (home.empty()) {
+    if (const passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
+  }
+  return home;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The value of `XDG_MUSIC_DIR="..."` as xdg-user-dirs writes it: a quoted
+// path, "$HOME" allowed at its start, backslash escapes inside.
+std::string MusicFolderFromUserDirs(const std::string& home) {
+  std::string config = EnvironmentValue("XDG_CONFIG_HOME");
+  if (config.empty()) config = home + "/.config";
+  std::ifstream dirs(config + "/user-dirs.dirs");
+  constexpr std::string_view kKey = "XDG_MUSIC_DIR=\"";
+  std::string found;
+  for (std::string line; std::getline(dirs, line);) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, kKey.size(), kKey) != 0) continue;
+    std::string value;
+    for (size_t at = start + kKey.size(); at < line.size() && line[at] != '"'; ++at) {
+      if (line[at] == '\\' && at + 1 < line.size()) ++at;
+      value.push_back(line[at]);
+    }
+    constexpr std::string_view kHome = "$HOME";
+    if (value.compare(0, kHome.size(), kHome) == 0) value.replace(0, kHome.size(), home);
+    if (!value.empty() && value[0] == '/') found = value;  // the last line wins, as in a shell
+  }
+  return found;
+}
+
+FILE* FileOf(void* handle) { return static_cast<FILE*>(handle); }
+
+}  // namespace
+
+std::optional<NativePath> MyMusicFolder(void*) {
+  std::string music = EnvironmentValue("XDG_MUSIC_DIR");
+  if (music.empty()) {
+    std::string home = HomeFolder();
+    if (home.empty()) return std::nullopt;
+    music = MusicFolderFromUserDirs(home);
+    if (music.empty()) music = home + "/Music";
+  }
+  if (!IsFolder(music)) return std::nullopt;
+  return music;
+}
+
+NativePath JoinPath(const NativePath& folder, std::string_view name) {
+  NativePath path = folder;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+void ShowWarning(void*, std::string_view cp932Text) {
+  std::string line = "Marovel: " + text::Cp932ToUtf8(cp932Text) + "\n";
+  // One write, so the line is never interleaved with other output.
+  (void)!write(STDERR_FILENO, line.data(), line.size());
+}
+
+InputFile::~InputFile() {
+  if (handle_) std::fclose(FileOf(handle_));
+}
+
+bool InputFile::Open(const NativePath& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  handle_ = fdopen(fd, "rb");
+  if (!handle_) close(fd);
+  return handle_ != nullptr;
+}
+
+InputFile::ReadResult InputFile::Read(char* buffer, size_t wanted, size_t* delivered) {
+  *delivered = std::fread(buffer, 1, wanted, FileOf(handle_));
+  if (*delivered == wanted) return ReadResult::More;
+  return std::ferror(FileOf(handle_)) ? ReadResult::Failed : ReadResult::End;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Create(const NativePath& folder, std::string_view cp932Name) {
+  Close();
+  const std::string path = JoinPath(folder, text::Cp932ToUtf8(cp932Name));
+  // O_NOFOLLOW: a link planted under a playlist's name must not redirect the write.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool OutputFile::Write(std::string_view bytes) {
+  if (!IsOpen()) return false;
+  while (!bytes.empty()) {
+    ssize_t written = write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (!IsOpen()) return true;
+  int fd = static_cast<int>(handle_);
+  handle_ = kClosed;
+  return close(fd) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#include "plugin_info.h"
+
+#include "run_import.h"
+
+namespace {
+
+void MAROVEL_CDECL DoNothing() {}
+
+int32_t MAROVEL_CDECL ImportEntry() { return RunImport(); }
+
+PluginInfo record = {0, ImportEntry, DoNothing, DoNothing, DoNothing, DoNothing, nullptr, 0};
+
+}  // namespace
+
+PluginInfo& HostRecord() { return record; }
+
+EmptyHook DoNothingHook() { return DoNothing; }

@@ -1,0 +1,75 @@
+#include "walker/track_table.h"
+
+#include <algorithm>
+
+#include "walker/integer_value.h"
+
+namespace walker {
+
+std::unordered_map<int32_t, std::string> TrackTable;
+int32_t CurrentTrackId = 0;
+std::string LastKey;
+
+namespace {
+
+constexpr std::string_view kScheme = "file://";
+constexpr std::string_view kLocalhost = "file://localhost/";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The host-naming prefix that the rest of the URL follows, as a Windows path:
+// "\\" for a network share, nothing for a local drive.
+std::string_view SplitHost(std::string_view& url) {
+  if (StartsWith(url, kLocalhost)) {
+    if (url.size() > kLocalhost.size() && url[kLocalhost.size()] == '/') {
+      url.remove_prefix(kLocalhost.size() + 1);
+      return "\\\\";
+    }
+    return {};  // the general rule below removes it
+  }
+  if (StartsWith(url, "file:///")) {
+    url.remove_prefix(kScheme.size() + 1);
+    return {};
+  }
+  if (StartsWith(url, kScheme)) {
+    url.remove_prefix(kScheme.size());
+    return "\\\\";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string NormaliseLocation(std::string_view url) {
+  url = UpToNul(url);
+  std::string path(SplitHost(url));
+  path.reserve(path.size() + url.size());
+  for (size_t at = 0; at < url.size();) {
+    size_t next = url.find(kLocalhost, at);
+    if (next == std::string_view::npos) next = url.size();
+    path.append(url, at, next - at);
+    at = std::min(url.size(), next + kLocalhost.size());
+  }
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+void TakeTrackId(std::string_view text) { CurrentTrackId = IntegerValue(text); }
+
+void TakeKey(std::string_view text) { LastKey.assign(UpToNul(text)); }
+
+void TakeLocation(std::string_view text) {
+  if (LastKey == "Location") TrackTable[CurrentTrackId] = NormaliseLocation(text);
+}
+
+const std::string& LookUpTrack(int32_t trackId) { return TrackTable[trackId]; }
+
+void ClearTracks() {
+  TrackTable.clear();
+  CurrentTrackId = 0;
+  LastKey.clear();
+}
+
+}  // namespace walker

@@ -1,0 +1,58 @@
+// The streaming XML parser the walker is driven by. One interface, one engine
+// per platform: expat on Linux, XmlLite on Windows.
+//
+// What every engine guarantees:
+// - input is pulled through the input source in chunks; the document is never
+//   held whole;
+// - element names reach the handlers as written, prefix included;
+// - all text between two tags (character data, entity and character
+//   references, CDATA sections) reaches the characters handler in one call,
+//   as UTF-8, at most kMaxTextBytes of it; empty text is not delivered;
+// - no external DTD or entity is ever loaded;
+// - a document that is not well-formed, a failed read or a handler that
+//   returns nonzero fails the parse.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace xml {
+
+// Longer text is cut to this many bytes, which bounds memory for any input.
+// Nothing the walker uses comes near it: paths, names and keys are short.
+inline constexpr size_t kMaxTextBytes = 1 << 20;
+
+enum class InputStatus { More, End, Failed };
+
+// Stores up to `wanted` bytes into `buffer` and their count in `delivered`.
+// The bytes of the call that returns End are still parsed.
+using InputSource = InputStatus (*)(char* buffer, size_t wanted, size_t* delivered, void* data);
+
+// Handlers return 0 to let the parse go on.
+using StartElementHandler = int (*)(const char* name);
+using EndElementHandler = int (*)();
+using CharactersHandler = int (*)(const char* text, size_t length);
+using DocumentEndHandler = void (*)();
+
+struct XmlParser {
+  StartElementHandler startElement = nullptr;
+  EndElementHandler endElement = nullptr;
+  CharactersHandler characters = nullptr;
+  DocumentEndHandler documentEnd = nullptr;  // after the root element closes
+
+  struct Engine;
+  Engine* engine = nullptr;
+};
+
+// Returns false when the parser cannot be created.
+bool CreateParser(XmlParser** parser);
+// True when the whole document was parsed.
+bool Parse(XmlParser* parser, InputSource source, void* sourceData);
+void FreeParser(XmlParser* parser);
+
+struct ParserDeleter {
+  void operator()(XmlParser* parser) const { FreeParser(parser); }
+};
+using ParserHandle = std::unique_ptr<XmlParser, ParserDeleter>;
+
+}  // namespace xml

@@ -1,0 +1,102 @@
+// The parser on expat. Expat splits text at references, CDATA boundaries and
+// buffer ends; TextJoiner puts each text node back together.
+#include <expat.h>
+
+#include "xml/text_joiner.h"
+#include "xml/xml_parser.h"
+
+namespace xml {
+
+namespace {
+constexpr int kChunkBytes = 64 * 1024;
+}
+
+struct XmlParser::Engine {
+  XmlParser* owner = nullptr;
+  XML_Parser expat = nullptr;
+  TextJoiner text;
+  bool handlerFailed = false;
+
+  // A handler's nonzero result stops expat, which then fails the parse.
+  void Check(int handlerResult) {
+    if (handlerResult != 0 && !handlerFailed) {
+      handlerFailed = true;
+      XML_StopParser(expat, XML_FALSE);
+    }
+  }
+};
+
+namespace {
+
+XmlParser::Engine* EngineOf(void* userData) {
+  return static_cast<XmlParser::Engine*>(userData);
+}
+
+void XMLCALL OnExpatStart(void* userData, const XML_Char* name, const XML_Char**) {
+  auto* engine = EngineOf(userData);
+  engine->Check(engine->text.Flush(engine->owner->characters));
+  if (engine->owner->startElement && !engine->handlerFailed)
+    engine->Check(engine->owner->startElement(name));
+}
+
+void XMLCALL OnExpatEnd(void* userData, const XML_Char*) {
+  auto* engine = EngineOf(userData);
+  engine->Check(engine->text.Flush(engine->owner->characters));
+  if (engine->owner->endElement && !engine->handlerFailed)
+    engine->Check(engine->owner->endElement());
+}
+
+void XMLCALL OnExpatText(void* userData, const XML_Char* text, int length) {
+  EngineOf(userData)->text.Append({text, static_cast<size_t>(length)});
+}
+
+}  // namespace
+
+bool CreateParser(XmlParser** parser) {
+  *parser = nullptr;
+  auto owner = std::make_unique<XmlParser>();
+  auto engine = std::make_unique<XmlParser::Engine>();
+  // No namespace processing: names stay as written, "x:dict" included.
+  engine->expat = XML_ParserCreate(nullptr);
+  if (!engine->expat) return false;
+  engine->owner = owner.get();
+  XML_SetUserData(engine->expat, engine.get());
+  XML_SetElementHandler(engine->expat, OnExpatStart, OnExpatEnd);
+  XML_SetCharacterDataHandler(engine->expat, OnExpatText);
+  // Expat never loads an external entity or DTD unless given a handler for
+  // it; none is set, and parameter entities stay unparsed.
+  XML_SetParamEntityParsing(engine->expat, XML_PARAM_ENTITY_PARSING_NEVER);
+  owner->engine = engine.release();
+  *parser = owner.release();
+  return true;
+}
+
+bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
+  XmlParser::Engine* engine = parser->engine;
+  engine->text.Clear();
+  for (;;) {
+    void* buffer = XML_GetBuffer(engine->expat, kChunkBytes);
+    if (!buffer) return false;
+    size_t delivered = 0;
+    InputStatus status = source(static_cast<char*>(buffer), kChunkBytes, &delivered, sourceData);
+    if (status == InputStatus::Failed || delivered > static_cast<size_t>(kChunkBytes)) return false;
+    bool last = status == InputStatus::End;
+    if (XML_ParseBuffer(engine->expat, static_cast<int>(delivered), last) != XML_STATUS_OK)
+      return false;
+    if (last) break;
+  }
+  if (engine->handlerFailed) return false;
+  if (parser->documentEnd) parser->documentEnd();
+  return true;
+}
+
+void FreeParser(XmlParser* parser) {
+  if (!parser) return;
+  if (parser->engine) {
+    XML_ParserFree(parser->engine->expat);
+    delete parser->engine;
+  }
+  delete parser;
+}
+
+}  // namespace xml
