@@ -1,0 +1,53 @@
+#include "host_run.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "messages.h"
+#include "text/cp932.h"
+
+HostRun RunHost(const HostOptions& options) {
+  // A pipe, not a file: a file size limit for the child must not cut its stderr.
+  int errorPipe[2];
+  if (pipe(errorPipe) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(errorPipe[1], STDERR_FILENO);
+    close(errorPipe[0]);
+    close(errorPipe[1]);
+    for (const std::string& setting : options.environment) {
+      size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    if (options.fileSizeLimit >= 0) {
+      // Past the limit a write fails with EFBIG instead of killing the host.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv{const_cast<char*>(MAROVEL_HOST_PATH)};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(errorPipe[1]);
+  HostRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(errorPipe[0], buffer, sizeof buffer)) != 0;) {
+    if (got > 0) run.errorOutput.append(buffer, static_cast<size_t>(got));
+    else if (errno != EINTR) break;
+  }
+  close(errorPipe[0]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  return run;
+}
+
+std::string WarningLine(int messageNumber) {
+  return "Marovel: " + text::Cp932ToUtf8(MessageText(static_cast<Message>(messageNumber))) + "\n";
+}

@@ -1,0 +1,21 @@
+// Runs marovel-host as a child process, the way a user does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HostRun {
+  int exitStatus = -1;
+  std::string errorOutput;  // what the host and plugin wrote to stderr
+};
+
+struct HostOptions {
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // extra NAME=VALUE settings
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE for the child, bytes
+};
+
+HostRun RunHost(const HostOptions& options);
+
+// The stderr line a warning gives: "Marovel: " and the text in UTF-8.
+std::string WarningLine(int messageNumber);

@@ -1,0 +1,161 @@
+// The whole job, through the real host and plugin, on fixture libraries:
+// every .m3u file is compared byte for byte with the expected one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "host_run.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = MAROVEL_FIXTURES_DIR;
+const fs::path kSamples = MAROVEL_SAMPLES_DIR;
+const std::string kLibraryName = "iTunes Music Library.xml";
+
+// A music folder holding one library in iTunes/.
+class MusicFolder {
+ public:
+  explicit MusicFolder(const fs::path& library) {
+    fs::create_directory(itunes());
+    if (!library.empty()) fs::copy_file(library, itunes() / kLibraryName);
+  }
+  fs::path itunes() const { return folder_.path() / "iTunes"; }
+  std::string path() const { return folder_.path().string(); }
+
+  HostRun Import(long fileSizeLimit = -1) const {
+    return RunHost({{"--music-dir", path()}, {}, fileSizeLimit});
+  }
+
+  // Every file the import wrote, by name.
+  std::map<std::string, std::string> Playlists() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(itunes())) {
+      if (entry.path().filename() != kLibraryName && entry.is_regular_file())
+        files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+    }
+    return files;
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+std::map<std::string, std::string> ExpectedPlaylists(const fs::path& caseFolder) {
+  std::map<std::string, std::string> files;
+  if (fs::exists(caseFolder / "expected")) {
+    for (const auto& entry : fs::directory_iterator(caseFolder / "expected"))
+      files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+  }
+  return files;
+}
+
+struct FixtureCase {
+  const char* name;
+  std::string expectedErrors;
+};
+
+void PrintTo(const FixtureCase& fixture, std::ostream* out) { *out << fixture.name; }
+
+class FixtureImport : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureImport, WritesExactlyTheExpectedPlaylists) {
+  const fs::path caseFolder = kFixtures / GetParam().name;
+  MusicFolder music(caseFolder / "library.xml");
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, GetParam().expectedErrors);
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(caseFolder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImport,
+                         testing::Values(FixtureCase{"rock", ""}, FixtureCase{"missing_tracks", ""},
+                                         FixtureCase{"same_name", ""}, FixtureCase{"japanese", ""},
+                                         FixtureCase{"unsafe_names", ""}, FixtureCase{"network_paths", ""},
+                                         FixtureCase{"no_playlists", ""},
+                                         FixtureCase{"cut_off", WarningLine(4)},
+                                         FixtureCase{"malformed", WarningLine(4)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportFailures, NoMusicFolderShowsMessage1) {
+  TempFolder home;
+  HostRun run = RunHost({{"--music-dir", (home.path() / "absent").string()}, {}, -1});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(1));
+}
+
+TEST(ImportFailures, NoLibraryFileShowsMessage3AndWritesNothing) {
+  MusicFolder music({});
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(3));
+  EXPECT_TRUE(music.Playlists().empty());
+}
+
+TEST(ImportFailures, UncreatablePlaylistShowsMessage5AndLosesNothingElse) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  fs::create_directory(music.itunes() / "Rock.m3u");  // in the way of one playlist
+  HostRun run = music.Import();
+  EXPECT_EQ(run.errorOutput, WarningLine(5));
+  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{
+                                   {"Reverse.m3u", "D:\\x+y.mp3\r\nC:\\a b.mp3\r\n"}}));
+}
+
+TEST(ImportFailures, ReadOnlyFolderShowsMessage5) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  fs::permissions(music.itunes(), fs::perms::owner_write, fs::perm_options::remove);
+  HostRun run = music.Import();
+  EXPECT_EQ(run.errorOutput, WarningLine(5));
+  EXPECT_TRUE(music.Playlists().empty());
+}
+
+TEST(ImportFailures, WritesRefusedPartWayShowMessage5) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  HostRun run = music.Import(/*fileSizeLimit=*/4);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(5));
+  // Each file keeps what the file system took; no playlist was skipped.
+  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{
+                                   {"Reverse.m3u", "D:\\x"}, {"Rock.m3u", "C:\\a"}}));
+}
+
+TEST(Import, ReplacesEarlierPlaylistFilesOnEveryRun) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  WriteWholeFile(music.itunes() / "Rock.m3u", "stale content that is longer\r\n");
+  ASSERT_EQ(music.Import().errorOutput, "");
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "rock"));
+  ASSERT_EQ(music.Import().errorOutput, "");
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "rock"));
+}
+
+TEST(Import, RealITunesLibrary) {
+  const fs::path sample = kSamples / "itunes-12.5-windows-de.xml";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample library beside the project";
+  MusicFolder music(sample);
+  HostRun run = music.Import();
+  EXPECT_EQ(run.errorOutput, "");
+  auto playlists = music.Playlists();
+  EXPECT_EQ(playlists.size(), 18u);
+  ASSERT_TRUE(playlists.count("Mediathek.m3u"));
+  // "&#38;" and escapes such as %5B, %3B and %23 inside one location.
+  EXPECT_NE(playlists["Mediathek.m3u"].find("D:\\Music\\[](){}&'!;#.mp3\r\n"), std::string::npos);
+}
+
+TEST(Host, RejectsAPluginItCannotLoad) {
+  HostRun run = RunHost({{"--plugin", "/nonexistent/libplugin.so"}, {}, -1});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.errorOutput.find("cannot load plugin"), std::string::npos);
+}
+
+TEST(Host, RejectsALibraryWithoutTheExport) {
+  HostRun run = RunHost({{"--plugin", "libc.so.6"}, {}, -1});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.errorOutput.find("no GetPluginInfo"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Text reaches an action only at the exact paths of the dispatch table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "memory_input.h"
+#include "temp_folder.h"
+#include "walker/dispatch.h"
+#include "walker/playlist_writer.h"
+#include "walker/track_table.h"
+
+namespace {
+
+const std::string kHead = "<plist version='1.0'><dict><key>Tracks</key><dict>";
+
+// Runs the walker over `document` with playlists going to a fresh folder.
+class Walk {
+ public:
+  explicit Walk(const std::string& document, size_t chunk = 64 * 1024) {
+    walker::ResetWalker();
+    walker::LibraryFolder = folder_.path().string();
+    xml::XmlParser* raw = nullptr;
+    EXPECT_TRUE(xml::CreateParser(&raw));
+    xml::ParserHandle parser(raw);
+    parser->startElement = walker::OnStartElement;
+    parser->endElement = walker::OnEndElement;
+    parser->characters = walker::OnCharacters;
+    MemoryInput input{document, chunk};
+    parsed = xml::Parse(parser.get(), MemoryInput::Read, &input);
+    allWritten = walker::FinishPlaylists();
+  }
+
+  std::map<std::string, std::string> Playlists() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+    return files;
+  }
+
+  bool parsed = false;
+  bool allWritten = false;
+
+ private:
+  TempFolder folder_;
+};
+
+using Files = std::map<std::string, std::string>;
+using Tracks = std::unordered_map<int32_t, std::string>;
+
+TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
+  Walk walk(kHead +
+            "<key>7</key><dict><key>Location</key>\n\t<string>file://localhost/C:/a.mp3</string>"
+            "<key>Name</key><string>file://localhost/C:/not-a-location</string></dict>"
+            "<key>8</key><dict><key>Name</key><string>no location</string></dict>"
+            "<key>9</key><dict><key>Location</key><string>file://localhost/C:/first</string>"
+            "<key>Location</key><string>file://localhost/C:/second</string></dict>"
+            "<key>none</key><dict><key>Location</key><string>file://localhost/C:/zero</string></dict>"
+            "</dict></dict></plist>");
+  EXPECT_TRUE(walk.parsed);
+  EXPECT_EQ(walker::TrackTable, (Tracks{{7, "C:\\a.mp3"}, {9, "C:\\second"}, {0, "C:\\zero"}}));
+}
+
+TEST(Dispatch, TextElsewhereReachesNoRow) {
+  // A prefixed dict, a dict below the entries and an integer directly in the
+  // playlist: none of them is an entry.
+  Walk walk(kHead +
+            "<key>1</key><dict><key>Location</key><string>file://localhost/C:/one</string></dict>"
+            "<key>2</key><x:dict xmlns:x='urn:x'><key>Location</key><string>file://localhost/C:/two</string></x:dict>"
+            "</dict><key>Playlists</key><array>"
+            "<dict><key>Name</key><string>P</string><integer>1</integer><key>Playlist Items</key><array>"
+            "<dict><key>Track ID</key><integer>1</integer><dict><integer>1</integer></dict></dict>"
+            "</array></dict></array></dict></plist>");
+  EXPECT_TRUE(walk.parsed);
+  EXPECT_EQ(walker::TrackTable, (Tracks{{1, "C:\\one"}}));
+  EXPECT_EQ(walk.Playlists(), (Files{{"P.m3u", "C:\\one\r\n"}}));
+  EXPECT_EQ(walker::CurrentPath.Text(), "");
+}
+
+TEST(Dispatch, JoinedTextArrivesInOneCallAtEveryChunkSize) {
+  const std::string document =
+      kHead + "<key>1</key><dict><key>Loc<![CDATA[ation]]></key><string>file://localhost/C:/R&#38;B/T&amp;J.mp3</string></dict>"
+      "</dict><key>Playlists</key><array><dict><key>Name</key><string>R&#38;<![CDATA[B]]></string>"
+      "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
+      "</dict></array></dict></plist>";
+  for (size_t chunk : {1, 2, 3, 7, 64}) {
+    Walk walk(document, chunk);
+    EXPECT_EQ(walk.Playlists(), (Files{{"R&B.m3u", "C:\\R&B\\T&J.mp3\r\n"}})) << "chunk " << chunk;
+  }
+}
+
+TEST(Dispatch, ASecondNameClosesTheFirstFile) {
+  Walk walk(kHead + "</dict><key>Playlists</key><array><dict><key>Name</key><string>A</string>"
+            "<key>Name</key><string>B</string><key>Playlist Items</key><array>"
+            "<dict><key>Track ID</key><integer>5</integer></dict></array></dict></array></dict></plist>");
+  EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "\r\n"}}));
+}
+
+TEST(Dispatch, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
+  Walk walk(kHead + "<key>1</key><dict><key>Location</key><string>C:/a</string></dict>"
+            "</dict><key>Playlists</key><array><dict><key>Name</key><string>Cut</string>"
+            "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict>"
+            "<dict><key>Track ID</key><integer>1</integer></dict><dict><key>Track");
+  EXPECT_FALSE(walk.parsed);
+  EXPECT_TRUE(walk.allWritten);
+  EXPECT_EQ(walk.Playlists(), (Files{{"Cut.m3u", "C:\\a\r\nC:\\a\r\n"}}));
+}
+
+TEST(Dispatch, ARunStartsCleanAfterAFailedOne) {
+  Walk failed(kHead + "<key>1</key><dict><key>Location</key><string>C:/a</string></dict></dict><key>Playlists</key><array><dict>");
+  ASSERT_FALSE(failed.parsed);
+  Walk next(kHead + "</dict><key>Playlists</key><array><dict><key>Name</key><string>N</string>"
+            "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict>"
+            "</array></dict></array></dict></plist>");
+  EXPECT_TRUE(next.parsed);
+  EXPECT_EQ(next.Playlists(), (Files{{"N.m3u", "\r\n"}}));
+}
+
+TEST(Dispatch, LargePlaylistsAreWrittenWhole) {
+  std::string document = kHead + "<key>1</key><dict><key>Location</key><string>file://localhost/C:/"
+                         + std::string(300, 'a') + ".mp3</string></dict></dict><key>Playlists</key><array>"
+                         "<dict><key>Name</key><string>Big</string><key>Playlist Items</key><array>";
+  const int entries = 5000;  // well past one write block
+  for (int i = 0; i < entries; ++i) document += "<dict><key>Track ID</key><integer>1</integer></dict>";
+  document += "</array></dict></array></dict></plist>";
+  Walk walk(document);
+  std::string line = "C:\\" + std::string(300, 'a') + ".mp3\r\n";
+  std::string expected;
+  for (int i = 0; i < entries; ++i) expected += line;
+  EXPECT_EQ(walk.Playlists(), (Files{{"Big.m3u", expected}}));
+}
+
+}  // namespace

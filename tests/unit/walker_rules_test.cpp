@@ -1,0 +1,80 @@
+// The walker's rules for the values it reads: track IDs, locations and
+// playlist file names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "walker/integer_value.h"
+#include "walker/playlist_file_name.h"
+#include "walker/track_table.h"
+
+namespace {
+
+struct IntegerCase {
+  std::string text;
+  int32_t expected;
+};
+
+class IntegerValueOf : public testing::TestWithParam<IntegerCase> {};
+
+TEST_P(IntegerValueOf, ReadsLikeAtoiWithoutOverflow) {
+  EXPECT_EQ(walker::IntegerValue(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerValueOf,
+    testing::Values(IntegerCase{"91", 91}, IntegerCase{"  \t\n-17x", -17}, IntegerCase{"+5", 5},
+                    IntegerCase{"", 0}, IntegerCase{"abc", 0}, IntegerCase{"- 3", 0}, IntegerCase{"12 34", 12},
+                    IntegerCase{"2147483647", 2147483647}, IntegerCase{"2147483648", INT32_MAX},
+                    IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"-99999999999999999999", INT32_MIN},
+                    IntegerCase{"99999999999999999999", INT32_MAX}, IntegerCase{std::string("7\0" "8", 3), 7}));
+
+struct LocationCase {
+  const char* url;
+  const char* expected;
+};
+
+class LocationOf : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(LocationOf, IsAWindowsPathWithEscapesKept) {
+  EXPECT_EQ(walker::NormaliseLocation(GetParam().url), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocationOf,
+    testing::Values(LocationCase{"file://localhost/C:/Music/a%20b.mp3", "C:\\Music\\a%20b.mp3"},
+                    LocationCase{"file:///C:/Music/a.mp3", "C:\\Music\\a.mp3"},
+                    LocationCase{"file://localhost//server/share/a.mp3", "\\\\server\\share\\a.mp3"},
+                    LocationCase{"file://server/share/a.mp3", "\\\\server\\share\\a.mp3"},
+                    LocationCase{"C:/x/file://localhost/y", "C:\\x\\y"},
+                    LocationCase{"file://localhost/file://localhost/C:/a", "C:\\a"},
+                    LocationCase{"FILE://LOCALHOST/C:/a", "FILE:\\\\LOCALHOST\\C:\\a"},
+                    LocationCase{"http://example.com/a.mp3", "http:\\\\example.com\\a.mp3"},
+                    LocationCase{"file://localhost/", ""}, LocationCase{"", ""}));
+
+struct FileNameCase {
+  const char* name;
+  std::string expected;  // code page 932
+};
+
+class FileNameOf : public testing::TestWithParam<FileNameCase> {};
+
+TEST_P(FileNameOf, StaysAPlainFileInItsFolder) {
+  EXPECT_EQ(walker::PlaylistFileName(GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileNameOf,
+    testing::Values(FileNameCase{"Rock", "Rock.m3u"}, FileNameCase{"a/b\\c", "a_b_c.m3u"},
+                    FileNameCase{"..\\..\\x", ".._.._x.m3u"}, FileNameCase{"C:x", "C_x.m3u"},
+                    FileNameCase{"*?\"<>|", "______.m3u"}, FileNameCase{"tab\there\x1f", "tab_here_.m3u"},
+                    FileNameCase{"CON", "_CON.m3u"}, FileNameCase{"nul.txt", "_nul.txt.m3u"},
+                    FileNameCase{"Com9", "_Com9.m3u"}, FileNameCase{"LPT1.", "_LPT1..m3u"},
+                    FileNameCase{"CONSOLE", "CONSOLE.m3u"}, FileNameCase{"COM0", "COM0.m3u"},
+                    FileNameCase{"LPT10", "LPT10.m3u"}, FileNameCase{"a.CON", "a.CON.m3u"},
+                    FileNameCase{"\xEF\xBB\xBF" "AUX", "_AUX.m3u"},
+                    // ソ and 表 end in 0x5C, which must stay a trail byte, not become "_".
+                    FileNameCase{"\xE3\x82\xBD\xE8\xA1\xA8", "\x83\x5C\x95\x5C.m3u"},
+                    FileNameCase{"\xED\x95\x9C Mix", "  Mix.m3u"}));
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The parser layer's guarantees, whatever the engine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_input.h"
+#include "xml/xml_parser.h"
+
+namespace {
+
+// Every event as one line: "<name", ">" or "text".
+std::vector<std::string> events;
+
+int RecordStart(const char* name) {
+  events.push_back(std::string("<") + name);
+  return 0;
+}
+int RecordEnd() {
+  events.push_back(">");
+  return 0;
+}
+int RecordText(const char* text, size_t length) {
+  events.emplace_back(text, length);
+  return 0;
+}
+
+bool ParseRecording(std::string_view document, MemoryInput input = {}) {
+  events.clear();
+  xml::XmlParser* raw = nullptr;
+  if (!xml::CreateParser(&raw)) return false;
+  xml::ParserHandle parser(raw);
+  parser->startElement = RecordStart;
+  parser->endElement = RecordEnd;
+  parser->characters = RecordText;
+  input.rest = document;
+  return xml::Parse(parser.get(), MemoryInput::Read, &input);
+}
+
+using Events = std::vector<std::string>;
+
+TEST(XmlParser, JoinsEachTextNodeIntoOneCall) {
+  ASSERT_TRUE(ParseRecording("<a>x&#38;y<![CDATA[<z>]]>&amp;w<!--c-->v</a>"));
+  EXPECT_EQ(events, (Events{"<a", "x&y<z>&wv", ">"}));
+}
+
+TEST(XmlParser, JoinsTextAcrossEveryChunkBoundary) {
+  const std::string location = "file://localhost/C:/R&#38;B/%E3%81%82 &#38; b.mp3";
+  const std::string document = "<plist><string>" + location + "</string></plist>";
+  for (size_t chunk = 1; chunk <= document.size(); ++chunk) {
+    ASSERT_TRUE(ParseRecording(document, {{}, chunk}));
+    ASSERT_EQ(events, (Events{"<plist", "<string", "file://localhost/C:/R&B/%E3%81%82 & b.mp3", ">", ">"}))
+        << "chunk " << chunk;
+  }
+}
+
+TEST(XmlParser, KeepsNamesAsWrittenAndDeliversNoEmptyText) {
+  ASSERT_TRUE(ParseRecording("<x:dict xmlns:x='urn:x'><key></key>\n</x:dict>"));
+  EXPECT_EQ(events, (Events{"<x:dict", "<key", ">", "\n", ">"}));
+}
+
+TEST(XmlParser, ReadsUtf16WithAByteOrderMark) {
+  const std::string utf8 = "<a>\xE3\x81\x82</a>";
+  std::string utf16 = "\xFF\xFE";  // "<a>あ</a>" in UTF-16LE
+  for (char16_t unit : std::u16string(u"<a>\u3042</a>")) {
+    utf16.push_back(static_cast<char>(unit & 0xFF));
+    utf16.push_back(static_cast<char>(unit >> 8));
+  }
+  ASSERT_TRUE(ParseRecording(utf16));
+  EXPECT_EQ(events, (Events{"<a", "\xE3\x81\x82", ">"}));
+}
+
+TEST(XmlParser, CutsOverlongTextToTheLimit) {
+  const std::string document = "<a>" + std::string(xml::kMaxTextBytes + 10, 'x') + "</a>";
+  ASSERT_TRUE(ParseRecording(document, {{}, 4096}));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1].size(), xml::kMaxTextBytes);
+}
+
+struct FailingCase {
+  const char* name;
+  std::string document;
+};
+
+void PrintTo(const FailingCase& failing, std::ostream* out) { *out << failing.name; }
+
+class XmlParserFails : public testing::TestWithParam<FailingCase> {};
+
+TEST_P(XmlParserFails, ReportsFailure) { EXPECT_FALSE(ParseRecording(GetParam().document)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    NotWellFormed, XmlParserFails,
+    testing::Values(FailingCase{"Unclosed", "<a><b></a>"}, FailingCase{"CutOff", "<plist><dict><key>Na"},
+                    FailingCase{"Empty", ""}, FailingCase{"InvalidUtf8", "<a>\xC3\x28</a>"},
+                    FailingCase{"TwoRoots", "<a/><b/>"}, FailingCase{"UndefinedEntity", "<a>&nope;</a>"},
+                    FailingCase{"BillionLaughs",
+                                "<!DOCTYPE a [<!ENTITY l0 'ha'>"
+                                "<!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>"
+                                "<!ENTITY l2 '&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;'>"
+                                "<!ENTITY l3 '&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;'>"
+                                "<!ENTITY l4 '&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;'>"
+                                "<!ENTITY l5 '&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;'>"
+                                "<!ENTITY l6 '&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;'>"
+                                "<!ENTITY l7 '&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;'>"
+                                "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"
+                                "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>"
+                                "<a>&l9;</a>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmlParser, AReadErrorFailsTheParseEvenAtAGoodPlace) {
+  MemoryInput input;
+  input.failAtEnd = true;
+  EXPECT_FALSE(ParseRecording("<a>text</a>", input));
+}
+
+TEST(XmlParser, NeverLoadsAnExternalEntity) {
+  const std::string secret = testing::TempDir() + "marovel-secret.txt";
+  FILE* file = std::fopen(secret.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("SECRET", file);
+  std::fclose(file);
+  std::string document = "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + secret + "'>]><a>[&x;]</a>";
+  ParseRecording(document);  // failing or not, nothing of the file may show
+  for (const std::string& event : events) EXPECT_EQ(event.find("SECRET"), std::string::npos);
+  std::remove(secret.c_str());
+}
+
+int StopAtFirst(const char*) { return 1; }
+
+TEST(XmlParser, AHandlerThatRefusesStopsTheParse) {
+  xml::XmlParser* raw = nullptr;
+  ASSERT_TRUE(xml::CreateParser(&raw));
+  xml::ParserHandle parser(raw);
+  parser->startElement = StopAtFirst;
+  MemoryInput input{"<a><b/></a>"};
+  EXPECT_FALSE(xml::Parse(parser.get(), MemoryInput::Read, &input));
+}
+
+}  // namespace
