@@ -1,0 +1,49 @@
+#include "text/percent_decode.h"
+
+#include <cstddef>
+
+namespace text {
+
+namespace {
+
+// The value of one hexadecimal digit, or -1.
+int HexValue(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  return -1;
+}
+
+// Decodes `size` bytes from `in` to `out` and returns the count written.
+// Never writes ahead of what it has read, so `out` may equal `in`.
+size_t DecodeInto(const char* in, size_t size, char* out) {
+  size_t written = 0;
+  for (size_t at = 0; at < size; ++at) {
+    if (in[at] == '%' && size - at > 2) {
+      const int high = HexValue(in[at + 1]);
+      const int low = HexValue(in[at + 2]);
+      if (high >= 0 && low >= 0) {
+        out[written++] = static_cast<char>(high * 16 + low);
+        at += 2;
+        continue;
+      }
+    }
+    out[written++] = in[at];
+  }
+  return written;
+}
+
+}  // namespace
+
+std::string PercentDecode(std::string_view location) {
+  std::string decoded(location);
+  PercentDecodeInPlace(decoded);
+  return decoded;
+}
+
+void PercentDecodeInPlace(std::string& location) {
+  if (location.find('%') == std::string::npos) return;
+  location.resize(DecodeInto(location.data(), location.size(), location.data()));
+}
+
+}  // namespace text

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/cp932.h"
+#include "text/percent_decode.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A copy of some bytes in an allocation of exactly their size, so that the
+// address sanitizer catches any read past the end.
+class ExactBytes {
+ public:
+  explicit ExactBytes(std::string_view bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
+    bytes.copy(data_.get(), size_);
+  }
+  std::string_view View() const { return {data_.get(), size_}; }
+
+ private:
+  size_t size_;
+  std::unique_ptr<char[]> data_;
+};
+
+std::string Utf8Of(char16_t unit) {
+  std::string bytes;
+  if (unit < 0x80) {
+    bytes += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    bytes += static_cast<char>(0xC0 | unit >> 6);
+    bytes += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | unit >> 12);
+    bytes += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+    bytes += static_cast<char>(0x80 | (unit & 0x3F));
+  }
+  return bytes;
+}
+
+std::string UnitsHex(std::u16string_view units) {
+  std::ostringstream hex;
+  hex << std::hex << std::uppercase;
+  for (char16_t unit : units) hex << (hex.tellp() > 0 ? " " : "") << static_cast<int>(unit);
+  return hex.str();
+}
+
+bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+std::string BytesOfCode(uint16_t code) {
+  if (code < 0x100) return std::string(1, static_cast<char>(code));
+  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    if (!hex.empty()) hex += ' ';
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
+// --- UTF-8 to code page 932: the values Windows gives -------------------
+
+struct ConversionCase {
+  const char* name;
+  std::string utf8;
+  std::string cp932;
+};
+
+class Utf8ToCp932Cases : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Utf8ToCp932Cases, ConvertAsWindowsDoes) {
+  const ExactBytes input(GetParam().utf8);
+  EXPECT_EQ(Hex(text::Utf8ToCp932(input.View())), Hex(GetParam().cp932));
+}
+
+TEST_P(Utf8ToCp932Cases, AppendGivesTheSameAfterWhatIsThere) {
+  const ExactBytes input(GetParam().utf8);
+  std::string out = "prefix\xEF\xBB\xBF";
+  text::AppendUtf8AsCp932(out, input.View());
+  EXPECT_EQ(Hex(out), Hex("prefix\xEF\xBB\xBF" + GetParam().cp932));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8ToCp932Cases,
+    testing::Values(
+        ConversionCase{"Empty", "", ""},
+        ConversionCase{"Ascii", "C:\\Music\\~Track 01!.mp3", "C:\\Music\\~Track 01!.mp3"},
+        ConversionCase{"HiraganaA", "\xE3\x81\x82", "\x82\xA0"},
+        ConversionCase{"HalfWidthKatakana", "\xEF\xBD\xB1", "\xB1"},
+        ConversionCase{"Hangul", "\xED\x95\x9C", " "},
+        ConversionCase{"EmojiBetweenLetters", "a\xF0\x9F\x98\x80z", "a z"},
+        ConversionCase{"Yen", "\xC2\xA5", " "},
+        ConversionCase{"Overline", "\xE2\x80\xBE", " "},
+        ConversionCase{"EmDash", "\xE2\x80\x94", " "},
+        ConversionCase{"DoubleVerticalLine", "\xE2\x80\x96", " "},
+        ConversionCase{"MinusSign", "\xE2\x88\x92", " "},
+        ConversionCase{"WaveDash", "\xE3\x80\x9C", " "},
+        ConversionCase{"Cent", "\xC2\xA2", " "},
+        ConversionCase{"Pound", "\xC2\xA3", " "},
+        ConversionCase{"Not", "\xC2\xAC", " "},
+        ConversionCase{"HorizontalBar", "\xE2\x80\x95", "\x81\x5C"},
+        ConversionCase{"FullWidthTilde", "\xEF\xBD\x9E", "\x81\x60"},
+        ConversionCase{"ParallelTo", "\xE2\x88\xA5", "\x81\x61"},
+        ConversionCase{"FullWidthNot", "\xEF\xBF\xA2", "\x81\xCA"},
+        ConversionCase{"SmallRomanOneIsTheIbmCode", "\xE2\x85\xB0", "\xFA\x40"},
+        ConversionCase{"PrivateUseFirst", "\xEE\x80\x80", "\xF0\x40"},
+        ConversionCase{"U0080", "\xC2\x80", "\x80"},
+        ConversionCase{"UF8F0", "\xEF\xA3\xB0", "\xA0"},
+        ConversionCase{"UF8F1", "\xEF\xA3\xB1", "\xFD"},
+        ConversionCase{"UF8F2", "\xEF\xA3\xB2", "\xFE"},
+        ConversionCase{"UF8F3", "\xEF\xA3\xB3", "\xFF"},
+        ConversionCase{"ReplacementCharacter", "\xEF\xBF\xBD", " "},
+        ConversionCase{"LeadingByteOrderMarkDropped", "\xEF\xBB\xBF" "a", "a"},
+        ConversionCase{"LeadingReversedMarkDropped", "\xEF\xBF\xBE" "a", "a"},
+        ConversionCase{"OnlyTheFirstMarkDropped", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", " a"},
+        ConversionCase{"LaterMarkIsASpace", "a\xEF\xBB\xBF" "b", "a b"},
+        ConversionCase{"LoneContinuationByte", "a\x80" "b", "a b"},
+        ConversionCase{"EncodedSurrogate", "\xED\xA0\x80", "   "},
+        ConversionCase{"TruncatedAtEnd", "a\xE3\x81", "a "},
+        ConversionCase{"EndsAtNul", "ab\0\xE3\x81\x82"s, "ab"},
+        ConversionCase{"StartsWithNul", "\0ab"s, ""},
+        ConversionCase{"MixedPath",
+                       "/M\xC3\xBAsica/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x8E\xB5 \xC2\xA5\xE3\x83\xBC.m4a",
+                       "/M sica/\x93\xFA\x96\x7B/   \x81\x5B.m4a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Utf8ToCp932, PercentDecodedLocation) {
+  const std::string decoded = text::PercentDecode("C:\\a%20b%2Bc+d%e3%81%82.mp3");
+  EXPECT_EQ(Hex(text::Utf8ToCp932(decoded)), Hex("C:\\a b+c+d\x82\xA0" ".mp3"));
+}
+
+// --- AppendUtf8AsCp932 against the two-step conversion ------------------
+
+// All of the BMP but the surrogates and NUL, in order, as UTF-8.
+std::string EveryBmpCharacter() {
+  std::string utf8;
+  for (uint32_t unit = 1; unit < 0x10000; ++unit) {
+    if (!IsSurrogate(unit)) utf8 += Utf8Of(static_cast<char16_t>(unit));
+  }
+  return utf8;
+}
+
+TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryBmpCharacter) {
+  const std::string utf8 = EveryBmpCharacter();
+  std::string appended = "x";
+  text::AppendUtf8AsCp932(appended, utf8);
+  EXPECT_TRUE(appended == "x" + text::Utf8ToCp932(utf8));
+  EXPECT_TRUE(text::Utf8ToCp932(utf8) == text::WideToCp932(text::DecodeUtf8(utf8)));
+}
+
+// Cut at every length, so that every sequence is also seen broken off.
+TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryPrefix) {
+  const std::vector<std::string> inputs = {
+      "\xEF\xBB\xBF/M\xC3\xBAsica/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x8E\xB5\xE2\x85\xB0.mp3",
+      "\xEF\xBF\xBE\xF0\x9F\x98\x80" "A\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\xE0\x80\x80",
+      "61\xF1\x80\x80\xE1\x80\xC2" "62\x80" "63\x80\xBF" "64\xFF\xFE\xC2\xA5",
+      "tab\there\xEF\xA3\xB0\xC2\x80" "end\0after\xE3\x81\x82"s,
+  };
+  for (const std::string& input : inputs) {
+    for (size_t length = 0; length <= input.size(); ++length) {
+      const ExactBytes part(std::string_view(input).substr(0, length));
+      std::string appended = "kept";
+      text::AppendUtf8AsCp932(appended, part.View());
+      EXPECT_EQ(Hex(appended), Hex("kept" + text::Utf8ToCp932(part.View())))
+          << "input " << Hex(part.View());
+    }
+  }
+}
+
+// --- DecodeUtf8 ---------------------------------------------------------
+
+struct DecodeCase {
+  const char* name;
+  std::string utf8;
+  std::u16string units;
+};
+
+class DecodeUtf8Cases : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeUtf8Cases, GiveTheseUnits) {
+  const ExactBytes input(GetParam().utf8);
+  EXPECT_EQ(UnitsHex(text::DecodeUtf8(input.View())), UnitsHex(GetParam().units));
+}
+
+constexpr char16_t kFffd = 0xFFFD;
+
+INSTANTIATE_TEST_SUITE_P(
+    Valid, DecodeUtf8Cases,
+    testing::Values(
+        DecodeCase{"Empty", "", u""},
+        DecodeCase{"AsciiWithNul", "a\0b"s, u"a\0b"s},
+        DecodeCase{"LowestTwoByte", "\xC2\x80", u"\u0080"},
+        DecodeCase{"HighestTwoByte", "\xDF\xBF", u"\u07FF"},
+        DecodeCase{"LowestThreeByte", "\xE0\xA0\x80", u"\u0800"},
+        DecodeCase{"BeforeSurrogates", "\xED\x9F\xBF", u"\uD7FF"},
+        DecodeCase{"AfterSurrogates", "\xEE\x80\x80", u"\uE000"},
+        DecodeCase{"HighestThreeByte", "\xEF\xBF\xBF", u"\uFFFF"},
+        DecodeCase{"LowestFourByteIsOneReplacement", "\xF0\x90\x80\x80" "a", {kFffd, u'a'}},
+        DecodeCase{"HighestFourByteIsOneReplacement", "\xF4\x8F\xBF\xBF" "a", {kFffd, u'a'}},
+        DecodeCase{"EmojiIsOneReplacement", "a\xF0\x9F\x98\x80" "b", {u'a', kFffd, u'b'}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One U+FFFD for each maximal subpart, as the Unicode Standard recommends.
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, DecodeUtf8Cases,
+    testing::Values(
+        DecodeCase{"LoneContinuation", "\x80", {kFffd}},
+        DecodeCase{"TwoContinuations", "\x80\xBF", {kFffd, kFffd}},
+        DecodeCase{"EncodedSurrogate", "\xED\xA0\x80", {kFffd, kFffd, kFffd}},
+        DecodeCase{"TruncatedThreeByteAtEnd", "\xE3\x81", {kFffd}},
+        DecodeCase{"TruncatedFourByteThenAscii", "\xF0\x9F\x98" "A", {kFffd, u'A'}},
+        DecodeCase{"TruncatedTwoByteThenAscii", "\xC2" "A", {kFffd, u'A'}},
+        DecodeCase{"LeadAtEnd", "a\xE3", {u'a', kFffd}},
+        DecodeCase{"OverlongTwoByte", "\xC0\xAF", {kFffd, kFffd}},
+        DecodeCase{"OverlongThreeByte", "\xE0\x80\xAF", {kFffd, kFffd, kFffd}},
+        DecodeCase{"OverlongFourByte", "\xF0\x8F\xBF\xBF", {kFffd, kFffd, kFffd, kFffd}},
+        DecodeCase{"BeyondU10FFFF", "\xF4\x90\x80\x80", {kFffd, kFffd, kFffd, kFffd}},
+        DecodeCase{"InvalidLeadBytes", "\xF5\xF8\xFE\xFF", {kFffd, kFffd, kFffd, kFffd}},
+        DecodeCase{"LeadThenLead", "\xE3\xE3\x81\x82", {kFffd, u'\u3042'}},
+        DecodeCase{"UnicodeStandardExample",
+                   "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+                   {u'a', kFffd, kFffd, kFffd, u'b', kFffd, u'c', kFffd, kFffd, u'd'}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeUtf8, StopsAtTheEndOfTheView) {
+  const std::string whole = "\xE3\x81\x82";
+  EXPECT_EQ(UnitsHex(text::DecodeUtf8(std::string_view(whole).substr(0, 2))), "FFFD");
+}
+
+// --- WideToCp932 --------------------------------------------------------
+
+struct WideCase {
+  const char* name;
+  std::u16string units;
+  std::string cp932;
+};
+
+class WideToCp932Cases : public testing::TestWithParam<WideCase> {};
+
+TEST_P(WideToCp932Cases, Convert) {
+  EXPECT_EQ(Hex(text::WideToCp932(GetParam().units)), Hex(GetParam().cp932));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WideToCp932Cases,
+    testing::Values(
+        WideCase{"Empty", u"", ""},
+        WideCase{"OnlyAMark", u"\uFEFF", ""},
+        WideCase{"LeadingMarkDropped", u"\uFEFFa", "a"},
+        WideCase{"LeadingReversedMarkDropped", u"\uFFFEa", "a"},
+        WideCase{"SecondMarkKept", u"\uFEFF\uFFFEa", " a"},
+        WideCase{"LaterMarksAreSpaces", u"a\uFEFFb\uFFFE", "a b "},
+        WideCase{"Replacement", u"\uFFFD", " "},
+        WideCase{"LoneSurrogates", {0xD800, u'a', 0xDFFF}, " a "},
+        WideCase{"Nul", u"a\0b"s, "a\0b"s},
+        WideCase{"Mixed", u"\u3042A\u00A5\uFF71\u2170", "\x82\xA0" "A \xB1\xFA\x40"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The table, against glibc's own decoder ------------------------------
+
+// glibc's CP932 decoder plus what Windows decodes and glibc does not.
+class IndependentDecoder {
+ public:
+  IndependentDecoder() : handle_(iconv_open("UTF-16LE", "CP932")) {}
+  IndependentDecoder(const IndependentDecoder&) = delete;
+  IndependentDecoder& operator=(const IndependentDecoder&) = delete;
+  ~IndependentDecoder() {
+    if (IsOpen()) iconv_close(handle_);
+  }
+  bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  // The units `bytes` decode to; empty when they do not decode.
+  std::u16string Decode(const std::string& bytes) {
+    static const std::map<std::string, char16_t> kWindowsOnly = {
+        {"\x80", 0x0080}, {"\xA0", 0xF8F0}, {"\xFD", 0xF8F1}, {"\xFE", 0xF8F2}, {"\xFF", 0xF8F3}};
+    if (auto found = kWindowsOnly.find(bytes); found != kWindowsOnly.end()) return {found->second};
+
+    char output[16];
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* out = output;
+    size_t outLeft = sizeof output;
+    if (iconv(handle_, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+      iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+      return {};
+    }
+    std::u16string units;
+    for (const char* at = output; at + 1 < out; at += 2) {
+      units += static_cast<char16_t>(static_cast<unsigned char>(at[0]) |
+                                     static_cast<unsigned char>(at[1]) << 8);
+    }
+    return units;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+TEST(Cp932Table, EveryCodeDecodesBackToItsUnit) {
+  IndependentDecoder decoder;
+  ASSERT_TRUE(decoder.IsOpen());
+  const text::Cp932Table& table = text::Cp932();
+  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+    const uint16_t code = table.code[unit];
+    if (code == 0x20 && unit != 0x20) continue;  // no code
+    EXPECT_TRUE(decoder.Decode(BytesOfCode(code)) == std::u16string{static_cast<char16_t>(unit)})
+        << "U+" << std::hex << unit << " gives " << Hex(BytesOfCode(code));
+  }
+}
+
+// The other half: a table of spaces would pass the test above.
+TEST(Cp932Table, EveryUnitTheCodePageDecodesToHasACode) {
+  IndependentDecoder decoder;
+  ASSERT_TRUE(decoder.IsOpen());
+  const text::Cp932Table& table = text::Cp932();
+  std::vector<std::string> codes;
+  for (int first = 0; first < 0x100; ++first) {
+    codes.push_back(std::string(1, static_cast<char>(first)));
+    for (int second = 0; second < 0x100; ++second) {
+      codes.push_back({static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+  for (const std::string& code : codes) {
+    const std::u16string units = decoder.Decode(code);
+    if (units.size() != 1 || IsSurrogate(units[0])) continue;
+    EXPECT_TRUE(units[0] == 0x20 || table.code[units[0]] != 0x20)
+        << Hex(code) << " decodes to U+" << std::hex << int{units[0]} << ", which has no code";
+  }
+}
+
+TEST(Cp932Table, SurrogatesHaveNoCode) {
+  const text::Cp932Table& table = text::Cp932();
+  for (uint32_t unit = 0xD800; unit <= 0xDFFF; ++unit) EXPECT_EQ(table.code[unit], 0x20);
+}
+
+// --- Back from code page 932 ---------------------------------------------
+
+TEST(Cp932ToUtf8, InvertsEveryCodeOfTheTable) {
+  const text::Cp932Table& table = text::Cp932();
+  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+    const uint16_t code = table.code[unit];
+    if (code == 0x20 && unit != 0x20) continue;
+    EXPECT_EQ(Hex(text::Cp932ToUtf8(BytesOfCode(code))), Hex(Utf8Of(static_cast<char16_t>(unit))))
+        << "U+" << std::hex << unit;
+  }
+}
+
+struct BackCase {
+  const char* name;
+  std::string cp932;
+  std::string utf8;
+};
+
+class Cp932ToUtf8Cases : public testing::TestWithParam<BackCase> {};
+
+TEST_P(Cp932ToUtf8Cases, Convert) {
+  const ExactBytes input(GetParam().cp932);
+  EXPECT_EQ(Hex(text::Cp932ToUtf8(input.View())), Hex(GetParam().utf8));
+}
+
+// A byte that starts no code gives one U+FFFD, and so does a lead byte whose
+// pair is no code; the byte after it is then read on its own.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cp932ToUtf8Cases,
+    testing::Values(
+        BackCase{"Empty", "", ""},
+        BackCase{"Mixed", "C:\\a\x82\xA0\xB1\xFA\x40\x81\x5C", "C:\\a\xE3\x81\x82\xEF\xBD\xB1\xE2\x85\xB0\xE2\x80\x95"},
+        BackCase{"DuplicateTheConverterNeverWrites", "\xEE\xEF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        BackCase{"WindowsSingleBytes", "\x80\xA0\xFD\xFE\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB2\xEF\xA3\xB3"},
+        BackCase{"LeadByteAtEnd", "a\x82", "a\xEF\xBF\xBD"},
+        BackCase{"LeadByteThenAscii", "\x82" "A", "\xEF\xBF\xBD" "A"},
+        BackCase{"LeadByteThenControl", "\x81\x7F", "\xEF\xBF\xBD\x7F"},
+        BackCase{"UnassignedPair", "\x85\x40", "\xEF\xBF\xBD" "@"},
+        BackCase{"UnassignedPairEndingInACode", "\x81\xAD\x82\xA0", "\xEF\xBF\xBD\xEF\xBD\xAD\xE3\x81\x82"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
