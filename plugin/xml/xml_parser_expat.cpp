@@ -2,14 +2,61 @@
 // buffer ends; TextJoiner puts each text node back together.
 #include <expat.h>
 
+#include <cstddef>
+#include <cstdlib>
+
 #include "xml/text_joiner.h"
 #include "xml/xml_parser.h"
 
 namespace xml {
 
 namespace {
+
 constexpr int kChunkBytes = 64 * 1024;
+
+// Expat's own memory grows with what a document makes it hold at once: about
+// 130 bytes for each open element, and any single tag whole. This budget
+// bounds it for every input; a real library needs a few hundred KiB, a
+// million open elements about 130 MiB. Past it, expat reports "out of
+// memory" and the parse fails. Only one parse runs at a time.
+constexpr size_t kEngineBudgetBytes = size_t{256} << 20;
+size_t engineBytesInUse = 0;
+
+// Each block carries its size in front, so free and realloc can account.
+constexpr size_t kHeaderBytes = alignof(std::max_align_t);
+static_assert(kHeaderBytes >= sizeof(size_t));
+
+void* BudgetedAllocate(size_t size) {
+  if (size > kEngineBudgetBytes - engineBytesInUse) return nullptr;
+  auto* block = static_cast<char*>(std::malloc(kHeaderBytes + size));
+  if (!block) return nullptr;
+  *reinterpret_cast<size_t*>(block) = size;
+  engineBytesInUse += size;
+  return block + kHeaderBytes;
 }
+
+void BudgetedFree(void* memory) {
+  if (!memory) return;
+  char* block = static_cast<char*>(memory) - kHeaderBytes;
+  engineBytesInUse -= *reinterpret_cast<size_t*>(block);
+  std::free(block);
+}
+
+void* BudgetedReallocate(void* memory, size_t size) {
+  if (!memory) return BudgetedAllocate(size);
+  char* block = static_cast<char*>(memory) - kHeaderBytes;
+  const size_t oldSize = *reinterpret_cast<size_t*>(block);
+  if (size > oldSize && size - oldSize > kEngineBudgetBytes - engineBytesInUse) return nullptr;
+  auto* grown = static_cast<char*>(std::realloc(block, kHeaderBytes + size));
+  if (!grown) return nullptr;
+  *reinterpret_cast<size_t*>(grown) = size;
+  engineBytesInUse = engineBytesInUse - oldSize + size;
+  return grown + kHeaderBytes;
+}
+
+const XML_Memory_Handling_Suite kBudgetedMemory = {BudgetedAllocate, BudgetedReallocate, BudgetedFree};
+
+}  // namespace
 
 struct XmlParser::Engine {
   XmlParser* owner = nullptr;
@@ -57,7 +104,7 @@ bool CreateParser(XmlParser** parser) {
   auto owner = std::make_unique<XmlParser>();
   auto engine = std::make_unique<XmlParser::Engine>();
   // No namespace processing: names stay as written, "x:dict" included.
-  engine->expat = XML_ParserCreate(nullptr);
+  engine->expat = XML_ParserCreate_MM(nullptr, &kBudgetedMemory, nullptr);
   if (!engine->expat) return false;
   engine->owner = owner.get();
   XML_SetUserData(engine->expat, engine.get());
