@@ -44,7 +44,9 @@ HostRun RunHost(const HostOptions& options) {
   }
   close(errorPipe[0]);
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  rusage usage{};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  run.peakMemoryKiB = usage.ru_maxrss;
   return run;
 }
 

@@ -7,6 +7,7 @@
 struct HostRun {
   int exitStatus = -1;
   std::string errorOutput;  // what the host and plugin wrote to stderr
+  long peakMemoryKiB = 0;   // the child's peak resident set
 };
 
 struct HostOptions {

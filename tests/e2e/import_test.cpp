@@ -7,6 +7,7 @@
 #include <map>
 
 #include "host_run.h"
+#include "music_folder.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -15,35 +16,6 @@ namespace {
 
 const fs::path kFixtures = MAROVEL_FIXTURES_DIR;
 const fs::path kSamples = MAROVEL_SAMPLES_DIR;
-const std::string kLibraryName = "iTunes Music Library.xml";
-
-// A music folder holding one library in iTunes/.
-class MusicFolder {
- public:
-  explicit MusicFolder(const fs::path& library) {
-    fs::create_directory(itunes());
-    if (!library.empty()) fs::copy_file(library, itunes() / kLibraryName);
-  }
-  fs::path itunes() const { return folder_.path() / "iTunes"; }
-  std::string path() const { return folder_.path().string(); }
-
-  HostRun Import(long fileSizeLimit = -1) const {
-    return RunHost({{"--music-dir", path()}, {}, fileSizeLimit});
-  }
-
-  // Every file the import wrote, by name.
-  std::map<std::string, std::string> Playlists() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(itunes())) {
-      if (entry.path().filename() != kLibraryName && entry.is_regular_file())
-        files[entry.path().filename().string()] = ReadWholeFile(entry.path());
-    }
-    return files;
-  }
-
- private:
-  TempFolder folder_;
-};
 
 std::map<std::string, std::string> ExpectedPlaylists(const fs::path& caseFolder) {
   std::map<std::string, std::string> files;
@@ -76,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImport,
                          testing::Values(FixtureCase{"rock", ""}, FixtureCase{"missing_tracks", ""},
                                          FixtureCase{"same_name", ""}, FixtureCase{"japanese", ""},
                                          FixtureCase{"unsafe_names", ""}, FixtureCase{"network_paths", ""},
-                                         FixtureCase{"no_playlists", ""},
+                                         FixtureCase{"no_playlists", ""}, FixtureCase{"japanese_utf16", ""},
+                                         FixtureCase{"invalid_utf8", WarningLine(4)},
                                          FixtureCase{"cut_off", WarningLine(4)},
                                          FixtureCase{"malformed", WarningLine(4)}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -89,7 +62,7 @@ TEST(ImportFailures, NoMusicFolderShowsMessage1) {
 }
 
 TEST(ImportFailures, NoLibraryFileShowsMessage3AndWritesNothing) {
-  MusicFolder music({});
+  MusicFolder music;
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(3));

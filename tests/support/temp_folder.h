@@ -7,7 +7,8 @@
 
 class TempFolder {
  public:
-  TempFolder();
+  // Under `parent`, by default the system's temporary folder.
+  explicit TempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder();

@@ -1,0 +1,152 @@
+// Libraries made to hurt the reader: the host must survive them, memory must
+// stay bounded, nothing outside the library may be read, and what can be
+// written is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "host_run.h"
+#include "music_folder.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = MAROVEL_FIXTURES_DIR;
+using Files = std::map<std::string, std::string>;
+
+constexpr long kMiB = 1024;
+
+// What an import took beyond the host's own peak on a small library stays
+// under `limitMiB`. AddressSanitizer keeps freed memory in quarantine and pads
+// every block, so there the figure says nothing about the plugin.
+#if defined(__SANITIZE_ADDRESS__)
+void ExpectMemoryBelow(const HostRun&, long) {}
+#else
+long BaselineMemoryKiB() {
+  static const long baseline = MusicFolder(kFixtures / "rock" / "library.xml").Import().peakMemoryKiB;
+  return baseline;
+}
+
+void ExpectMemoryBelow(const HostRun& run, long limitMiB) {
+  EXPECT_LT(run.peakMemoryKiB - BaselineMemoryKiB(), limitMiB * kMiB);
+}
+#endif
+
+// A library with one track and, after whatever `hostile` adds inside the
+// playlists array, a last playlist that must still be written.
+void WriteLibrary(const fs::path& path, const std::function<void(std::ostream&)>& hostile) {
+  std::ofstream out(path, std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>Tracks</key><dict><key>1</key><dict><key>Location</key>"
+         "<string>file://localhost/C:/one.mp3</string></dict></dict>"
+         "<key>Playlists</key><array>\n";
+  hostile(out);
+  out << "<dict><key>Name</key><string>Last</string><key>Playlist Items</key><array>"
+         "<dict><key>Track ID</key><integer>1</integer></dict></array></dict>\n"
+         "</array></dict></plist>\n";
+}
+
+const std::string kLastPlaylist = "C:\\one.mp3\r\n";
+
+TEST(Hostile, BillionLaughsFailsQuicklyInLittleMemory) {
+  MusicFolder music(kFixtures / "hostile" / "billion_laughs.xml");
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(4));
+  ExpectMemoryBelow(run, 32);
+  EXPECT_TRUE(music.Playlists().empty());
+}
+
+TEST(Hostile, ExternalEntitiesAreNeverRead) {
+  MusicFolder music;
+  const fs::path secret = fs::path(music.path()) / "secret.txt";
+  WriteWholeFile(secret, "SECRET");
+  WriteWholeFile(music.libraryPath(),
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY leak SYSTEM \"file://" + secret.string() +
+                     "\">]>\n<plist version=\"1.0\"><dict><key>Tracks</key><dict><key>1</key><dict>"
+                     "<key>Location</key><string>C:/&leak;.mp3</string></dict></dict>"
+                     "<key>Playlists</key><array><dict><key>Name</key><string>P&leak;</string>"
+                     "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict>"
+                     "</array></dict></array></dict></plist>\n");
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  for (const auto& [name, content] : music.Playlists()) {
+    EXPECT_EQ(name.find("SECRET"), std::string::npos);
+    EXPECT_EQ(content.find("SECRET"), std::string::npos);
+  }
+  EXPECT_EQ(run.errorOutput.find("SECRET"), std::string::npos);
+}
+
+TEST(Hostile, AMillionNestedElements) {
+  MusicFolder music;
+  WriteLibrary(music.libraryPath(), [](std::ostream& out) {
+    const int depth = 1000000;
+    for (int i = 0; i < depth; ++i) out << "<array>";
+    for (int i = 0; i < depth; ++i) out << "</array>";
+  });
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(music.Playlists(), (Files{{"Last.m3u", kLastPlaylist}}));
+  ExpectMemoryBelow(run, 300);  // the parser's budget bounds it
+}
+
+TEST(Hostile, AHundredMegabyteTextNode) {
+  MusicFolder music;
+  WriteLibrary(music.libraryPath(), [](std::ostream& out) {
+    out << "<dict><key>Name</key><string>Huge</string><key>Notes</key><string>";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 100; ++i) out << block;
+    out << "</string></dict>\n";
+  });
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(music.Playlists(), (Files{{"Huge.m3u", ""}, {"Last.m3u", kLastPlaylist}}));
+  ExpectMemoryBelow(run, 32);
+}
+
+TEST(Hostile, AMillionPlaylists) {
+  // In memory where it can be: a disk turns a million file replacements into
+  // minutes of flushing, which says nothing about the plugin.
+  const fs::path memoryDisk = "/dev/shm";
+  MusicFolder music({}, fs::is_directory(memoryDisk) ? memoryDisk : fs::temp_directory_path());
+  WriteLibrary(music.libraryPath(), [](std::ostream& out) {
+    // A thousand names, each used a thousand times: every later file replaces
+    // the one before, as two playlists of one name do.
+    for (int i = 0; i < 1000000; ++i)
+      out << "<dict><key>Name</key><string>p" << i % 1000 << "</string><key>Playlist Items</key><array>"
+          << "<dict><key>Track ID</key><integer>" << (i % 2) << "</integer></dict></array></dict>\n";
+  });
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  Files playlists = music.Playlists();
+  EXPECT_EQ(playlists.size(), 1001u);
+  EXPECT_EQ(playlists["p998.m3u"], "\r\n");  // track 0 has no location
+  EXPECT_EQ(playlists["p999.m3u"], kLastPlaylist);
+  EXPECT_EQ(playlists["Last.m3u"], kLastPlaylist);
+  ExpectMemoryBelow(run, 32);
+}
+
+TEST(Hostile, ANameOfAHundredThousandCharacters) {
+  MusicFolder music;
+  WriteLibrary(music.libraryPath(), [](std::ostream& out) {
+    out << "<dict><key>Name</key><string>";
+    for (int i = 0; i < 100000; ++i) out << "\xE3\x81\x82";  // あ
+    out << "</string><key>Playlist Items</key><array>"
+           "<dict><key>Track ID</key><integer>1</integer></dict></array></dict>\n";
+  });
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(5));  // no file system takes such a name
+  EXPECT_EQ(music.Playlists(), (Files{{"Last.m3u", kLastPlaylist}}));
+}
+
+}  // namespace
