@@ -78,6 +78,8 @@ struct ConversionCase {
   std::string cp932;
 };
 
+void PrintTo(const ConversionCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class Utf8ToCp932Cases : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Utf8ToCp932Cases, ConvertAsWindowsDoes) {
@@ -187,6 +189,8 @@ struct DecodeCase {
   std::u16string units;
 };
 
+void PrintTo(const DecodeCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class DecodeUtf8Cases : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeUtf8Cases, GiveTheseUnits) {
@@ -246,6 +250,8 @@ struct WideCase {
   std::u16string units;
   std::string cp932;
 };
+
+void PrintTo(const WideCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class WideToCp932Cases : public testing::TestWithParam<WideCase> {};
 
@@ -362,6 +368,8 @@ struct BackCase {
   std::string cp932;
   std::string utf8;
 };
+
+void PrintTo(const BackCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class Cp932ToUtf8Cases : public testing::TestWithParam<BackCase> {};
 

@@ -13,6 +13,8 @@ struct PathCase {
   std::string expected;
 };
 
+void PrintTo(const PathCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class ElementPathSteps : public testing::TestWithParam<PathCase> {};
 
 TEST_P(ElementPathSteps, GivesTheExpectedPath) {

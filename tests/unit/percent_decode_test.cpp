@@ -28,6 +28,8 @@ struct DecodeCase {
   std::string decoded;
 };
 
+void PrintTo(const DecodeCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class PercentDecodeCases : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(PercentDecodeCases, Decode) {

@@ -15,6 +15,8 @@ struct IntegerCase {
   int32_t expected;
 };
 
+void PrintTo(const IntegerCase& testCase, std::ostream* out) { *out << testing::PrintToString(testCase.text); }
+
 class IntegerValueOf : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerValueOf, ReadsLikeAtoiWithoutOverflow) {
@@ -33,6 +35,8 @@ struct LocationCase {
   const char* url;
   const char* expected;
 };
+
+void PrintTo(const LocationCase& testCase, std::ostream* out) { *out << testCase.url; }
 
 class LocationOf : public testing::TestWithParam<LocationCase> {};
 
@@ -56,6 +60,8 @@ struct FileNameCase {
   const char* name;
   std::string expected;  // code page 932
 };
+
+void PrintTo(const FileNameCase& testCase, std::ostream* out) { *out << testing::PrintToString(std::string(testCase.name)); }
 
 class FileNameOf : public testing::TestWithParam<FileNameCase> {};
 
