@@ -1,5 +1,5 @@
 // The plugin library's only export.
-#include "plugin_info.h"
+#include "host_record.h"
 
 #ifdef _WIN32
 #define MAROVEL_EXPORT __declspec(dllexport)

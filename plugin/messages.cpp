@@ -1,6 +1,6 @@
 #include "messages.h"
 
-#include "plugin_info.h"
+#include "host_record.h"
 #include "platform/platform.h"
 
 std::string_view MessageText(Message message) {

@@ -39,6 +39,3 @@ static_assert(offsetof(PluginInfo, hook5) == 20, "field 6");
 static_assert(offsetof(PluginInfo, hostWindow) == 24, "field 7");
 static_assert(offsetof(PluginInfo, hostData) == 28, "field 8");
 #endif
-
-// The one record of this process.
-PluginInfo& HostRecord();

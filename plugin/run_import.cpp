@@ -1,5 +1,6 @@
 #include "run_import.h"
 
+#include "host_record.h"
 #include "messages.h"
 #include "platform/platform.h"
 #include "walker/dispatch.h"

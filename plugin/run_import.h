@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin_info.h"
 #include "xml/xml_parser.h"
 
 // Always returns 0: the host is told nothing beyond the messages shown.
@@ -12,6 +11,3 @@ int32_t RunImport();
 
 // The parser's input source over an open platform::InputFile.
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data);
-
-// The do-nothing function of the host record, also given to the parser.
-EmptyHook DoNothingHook();

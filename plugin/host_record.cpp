@@ -1,4 +1,4 @@
-#include "plugin_info.h"
+#include "host_record.h"
 
 #include "run_import.h"
 
