@@ -19,7 +19,7 @@ class Walk {
  public:
   explicit Walk(const std::string& document, size_t chunk = 64 * 1024) {
     walker::ResetWalker();
-    walker::LibraryFolder = folder_.path().string();
+    walker::LibraryFolder = folder_.path().native();
     xml::XmlParser* raw = nullptr;
     EXPECT_TRUE(xml::CreateParser(&raw));
     xml::ParserHandle parser(raw);

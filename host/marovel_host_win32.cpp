@@ -1,0 +1,100 @@
+// marovel-host.exe: loads the plugin the way a host application does and runs
+// one import. The plugin finds the library itself, in the user's My Music.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "plugin_info.h"
+
+namespace {
+
+constexpr int kHostError = 2;
+
+const char kUsage[] =
+    "usage: marovel-host [--plugin PATH]\n"
+    "\n"
+    "Loads the plugin (default: plugin.dll beside this program) and runs one\n"
+    "import: <My Music>\\iTunes\\iTunes Music Library.xml becomes one .m3u file\n"
+    "per playlist in <My Music>\\iTunes. The plugin asks Windows for the user's\n"
+    "My Music folder.\n";
+
+std::string Utf8Of(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+// The system's text for an error code, without its line end.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length ? std::wstring(text, length) : std::wstring();
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
+  return "error " + std::to_string(error) + (message.empty() ? "" : ": " + Utf8Of(message));
+}
+
+std::wstring PluginBesideExecutable() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (length == 0) return L"plugin.dll";
+    if (length < self.size()) {
+      self.resize(length);
+      break;
+    }
+    self.resize(self.size() * 2);  // cut off: try a larger buffer
+  }
+  return self.substr(0, self.find_last_of(L"\\/") + 1) + L"plugin.dll";
+}
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "marovel-host: %s\n", what.c_str());
+  return kHostError;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring pluginPath;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring argument = argv[i];
+    if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == L"--plugin" && i + 1 < argc) {
+      pluginPath = argv[++i];
+      continue;
+    }
+    std::fputs(kUsage, stderr);
+    return kHostError;
+  }
+  if (pluginPath.empty()) pluginPath = PluginBesideExecutable();
+
+  // A plugin that cannot be loaded is reported here, not in a system dialog.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE plugin = LoadLibraryW(pluginPath.c_str());
+  if (!plugin) return Fail("cannot load plugin: " + Utf8Of(pluginPath) + " (" + SystemMessage(GetLastError()) + ")");
+  auto getPluginInfo = reinterpret_cast<GetPluginInfoFunction>(
+      reinterpret_cast<void*>(GetProcAddress(plugin, "GetPluginInfo")));
+  if (!getPluginInfo) return Fail("plugin has no GetPluginInfo export: " + Utf8Of(pluginPath));
+  PluginInfo* info = getPluginInfo();
+  if (!info || info->interfaceVersion != 0)
+    return Fail("plugin speaks another interface version: " + Utf8Of(pluginPath));
+
+  // The owner of the plugin's message boxes: this console's window, if it
+  // has one (null otherwise, which makes them owner-less).
+  info->hostWindow = GetConsoleWindow();
+  info->importHook();
+  FreeLibrary(plugin);
+  return 0;
+}

@@ -1,0 +1,26 @@
+// Writes the whole code page 932 table, text::Cp932(), to a file: for each
+// UTF-16 unit from 0 to FFFF its code as two bytes, high byte first. Built
+// for Windows and for Linux, so that the two tables can be compared.
+#include <cstdio>
+
+#include "text/cp932.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: cp932_table_dump FILE\n", stderr);
+    return 2;
+  }
+  std::FILE* out = std::fopen(argv[1], "wb");
+  if (!out) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  const text::Cp932Table& table = text::Cp932();
+  unsigned char bytes[2 * 0x10000];
+  for (unsigned unit = 0; unit < 0x10000; ++unit) {
+    bytes[2 * unit] = static_cast<unsigned char>(table.code[unit] >> 8);
+    bytes[2 * unit + 1] = static_cast<unsigned char>(table.code[unit] & 0xFF);
+  }
+  const bool written = std::fwrite(bytes, 1, sizeof bytes, out) == sizeof bytes;
+  return std::fclose(out) == 0 && written ? 0 : 1;
+}

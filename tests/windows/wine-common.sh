@@ -1,0 +1,129 @@
+# What the tests that run the Windows host under Wine share; sourced.
+# Needs MAROVEL_WINE_RUN (wine-run), MAROVEL_WINEPREFIX and MAROVEL_BUILD
+# (the Windows build folder).
+
+readonly library_name="iTunes Music Library.xml"
+
+wine_in_prefix() { "$MAROVEL_WINE_RUN" "$MAROVEL_WINEPREFIX" "$@"; }
+
+# The prefix's My Music on the Linux side, as Windows names it to the plugin.
+# The tests write there, so it must be a real folder inside the prefix.
+my_music() {
+  local music prefix
+  music=$(wine_in_prefix "$MAROVEL_BUILD/tests/windows/wine_my_music.exe")
+  prefix=$(realpath "$MAROVEL_WINEPREFIX")
+  if [[ -z $music || -L $music || "$(realpath -m "$music")" != "$prefix"/* ]]; then
+    echo "My Music of the Wine prefix is '$music', not a folder of its own in $prefix" >&2
+    return 1
+  fi
+  echo "$music"
+}
+
+# An empty iTunes folder in My Music, holding `library` when one is given.
+# Sets `itunes`.
+fresh_itunes_folder() {
+  local library=${1:-}
+  itunes="$(my_music)/iTunes"
+  rm -rf "$itunes"
+  mkdir -p "$itunes"
+  if [[ -n $library ]]; then cp "$library" "$itunes/$library_name"; fi
+}
+
+# The text of a warning, as messages.cpp has it in code page 932.
+message_text() {
+  case $1 in
+    1) echo "特殊パスの取得に失敗しました。" ;;
+    2) echo "Parserの作成に失敗しました。" ;;
+    3) echo "ファイルのオープンに失敗しました。" ;;
+    4) echo "XMLのParseに失敗しました。" ;;
+    5) echo "プレイリストファイルの書き込みに失敗しました。" ;;
+    *) echo "no message $1" ;;
+  esac
+}
+
+# The line the Linux build writes for a warning.
+warning_line() { echo "Marovel: $(message_text "$1")"; }
+
+# Wine's relay trace, one line per call, shows each message box with its
+# arguments:
+#   0024:Call user32.MessageBoxW(00000000,0040c08a L"XML\306eParse...",0040c07a L"Marovel",00000030) ret=...
+# (strings as Wine's debugstr_w writes them: \XXXX for each unit outside
+# ASCII). This keeps what the host wrote itself and turns each message box
+# into the line the Linux build writes, "Marovel: TEXT" in UTF-8; a box with
+# another title or style is shown whole, so that it fails the comparison.
+readonly relay_to_warnings='
+  binmode STDOUT, ":encoding(UTF-8)";
+  my $string = qr/L"((?:[^"\\]|\\.)*)"/;
+  sub decoded {
+    my ($text) = @_;
+    $text =~ s/\\(?:([0-9a-f]{4})|(.))/defined $1 ? chr(hex $1) : ($2 eq "n" ? "\n" : $2 eq "r" ? "\r" : $2 eq "t" ? "\t" : $2)/ge;
+    return $text;
+  }
+  while (my $line = <STDIN>) {
+    if ($line =~ /^[0-9a-f]{4}:Call user32\.MessageBoxW\(([0-9a-f]{8}),[0-9a-f]{8} $string,[0-9a-f]{8} $string,([0-9a-f]{8})\)/) {
+      my ($owner, $text, $title, $style) = ($1, decoded($2), decoded($3), $4);
+      if ($title eq "Marovel" && $style eq "00000030") { print "Marovel: $text\n"; }
+      else { print "MessageBoxW(owner $owner, title \"$title\", style $style): $text\n"; }
+    } elsif ($line =~ /^[0-9a-f]{4}:/) {
+      next;  # the rest of the trace
+    } else {
+      $line =~ s/\r\n\z/\n/;  # the host writes text-mode line ends
+      print $line;
+    }
+  }'
+
+# Runs marovel-host.exe under Wine with `arguments`. Sets host_status,
+# host_stdout and host_stderr: what the host wrote to stderr, with a warning
+# line for each message box the plugin showed.
+run_windows_host() {
+  local out err
+  out=$(mktemp)
+  err=$(mktemp)
+  host_status=0
+  MAROVEL_WINEDEBUG=-all,trace+relay wine_in_prefix "$MAROVEL_BUILD/marovel-host.exe" "$@" \
+    </dev/null >"$out" 2>"$err" || host_status=$?
+  host_stdout=$(<"$out")
+  host_stderr=$(perl -e "$relay_to_warnings" <"$err")
+  rm -f "$out" "$err"
+}
+
+# The regular files of `folder` but the library, one name a line, sorted.
+playlist_names() {
+  [[ -d $1 ]] || return 0
+  find "$1" -mindepth 1 -maxdepth 1 -type f ! -name "$library_name" -printf '%f\n' | LC_ALL=C sort
+}
+
+failures=0
+
+# Compares one value of a run with what it should be.
+expect_same() {
+  local what=$1 actual=$2 expected=$3
+  if [[ "$actual" != "$expected" ]]; then
+    echo "FAIL: $what" >&2
+    diff <(echo "$expected") <(echo "$actual") | sed 's/^/    /' >&2 || true
+    failures=$((failures + 1))
+  fi
+}
+
+# The playlists of `actual` against those of `expected`: the same names, and
+# each file the same bytes.
+expect_same_playlists() {
+  local actual=$1 expected=$2 name
+  expect_same "playlist names in $actual (< expected, > written)" \
+    "$(playlist_names "$actual")" "$(playlist_names "$expected")"
+  while IFS= read -r name; do
+    [[ -n $name && -f "$expected/$name" ]] || continue
+    if ! cmp -s "$actual/$name" "$expected/$name"; then
+      echo "FAIL: $actual/$name differs from $expected/$name:" >&2
+      cmp -l "$actual/$name" "$expected/$name" 2>&1 | head -5 | sed 's/^/    /' >&2 || true
+      failures=$((failures + 1))
+    fi
+  done <<<"$(playlist_names "$actual")"
+}
+
+finish() {
+  if [[ $failures -gt 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+}
