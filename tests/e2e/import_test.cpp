@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <vector>
 
 #include "host_run.h"
 #include "music_folder.h"
@@ -26,33 +29,37 @@ std::map<std::string, std::string> ExpectedPlaylists(const fs::path& caseFolder)
   return files;
 }
 
-struct FixtureCase {
-  const char* name;
-  std::string expectedErrors;
-};
+// Every fixture folder: library.xml, the files expected/ holds, and the
+// numbers of the warnings it must give in expected-warnings (none without it).
+std::vector<std::string> FixtureNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kFixtures)) {
+    if (fs::exists(entry.path() / "library.xml")) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
-void PrintTo(const FixtureCase& fixture, std::ostream* out) { *out << fixture.name; }
+std::string ExpectedWarnings(const fs::path& caseFolder) {
+  std::string lines;
+  std::ifstream numbers(caseFolder / "expected-warnings");
+  for (int number; numbers >> number;) lines += WarningLine(number);
+  return lines;
+}
 
-class FixtureImport : public testing::TestWithParam<FixtureCase> {};
+class FixtureImport : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureImport, WritesExactlyTheExpectedPlaylists) {
-  const fs::path caseFolder = kFixtures / GetParam().name;
+  const fs::path caseFolder = kFixtures / GetParam();
   MusicFolder music(caseFolder / "library.xml");
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.errorOutput, GetParam().expectedErrors);
+  EXPECT_EQ(run.errorOutput, ExpectedWarnings(caseFolder));
   EXPECT_EQ(music.Playlists(), ExpectedPlaylists(caseFolder));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImport,
-                         testing::Values(FixtureCase{"rock", ""}, FixtureCase{"missing_tracks", ""},
-                                         FixtureCase{"same_name", ""}, FixtureCase{"japanese", ""},
-                                         FixtureCase{"unsafe_names", ""}, FixtureCase{"network_paths", ""},
-                                         FixtureCase{"no_playlists", ""}, FixtureCase{"japanese_utf16", ""},
-                                         FixtureCase{"invalid_utf8", WarningLine(4)},
-                                         FixtureCase{"cut_off", WarningLine(4)},
-                                         FixtureCase{"malformed", WarningLine(4)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImport, testing::ValuesIn(FixtureNames()),
+                         [](const auto& info) { return info.param; });
 
 TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   TempFolder home;

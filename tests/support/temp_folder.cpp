@@ -1,15 +1,19 @@
 #include "temp_folder.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
+// A name nobody else has taken: create_directory fails on an existing one.
 TempFolder::TempFolder(const std::filesystem::path& parent) {
-  std::string pattern = (parent / "marovel-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = parent / ("marovel-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("no temporary folder could be made in " + parent.string());
 }
 
 TempFolder::~TempFolder() {

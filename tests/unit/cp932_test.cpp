@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <map>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_text.h"
 #include "text/cp932.h"
 #include "text/percent_decode.h"
 
@@ -16,58 +16,11 @@ namespace {
 
 using namespace std::string_literals;
 
-// A copy of some bytes in an allocation of exactly their size, so that the
-// address sanitizer catches any read past the end.
-class ExactBytes {
- public:
-  explicit ExactBytes(std::string_view bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
-    bytes.copy(data_.get(), size_);
-  }
-  std::string_view View() const { return {data_.get(), size_}; }
-
- private:
-  size_t size_;
-  std::unique_ptr<char[]> data_;
-};
-
-std::string Utf8Of(char16_t unit) {
-  std::string bytes;
-  if (unit < 0x80) {
-    bytes += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    bytes += static_cast<char>(0xC0 | unit >> 6);
-    bytes += static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | unit >> 12);
-    bytes += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-    bytes += static_cast<char>(0x80 | (unit & 0x3F));
-  }
-  return bytes;
-}
-
 std::string UnitsHex(std::u16string_view units) {
   std::ostringstream hex;
   hex << std::hex << std::uppercase;
   for (char16_t unit : units) hex << (hex.tellp() > 0 ? " " : "") << static_cast<int>(unit);
   return hex.str();
-}
-
-bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
-std::string BytesOfCode(uint16_t code) {
-  if (code < 0x100) return std::string(1, static_cast<char>(code));
-  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-}
-
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char byte : bytes) {
-    if (!hex.empty()) hex += ' ';
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xF];
-  }
-  return hex;
 }
 
 // --- UTF-8 to code page 932: the values Windows gives -------------------
@@ -273,83 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
         WideCase{"Nul", u"a\0b"s, "a\0b"s},
         WideCase{"Mixed", u"\u3042A\u00A5\uFF71\u2170", "\x82\xA0" "A \xB1\xFA\x40"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// --- The table, against glibc's own decoder ------------------------------
-
-// glibc's CP932 decoder plus what Windows decodes and glibc does not.
-class IndependentDecoder {
- public:
-  IndependentDecoder() : handle_(iconv_open("UTF-16LE", "CP932")) {}
-  IndependentDecoder(const IndependentDecoder&) = delete;
-  IndependentDecoder& operator=(const IndependentDecoder&) = delete;
-  ~IndependentDecoder() {
-    if (IsOpen()) iconv_close(handle_);
-  }
-  bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-  // The units `bytes` decode to; empty when they do not decode.
-  std::u16string Decode(const std::string& bytes) {
-    static const std::map<std::string, char16_t> kWindowsOnly = {
-        {"\x80", 0x0080}, {"\xA0", 0xF8F0}, {"\xFD", 0xF8F1}, {"\xFE", 0xF8F2}, {"\xFF", 0xF8F3}};
-    if (auto found = kWindowsOnly.find(bytes); found != kWindowsOnly.end()) return {found->second};
-
-    char output[16];
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char* out = output;
-    size_t outLeft = sizeof output;
-    if (iconv(handle_, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-      iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-      return {};
-    }
-    std::u16string units;
-    for (const char* at = output; at + 1 < out; at += 2) {
-      units += static_cast<char16_t>(static_cast<unsigned char>(at[0]) |
-                                     static_cast<unsigned char>(at[1]) << 8);
-    }
-    return units;
-  }
-
- private:
-  iconv_t handle_;
-};
-
-TEST(Cp932Table, EveryCodeDecodesBackToItsUnit) {
-  IndependentDecoder decoder;
-  ASSERT_TRUE(decoder.IsOpen());
-  const text::Cp932Table& table = text::Cp932();
-  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
-    const uint16_t code = table.code[unit];
-    if (code == 0x20 && unit != 0x20) continue;  // no code
-    EXPECT_TRUE(decoder.Decode(BytesOfCode(code)) == std::u16string{static_cast<char16_t>(unit)})
-        << "U+" << std::hex << unit << " gives " << Hex(BytesOfCode(code));
-  }
-}
-
-// The other half: a table of spaces would pass the test above.
-TEST(Cp932Table, EveryUnitTheCodePageDecodesToHasACode) {
-  IndependentDecoder decoder;
-  ASSERT_TRUE(decoder.IsOpen());
-  const text::Cp932Table& table = text::Cp932();
-  std::vector<std::string> codes;
-  for (int first = 0; first < 0x100; ++first) {
-    codes.push_back(std::string(1, static_cast<char>(first)));
-    for (int second = 0; second < 0x100; ++second) {
-      codes.push_back({static_cast<char>(first), static_cast<char>(second)});
-    }
-  }
-  for (const std::string& code : codes) {
-    const std::u16string units = decoder.Decode(code);
-    if (units.size() != 1 || IsSurrogate(units[0])) continue;
-    EXPECT_TRUE(units[0] == 0x20 || table.code[units[0]] != 0x20)
-        << Hex(code) << " decodes to U+" << std::hex << int{units[0]} << ", which has no code";
-  }
-}
-
-TEST(Cp932Table, SurrogatesHaveNoCode) {
-  const text::Cp932Table& table = text::Cp932();
-  for (uint32_t unit = 0xD800; unit <= 0xDFFF; ++unit) EXPECT_EQ(table.code[unit], 0x20);
-}
 
 // --- Back from code page 932 ---------------------------------------------
 

@@ -1,26 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "byte_text.h"
 #include "text/percent_decode.h"
 
 namespace {
-
-// A copy of some bytes in an allocation of exactly their size, so that the
-// address sanitizer catches any read past the end.
-class ExactBytes {
- public:
-  explicit ExactBytes(std::string_view bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
-    bytes.copy(data_.get(), size_);
-  }
-  std::string_view View() const { return {data_.get(), size_}; }
-
- private:
-  size_t size_;
-  std::unique_ptr<char[]> data_;
-};
 
 struct DecodeCase {
   const char* name;
