@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,9 @@ void ShowWarning(void* hostWindow, std::string_view cp932Text);
 // representation. Slow: only used once, to build the conversion table.
 std::string SystemCp932OfUnit(char16_t unit);
 
-// The library file, read as raw bytes.
+// The library file, read as raw bytes: a binary C stream, so that no byte
+// (0x1A, CR) is taken for anything. Opening is the platform's; reading is
+// input_file.cpp's, the same everywhere.
 class InputFile {
  public:
   InputFile() = default;
@@ -48,7 +51,7 @@ class InputFile {
   ReadResult Read(char* buffer, size_t wanted, size_t* delivered);
 
  private:
-  void* handle_ = nullptr;
+  std::FILE* file_ = nullptr;
 };
 
 // A file in `folder`, created (or truncated) for writing, not shared.

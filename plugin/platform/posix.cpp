@@ -57,8 +57,6 @@ std::string MusicFolderFromUserDirs(const std::string& home) {
   return found;
 }
 
-FILE* FileOf(void* handle) { return static_cast<FILE*>(handle); }
-
 }  // namespace
 
 std::optional<NativePath> MyMusicFolder(void*) {
@@ -86,10 +84,6 @@ void ShowWarning(void*, std::string_view cp932Text) {
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
-InputFile::~InputFile() {
-  if (handle_) std::fclose(FileOf(handle_));
-}
-
 bool InputFile::Open(const NativePath& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -98,15 +92,9 @@ bool InputFile::Open(const NativePath& path) {
     close(fd);
     return false;
   }
-  handle_ = fdopen(fd, "rb");
-  if (!handle_) close(fd);
-  return handle_ != nullptr;
-}
-
-InputFile::ReadResult InputFile::Read(char* buffer, size_t wanted, size_t* delivered) {
-  *delivered = std::fread(buffer, 1, wanted, FileOf(handle_));
-  if (*delivered == wanted) return ReadResult::More;
-  return std::ferror(FileOf(handle_)) ? ReadResult::Failed : ReadResult::End;
+  file_ = fdopen(fd, "rb");
+  if (!file_) close(fd);
+  return file_ != nullptr;
 }
 
 OutputFile::~OutputFile() { Close(); }

@@ -41,8 +41,6 @@ std::wstring OpenableForm(const std::wstring& path) {
   return L"\\\\?\\" + path;
 }
 
-FILE* FileOf(void* handle) { return static_cast<FILE*>(handle); }
-
 HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
@@ -74,10 +72,6 @@ void ShowWarning(void* hostWindow, std::string_view cp932Text) {
   MessageBoxW(static_cast<HWND>(hostWindow), text.c_str(), kTitle, MB_OK | MB_ICONWARNING);
 }
 
-InputFile::~InputFile() {
-  if (handle_) std::fclose(FileOf(handle_));
-}
-
 bool InputFile::Open(const NativePath& path) {
   // Binary: text mode would end the input at a byte 0x1A and drop CRs.
   FILE* file = _wfopen(OpenableForm(path).c_str(), L"rb");
@@ -87,14 +81,8 @@ bool InputFile::Open(const NativePath& path) {
     std::fclose(file);
     return false;
   }
-  handle_ = file;
+  file_ = file;
   return true;
-}
-
-InputFile::ReadResult InputFile::Read(char* buffer, size_t wanted, size_t* delivered) {
-  *delivered = std::fread(buffer, 1, wanted, FileOf(handle_));
-  if (*delivered == wanted) return ReadResult::More;
-  return std::ferror(FileOf(handle_)) ? ReadResult::Failed : ReadResult::End;
 }
 
 OutputFile::~OutputFile() { Close(); }
