@@ -5,39 +5,10 @@
 #include <vector>
 
 #include "memory_input.h"
+#include "recording_parser.h"
 #include "xml/xml_parser.h"
 
 namespace {
-
-// Every event as one line: "<name", ">" or "text".
-std::vector<std::string> events;
-
-int RecordStart(const char* name) {
-  events.push_back(std::string("<") + name);
-  return 0;
-}
-int RecordEnd() {
-  events.push_back(">");
-  return 0;
-}
-int RecordText(const char* text, size_t length) {
-  events.emplace_back(text, length);
-  return 0;
-}
-
-bool ParseRecording(std::string_view document, MemoryInput input = {}) {
-  events.clear();
-  xml::XmlParser* raw = nullptr;
-  if (!xml::CreateParser(&raw)) return false;
-  xml::ParserHandle parser(raw);
-  parser->startElement = RecordStart;
-  parser->endElement = RecordEnd;
-  parser->characters = RecordText;
-  input.rest = document;
-  return xml::Parse(parser.get(), MemoryInput::Read, &input);
-}
-
-using Events = std::vector<std::string>;
 
 TEST(XmlParser, JoinsEachTextNodeIntoOneCall) {
   ASSERT_TRUE(ParseRecording("<a>x&#38;y<![CDATA[<z>]]>&amp;w<!--c-->v</a>"));

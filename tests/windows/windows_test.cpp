@@ -11,6 +11,7 @@
 
 #include "memory_input.h"
 #include "platform/platform.h"
+#include "recording_parser.h"
 #include "temp_folder.h"
 #include "xml/xml_parser.h"
 
@@ -152,32 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The XmlLite engine --------------------------------------------------
 
-std::vector<std::string> events;  // "<name", ">" or the text
-
-int RecordStart(const char* name) {
-  events.push_back(std::string("<") + name);
-  return 0;
-}
-int RecordEnd() {
-  events.push_back(">");
-  return 0;
-}
-int RecordText(const char* text, size_t length) {
-  events.emplace_back(text, length);
-  return 0;
-}
-
-using Events = std::vector<std::string>;
-
-bool ParseRecording(xml::XmlParser* parser, std::string_view document, size_t chunk = 64 * 1024) {
-  events.clear();
-  parser->startElement = RecordStart;
-  parser->endElement = RecordEnd;
-  parser->characters = RecordText;
-  MemoryInput input{document, chunk};
-  return xml::Parse(parser, MemoryInput::Read, &input);
-}
-
 xml::ParserHandle NewParser() {
   xml::XmlParser* raw = nullptr;
   EXPECT_TRUE(xml::CreateParser(&raw));
@@ -226,7 +201,7 @@ TEST_P(XmlLiteDocument, ParsesAsExpatDoes) {
   if (GetParam().wineDiffers && RunningUnderWine()) GTEST_SKIP() << GetParam().wineDiffers;
   xml::ParserHandle parser = NewParser();
   for (size_t chunk : {size_t{1}, size_t{3}, size_t{64 * 1024}}) {
-    EXPECT_EQ(ParseRecording(parser.get(), GetParam().document, chunk), GetParam().parses) << "chunk " << chunk;
+    EXPECT_EQ(ParseRecording(parser.get(), GetParam().document, {{}, chunk}), GetParam().parses) << "chunk " << chunk;
     EXPECT_EQ(events, GetParam().events) << "chunk " << chunk;
   }
 }
