@@ -8,14 +8,14 @@ void ElementPath::Push(std::string_view name) {
   text_.push_back('/');
 }
 
-// Drops the last name: cut at the last "/", then just after the one before.
+// Drops the last name: the text ends in "/", so cut just after the "/"
+// before that one. Runs at every end tag, hence the plain loop.
 void ElementPath::Pop() {
   if (depth_ == 0) return;
-  if (depth_-- > kTrackedDepth) return;
-  size_t last = text_.rfind('/');
-  text_.resize(last == std::string::npos ? 0 : last);
-  size_t previous = text_.rfind('/');
-  text_.resize(previous == std::string::npos ? 0 : previous + 1);
+  if (depth_-- > kTrackedDepth || text_.empty()) return;
+  size_t end = text_.size() - 1;
+  while (end > 0 && text_[end - 1] != '/') --end;
+  text_.erase(end);
 }
 
 void ElementPath::Clear() {
