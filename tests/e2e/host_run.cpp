@@ -19,10 +19,6 @@ HostRun RunHost(const HostOptions& options) {
     dup2(errorPipe[1], STDERR_FILENO);
     close(errorPipe[0]);
     close(errorPipe[1]);
-    for (const std::string& setting : options.environment) {
-      size_t equals = setting.find('=');
-      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-    }
     if (options.fileSizeLimit >= 0) {
       // Past the limit a write fails with EFBIG instead of killing the host.
       signal(SIGXFSZ, SIG_IGN);

@@ -12,8 +12,7 @@ struct HostRun {
 
 struct HostOptions {
   std::vector<std::string> arguments;
-  std::vector<std::string> environment;  // extra NAME=VALUE settings
-  long fileSizeLimit = -1;               // RLIMIT_FSIZE for the child, bytes
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, bytes
 };
 
 HostRun RunHost(const HostOptions& options);

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImport, testing::ValuesIn(FixtureNames
 
 TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   TempFolder home;
-  HostRun run = RunHost({{"--music-dir", (home.path() / "absent").string()}, {}, -1});
+  HostRun run = RunHost({{"--music-dir", (home.path() / "absent").string()}, -1});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(1));
 }
@@ -127,13 +127,13 @@ TEST(Import, RealITunesLibrary) {
 }
 
 TEST(Host, RejectsAPluginItCannotLoad) {
-  HostRun run = RunHost({{"--plugin", "/nonexistent/libplugin.so"}, {}, -1});
+  HostRun run = RunHost({{"--plugin", "/nonexistent/libplugin.so"}, -1});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(run.errorOutput.find("cannot load plugin"), std::string::npos);
 }
 
 TEST(Host, RejectsALibraryWithoutTheExport) {
-  HostRun run = RunHost({{"--plugin", "libc.so.6"}, {}, -1});
+  HostRun run = RunHost({{"--plugin", "libc.so.6"}, -1});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(run.errorOutput.find("no GetPluginInfo"), std::string::npos);
 }

@@ -8,7 +8,7 @@ MusicFolder::MusicFolder(const fs::path& library, const fs::path& parent) : fold
 }
 
 HostRun MusicFolder::Import(long fileSizeLimit) const {
-  return RunHost({{"--music-dir", path()}, {}, fileSizeLimit});
+  return RunHost({{"--music-dir", path()}, fileSizeLimit});
 }
 
 std::map<std::string, std::string> MusicFolder::Playlists() const {
