@@ -309,7 +309,6 @@ struct XmlParser::Engine {
 
   TextJoiner text;
   Utf8Encoder textEncoder;
-  size_t textBytes = 0;  // collected for the current text node, cut or not
   std::string piece;     // reused for conversions
   std::vector<wchar_t> units = std::vector<wchar_t>(kConvertUnits);
   SourceStream* stream = nullptr;  // the input of the parse under way
@@ -359,7 +358,6 @@ struct XmlParser::Engine {
   void Reset() {
     text.Clear();
     textEncoder = Utf8Encoder();
-    textBytes = 0;
     depth = 0;
     rootSeen = false;
     nodeSeen = false;
@@ -371,7 +369,6 @@ struct XmlParser::Engine {
     piece.clear();
     textEncoder.Finish(piece);
     text.Append(piece);
-    textBytes = 0;
     return text.Flush(owner->characters) == 0;
   }
 
@@ -407,7 +404,7 @@ struct XmlParser::Engine {
     if (depth == 0) return type == XmlNodeType_Whitespace;  // only white space may lie outside the root
     // In pieces: XmlLite need not hold a long value whole, and past the
     // limit the rest is skipped unconverted.
-    while (textBytes < kMaxTextBytes) {
+    while (!text.IsFull()) {
       UINT count = 0;
       const HRESULT result = reader->ReadValueChunk(units.data(), static_cast<UINT>(units.size()), &count);
       if (FAILED(result)) return false;
@@ -415,7 +412,6 @@ struct XmlParser::Engine {
       piece.clear();
       textEncoder.Append(piece, units.data(), count);
       text.Append(piece);
-      textBytes += piece.size();
       if (result == S_FALSE) break;
     }
     return true;
