@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace text {
 
@@ -12,60 +13,14 @@ namespace {
 constexpr uint16_t kNoCode = 0x20;  // what a unit without a code is written as
 constexpr char16_t kReplacement = 0xFFFD;
 
-// --- UTF-8 ---------------------------------------------------------------
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The range the second byte of a sequence must fall in, which is narrower
-// than 80..BF after some lead bytes: that is what excludes overlong forms,
-// surrogates and code points beyond U+10FFFF.
-struct SecondByteRange {
-  unsigned char low;
-  unsigned char high;
-};
-
-SecondByteRange SecondByteRangeAfter(unsigned char lead) {
-  switch (lead) {
-    case 0xE0: return {0xA0, 0xBF};
-    case 0xED: return {0x80, 0x9F};
-    case 0xF0: return {0x90, 0xBF};
-    case 0xF4: return {0x80, 0x8F};
-    default: return {0x80, 0xBF};
-  }
-}
-
-// How many bytes the sequence that `lead` starts has; 0 for a byte that
-// cannot start one (a continuation byte, C0, C1, F5..FF).
-int SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xC2) return 0;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  if (lead < 0xF5) return 4;
-  return 0;
-}
-
 // Decodes the non-ASCII sequence at `at` into one unit and advances `at`
 // past it. A maximal invalid subpart and a character beyond 16 bits each
 // give one U+FFFD, so no following byte is ever swallowed.
 char16_t DecodeMultiByte(const unsigned char*& at, const unsigned char* end) {
-  const unsigned char lead = *at++;
-  const int length = SequenceLength(lead);
-  if (length == 0 || at == end) return kReplacement;
-
-  const SecondByteRange second = SecondByteRangeAfter(lead);
-  if (*at < second.low || *at > second.high) return kReplacement;
-  char32_t value = lead & (0xFF >> (length + 1));
-  for (int taken = 1; taken < length; ++taken, ++at) {
-    if (at == end || !IsContinuation(*at)) return kReplacement;
-    value = (value << 6) | (*at & 0x3F);
-  }
-  return value > 0xFFFF ? kReplacement : static_cast<char16_t>(value);
-}
-
-char16_t DecodeOne(const unsigned char*& at, const unsigned char* end) {
-  if (*at < 0x80) return *at++;
-  return DecodeMultiByte(at, end);
+  const Utf8Character character =
+      ReadUtf8({reinterpret_cast<const char*>(at), static_cast<size_t>(end - at)});
+  at += character.length;
+  return character.codePoint > 0xFFFF ? kReplacement : static_cast<char16_t>(character.codePoint);
 }
 
 bool IsByteOrderMark(char16_t unit) { return unit == 0xFEFF || unit == 0xFFFE; }
@@ -76,23 +31,8 @@ bool StartsWithByteOrderMark(std::string_view utf8) {
          ((utf8[1] == '\xBB' && utf8[2] == '\xBF') || (utf8[1] == '\xBF' && utf8[2] == '\xBE'));
 }
 
-std::string_view UpToFirstNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 const unsigned char* BytesOf(std::string_view text) {
   return reinterpret_cast<const unsigned char*>(text.data());
-}
-
-void AppendUtf8Of(std::string& out, char16_t unit) {
-  if (unit < 0x80) {
-    out += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    out += static_cast<char>(0xC0 | (unit >> 6));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (unit >> 12));
-    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (unit & 0x3F));
-  }
 }
 
 // --- Code page 932 -------------------------------------------------------
@@ -150,14 +90,7 @@ const Cp932Table& Cp932() {
   return *table;
 }
 
-std::u16string DecodeUtf8(std::string_view utf8) {
-  std::u16string units;
-  units.reserve(utf8.size());
-  const unsigned char* at = BytesOf(utf8);
-  const unsigned char* const end = at + utf8.size();
-  while (at != end) units += DecodeOne(at, end);
-  return units;
-}
+std::u16string DecodeUtf8(std::string_view utf8) { return Utf16UnitsOfUtf8(utf8); }
 
 std::string WideToCp932(std::u16string_view units) {
   if (!units.empty() && IsByteOrderMark(units.front())) units.remove_prefix(1);
@@ -170,7 +103,7 @@ std::string WideToCp932(std::u16string_view units) {
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
-  return WideToCp932(DecodeUtf8(UpToFirstNul(utf8)));
+  return WideToCp932(DecodeUtf8(UpToNul(utf8)));
 }
 
 void AppendUtf8AsCp932(std::string& out, std::string_view utf8) {
@@ -209,7 +142,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
       if (unit != ReverseTable::kNone) at += 2;
     }
     if (unit == ReverseTable::kNone) unit = reverse.unitOf[*at++];
-    AppendUtf8Of(utf8, unit == ReverseTable::kNone ? kReplacement : unit);
+    AppendUtf8(utf8, unit == ReverseTable::kNone ? kReplacement : unit);
   }
   return utf8;
 }

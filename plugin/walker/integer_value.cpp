@@ -29,6 +29,4 @@ int32_t IntegerValue(std::string_view text) {
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 }  // namespace walker

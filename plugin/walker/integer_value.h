@@ -10,7 +10,4 @@ namespace walker {
 // saturating at the 32-bit limits instead of overflowing.
 int32_t IntegerValue(std::string_view text);
 
-// `text` up to its first NUL byte, as a C string would end there.
-std::string_view UpToNul(std::string_view text);
-
 }  // namespace walker

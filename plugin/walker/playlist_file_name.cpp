@@ -4,7 +4,7 @@
 #include <array>
 
 #include "text/cp932.h"
-#include "walker/integer_value.h"
+#include "text/utf8.h"
 
 namespace walker {
 
@@ -27,7 +27,7 @@ bool IsDeviceName(std::string_view stem) {
 }  // namespace
 
 std::string PlaylistFileName(std::string_view utf8Name) {
-  std::string safe(UpToNul(utf8Name));
+  std::string safe(text::UpToNul(utf8Name));
   std::replace_if(safe.begin(), safe.end(), IsForbiddenInFileName, '_');
   std::string name = text::Utf8ToCp932(safe);
   // Windows takes "CON" and "con.anything" alike for the console device.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "text/utf8.h"
 #include "walker/integer_value.h"
 
 namespace walker {
+
+using text::StartsWith;
+using text::UpToNul;
 
 std::unordered_map<int32_t, std::string> TrackTable;
 int32_t CurrentTrackId = 0;
@@ -14,10 +18,6 @@ namespace {
 
 constexpr std::string_view kScheme = "file://";
 constexpr std::string_view kLocalhost = "file://localhost/";
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 // The host-naming prefix that the rest of the URL follows, as a Windows path:
 // "\\" for a network share, nothing for a local drive.
