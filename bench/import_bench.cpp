@@ -1,7 +1,7 @@
 // Times an import against its floors, on the same library files in one run:
 //   read      the file through platform::InputFile, in the parser's chunk size
 //   parse     the bare XML parse with handlers that do nothing
-//   import    RunImport writing every playlist into a temporary music folder
+//   import    Import writing every playlist into a temporary music folder
 //             that holds only the library, as a first import finds it
 //   reimport  the same, every playlist file there from the import before
 // and measures the peak resident memory of one import in a forked child.
@@ -34,7 +34,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run_import.h"
+#include "import.h"
+#include "text/cp932.h"
 #include "walker/element_path.h"
 #include "walker/playlist_file_name.h"
 #include "xml/xml_parser.h"
@@ -68,15 +69,15 @@ walker::ElementPath Path;
 std::string LastKey;
 Survey* Result = nullptr;
 
-int Start(const char* name) {
+int Start(void*, const char* name) {
   Path.Push(name);
   return 0;
 }
-int End() {
+int End(void*) {
   Path.Pop();
   return 0;
 }
-int Text(const char* text, size_t length) {
+int Text(void*, const char* text, size_t length) {
   const std::string_view path = Path.Text(), value(text, length);
   if (path == "plist/dict/dict/key/") {
     ++Result->tracks;
@@ -86,7 +87,7 @@ int Text(const char* text, size_t length) {
     Result->locationBytes += static_cast<int64_t>(length);
   } else if (path == "plist/dict/array/dict/string/" && LastKey == "Name") {
     ++Result->playlists;
-    Result->fileNames.insert(walker::PlaylistFileName(value));
+    Result->fileNames.insert(walker::PlaylistFileName(value, text::Cp932(platform::SystemCp932OfUnit)));
   } else if (path == "plist/dict/array/dict/array/dict/integer/") {
     ++Result->entries;
   }
@@ -95,9 +96,8 @@ int Text(const char* text, size_t length) {
 }  // namespace survey
 
 bool SurveyLibrary(const std::string& path, Survey* result) {
-  xml::XmlParser* raw = nullptr;
-  if (!xml::CreateParser(&raw)) return false;
-  xml::ParserHandle parser(raw);
+  xml::ParserHandle parser = xml::CreateParser();
+  if (!parser) return false;
   parser->startElement = survey::Start;
   parser->endElement = survey::End;
   parser->characters = survey::Text;
@@ -137,35 +137,14 @@ class MusicFolder {
   bool ok_ = false;
 };
 
-// RunImport reports failures on standard error only; this catches them.
 class ImportRunner {
  public:
-  ImportRunner() : capture_(std::tmpfile()) {}
-  ~ImportRunner() {
-    if (capture_) std::fclose(capture_);
-  }
-
-  // One import into `music`; false, with the plugin's words, when it failed.
+  // One import into `music`; false, with the warnings' words, when it failed.
   bool Run(const fs::path& music, std::string* warnings) {
-    setenv("XDG_MUSIC_DIR", music.c_str(), 1);
-    const int fd = fileno(capture_);
-    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(fd, STDERR_FILENO);
-    RunImport();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    struct stat info;
-    if (fstat(fd, &info) != 0) return false;
-    if (info.st_size == 0) return true;
-    warnings->assign(static_cast<size_t>(info.st_size), '\0');
-    if (pread(fd, warnings->data(), warnings->size(), 0) < 0) warnings->clear();
-    return false;
+    const ImportOutcome outcome = Import(music.string());
+    for (Message message : outcome.messages) *warnings += std::string(MessageText(message)) + "\n";
+    return outcome.messages.empty();
   }
-
- private:
-  FILE* capture_;
 };
 
 // --- Peak memory of one import ---------------------------------------------
@@ -280,18 +259,17 @@ void BenchRead(benchmark::State& state, const Library* library) {
   state.SetBytesProcessed(state.iterations() * library->bytes);
 }
 
-int IgnoreStart(const char*) { return 0; }
-int IgnoreEnd() { return 0; }
-int IgnoreText(const char*, size_t) { return 0; }
+int IgnoreStart(void*, const char*) { return 0; }
+int IgnoreEnd(void*) { return 0; }
+int IgnoreText(void*, const char*, size_t) { return 0; }
 
 void BenchParse(benchmark::State& state, const Library* library) {
   for (auto _ : state) {
-    xml::XmlParser* raw = nullptr;
-    if (!xml::CreateParser(&raw)) {
+    xml::ParserHandle parser = xml::CreateParser();
+    if (!parser) {
       state.SkipWithError("no parser");
       break;
     }
-    xml::ParserHandle parser(raw);
     parser->startElement = IgnoreStart;
     parser->endElement = IgnoreEnd;
     parser->characters = IgnoreText;

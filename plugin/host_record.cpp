@@ -13,5 +13,3 @@ PluginInfo record = {0, ImportEntry, DoNothing, DoNothing, DoNothing, DoNothing,
 }  // namespace
 
 PluginInfo& HostRecord() { return record; }
-
-EmptyHook DoNothingHook() { return DoNothing; }

@@ -5,6 +5,3 @@
 
 // The one record of this process, handed to the host by GetPluginInfo.
 PluginInfo& HostRecord();
-
-// The function in the record's empty hooks, also given to the parser.
-EmptyHook DoNothingHook();

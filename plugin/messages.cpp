@@ -1,30 +1,25 @@
 #include "messages.h"
 
-#include "host_record.h"
-#include "platform/platform.h"
+namespace {
+
+struct MessageRow {
+  Message message;
+  std::string_view text;
+};
+
+constexpr MessageRow kMessages[] = {
+    {Message::FolderNotFound, "特殊パスの取得に失敗しました。"},
+    {Message::ParserNotCreated, "Parserの作成に失敗しました。"},
+    {Message::LibraryNotOpened, "ファイルのオープンに失敗しました。"},
+    {Message::ParseFailed, "XMLのParseに失敗しました。"},
+    {Message::PlaylistNotWritten, "プレイリストファイルの書き込みに失敗しました。"},
+};
+
+}  // namespace
 
 std::string_view MessageText(Message message) {
-  switch (message) {
-    case Message::FolderNotFound:  // 特殊パスの取得に失敗しました。
-      return "\x93\xc1\x8e\xea\x83\x70\x83\x58\x82\xcc\x8e\xe6\x93\xbe\x82\xc9"
-             "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-    case Message::ParserNotCreated:  // Parserの作成に失敗しました。
-      return "Parser\x82\xcc\x8d\xec\x90\xac\x82\xc9"
-             "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-    case Message::LibraryNotOpened:  // ファイルのオープンに失敗しました。
-      return "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc9"
-             "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-    case Message::ParseFailed:  // XMLのParseに失敗しました。
-      return "XML\x82\xcc" "Parse\x82\xc9"
-             "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-    case Message::PlaylistNotWritten:  // プレイリストファイルの書き込みに失敗しました。
-      return "\x83\x76\x83\x8c\x83\x43\x83\x8a\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b"
-             "\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9"
-             "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+  for (const MessageRow& row : kMessages) {
+    if (row.message == message) return row.text;
   }
   return {};
-}
-
-void ShowMessage(Message message) {
-  platform::ShowWarning(HostRecord().hostWindow, MessageText(message));
 }

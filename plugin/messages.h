@@ -1,4 +1,4 @@
-// The warnings the plugin can show, as code page 932 bytes.
+// The warnings the plugin can show.
 #pragma once
 
 #include <string_view>
@@ -11,7 +11,5 @@ enum class Message {
   PlaylistNotWritten = 5,
 };
 
+// The warning's Japanese text, in UTF-8.
 std::string_view MessageText(Message message);
-
-// A modal warning owned by the host's window.
-void ShowMessage(Message message);

@@ -1,13 +1,8 @@
-// One import: find the library, stream it through the walker, report failures.
+// The function behind the host record's import hook.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "xml/xml_parser.h"
-
-// Always returns 0: the host is told nothing beyond the messages shown.
+// Imports, then shows each warning the import raised. Always returns 0: the
+// host is told nothing beyond the messages shown.
 int32_t RunImport();
-
-// The parser's input source over an open platform::InputFile.
-xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data);

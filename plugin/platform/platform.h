@@ -1,32 +1,28 @@
 // The platform seam: everything the plugin needs from the operating system,
 // named by what it achieves. posix.cpp and win32.cpp implement it; the build
 // picks one. Code above this header is plain portable C++.
+//
+// Text crosses the seam as UTF-8: paths, file names and warnings alike. The
+// Windows side turns it into UTF-16 right before each wide system call.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-#ifdef _WIN32
-using NativeChar = wchar_t;  // UTF-16, so any user name works
-#else
-using NativeChar = char;  // UTF-8, as the file system takes it
-#endif
-using NativePath = std::basic_string<NativeChar>;
-
 // The user's My Music folder. Never creates it; empty when it cannot be had.
-std::optional<NativePath> MyMusicFolder(void* hostWindow);
+std::optional<std::string> MyMusicFolder(void* hostWindow);
 
-// `folder` + separator + `name`, where `name` is plain ASCII.
-NativePath JoinPath(const NativePath& folder, std::string_view name);
+// `folder` + the system's separator + `name`.
+std::string JoinPath(const std::string& folder, std::string_view name);
 
-// A modal warning owned by `hostWindow`; `cp932Text` is code page 932 bytes.
-void ShowWarning(void* hostWindow, std::string_view cp932Text);
+// A modal warning owned by `hostWindow`.
+void ShowWarning(void* hostWindow, std::string_view utf8Text);
 
 // The code page 932 bytes the system gives for one UTF-16 unit, converting
 // strictly (no best-fit near equivalents). Empty when the code page has no
@@ -43,7 +39,7 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  bool Open(const NativePath& path);
+  bool Open(const std::string& path);
 
   enum class ReadResult { More, End, Failed };
   // Stores up to `wanted` bytes into `buffer` and their count in `delivered`.
@@ -54,25 +50,26 @@ class InputFile {
   std::FILE* file_ = nullptr;
 };
 
-// A file in `folder`, created (or truncated) for writing, not shared.
+// A file being written. Destroying it closes it.
 class OutputFile {
  public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
-
-  // `cp932Name` is the file's whole name in code page 932, extension included.
-  bool Create(const NativePath& folder, std::string_view cp932Name);
-  bool IsOpen() const { return handle_ != kClosed; }
+  virtual ~OutputFile() = default;
   // Writes all of `bytes` or reports failure.
-  bool Write(std::string_view bytes);
-  // Closes the file; false when the system reports the close failed.
-  bool Close();
-
- private:
-  static constexpr intptr_t kClosed = -1;
-  intptr_t handle_ = kClosed;
+  virtual bool Write(std::string_view bytes) = 0;
+  // False when the system reports that the close failed.
+  virtual bool Close() = 0;
 };
+
+// Where output files are made. The system's is SystemOutputFiles(); tests
+// put their own in its place to see every failure path.
+class OutputFiles {
+ public:
+  virtual ~OutputFiles() = default;
+  // Creates (or truncates) `name` in `folder` for writing, not shared; null
+  // when it cannot.
+  virtual std::unique_ptr<OutputFile> Create(const std::string& folder, std::string_view name) = 0;
+};
+
+OutputFiles& SystemOutputFiles();
 
 }  // namespace platform

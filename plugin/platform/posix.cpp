@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "platform/platform.h"
-#include "text/cp932.h"
 
 namespace platform {
 
@@ -59,7 +58,7 @@ std::string MusicFolderFromUserDirs(const std::string& home) {
 
 }  // namespace
 
-std::optional<NativePath> MyMusicFolder(void*) {
+std::optional<std::string> MyMusicFolder(void*) {
   std::string music = EnvironmentValue("XDG_MUSIC_DIR");
   if (music.empty()) {
     std::string home = HomeFolder();
@@ -71,20 +70,20 @@ std::optional<NativePath> MyMusicFolder(void*) {
   return music;
 }
 
-NativePath JoinPath(const NativePath& folder, std::string_view name) {
-  NativePath path = folder;
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
   if (path.empty() || path.back() != '/') path.push_back('/');
   path.append(name);
   return path;
 }
 
-void ShowWarning(void*, std::string_view cp932Text) {
-  std::string line = "Marovel: " + text::Cp932ToUtf8(cp932Text) + "\n";
+void ShowWarning(void*, std::string_view utf8Text) {
+  std::string line = "Marovel: " + std::string(utf8Text) + "\n";
   // One write, so the line is never interleaved with other output.
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
-bool InputFile::Open(const NativePath& path) {
+bool InputFile::Open(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
@@ -97,34 +96,51 @@ bool InputFile::Open(const NativePath& path) {
   return file_ != nullptr;
 }
 
-OutputFile::~OutputFile() { Close(); }
+namespace {
 
-bool OutputFile::Create(const NativePath& folder, std::string_view cp932Name) {
-  Close();
-  const std::string path = JoinPath(folder, text::Cp932ToUtf8(cp932Name));
-  // O_NOFOLLOW: a link planted under a playlist's name must not redirect the write.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return false;
-  handle_ = fd;
-  return true;
-}
+class PosixOutputFile final : public OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  ~PosixOutputFile() override { Close(); }
 
-bool OutputFile::Write(std::string_view bytes) {
-  if (!IsOpen()) return false;
-  while (!bytes.empty()) {
-    ssize_t written = write(static_cast<int>(handle_), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
+  bool Write(std::string_view bytes) override {
+    if (fd_ < 0) return false;
+    while (!bytes.empty()) {
+      ssize_t written = write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
   }
-  return true;
-}
 
-bool OutputFile::Close() {
-  if (!IsOpen()) return true;
-  int fd = static_cast<int>(handle_);
-  handle_ = kClosed;
-  return close(fd) == 0;
+  bool Close() override {
+    if (fd_ < 0) return true;
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixOutputFiles final : public OutputFiles {
+ public:
+  std::unique_ptr<OutputFile> Create(const std::string& folder, std::string_view name) override {
+    const std::string path = JoinPath(folder, name);
+    // O_NOFOLLOW: a link planted under a playlist's name must not redirect the write.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixOutputFile>(fd);
+  }
+};
+
+}  // namespace
+
+OutputFiles& SystemOutputFiles() {
+  static PosixOutputFiles files;
+  return files;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// The platform seam on Windows. Paths stay UTF-16 from the system call to the
-// file call: a user or folder name outside the system code page still works.
+// The platform seam on Windows. Text arrives as UTF-8 and becomes UTF-16
+// right before each wide call, so a user or folder name outside the system
+// code page still works.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -13,18 +14,27 @@ namespace platform {
 
 namespace {
 
-constexpr UINT kCodePage = 932;
 const wchar_t kTitle[] = L"Marovel";
 
-// Code page 932 bytes as UTF-16; empty when they cannot be converted.
-std::wstring WideFromCp932(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int size = static_cast<int>(bytes.size());
-  const int length = MultiByteToWideChar(kCodePage, 0, bytes.data(), size, nullptr, 0);
+// Empty when `utf8` is empty or cannot be converted.
+std::wstring WideOf(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
   if (length <= 0) return {};
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  if (MultiByteToWideChar(kCodePage, 0, bytes.data(), size, wide.data(), length) != length) return {};
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length) != length) return {};
   return wide;
+}
+
+std::string Utf8Of(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string utf8(static_cast<size_t>(length), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr) != length) return {};
+  return utf8;
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -41,40 +51,78 @@ std::wstring OpenableForm(const std::wstring& path) {
   return L"\\\\?\\" + path;
 }
 
-HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+class Win32OutputFile final : public OutputFile {
+ public:
+  explicit Win32OutputFile(HANDLE file) : file_(file) {}
+  ~Win32OutputFile() override { Close(); }
 
-std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
-  std::wstring path = folder;
-  if (path.empty() || (path.back() != L'\\' && path.back() != L'/')) path.push_back(L'\\');
-  return path + name;
-}
+  bool Write(std::string_view bytes) override {
+    if (file_ == INVALID_HANDLE_VALUE) return false;
+    while (!bytes.empty()) {
+      constexpr size_t kMostPerCall = 1u << 30;  // WriteFile takes a DWORD count
+      const DWORD wanted = static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
+      DWORD written = 0;
+      if (!WriteFile(file_, bytes.data(), wanted, &written, nullptr) || written == 0) return false;
+      bytes.remove_prefix(written);
+    }
+    return true;
+  }
+
+  bool Close() override {
+    if (file_ == INVALID_HANDLE_VALUE) return true;
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(file) != 0;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+class Win32OutputFiles final : public OutputFiles {
+ public:
+  std::unique_ptr<OutputFile> Create(const std::string& folder, std::string_view name) override {
+    const std::wstring wideName = WideOf(name);
+    if (wideName.empty()) return nullptr;
+    const std::wstring path = WideOf(JoinPath(folder, name));
+    HANDLE file = CreateFileW(OpenableForm(path).c_str(), GENERIC_WRITE, 0 /* not shared */, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32OutputFile>(file);
+  }
+};
 
 }  // namespace
 
-std::optional<NativePath> MyMusicFolder(void* hostWindow) {
+std::optional<std::string> MyMusicFolder(void* hostWindow) {
   wchar_t folder[MAX_PATH] = {};
   // FALSE: never create the folder, only find it.
   if (!SHGetSpecialFolderPathW(static_cast<HWND>(hostWindow), folder, CSIDL_MYMUSIC, FALSE))
     return std::nullopt;
-  NativePath path = folder;
+  const std::wstring path = folder;
   if (!IsFolder(path)) return std::nullopt;
+  std::string utf8 = Utf8Of(path);
+  if (utf8.empty()) return std::nullopt;
+  return utf8;
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path.push_back('\\');
+  path.append(name);
   return path;
 }
 
-NativePath JoinPath(const NativePath& folder, std::string_view name) {
-  std::wstring wide;
-  for (char c : name) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-  return Joined(folder, wide);
-}
-
-void ShowWarning(void* hostWindow, std::string_view cp932Text) {
-  const std::wstring text = WideFromCp932(cp932Text);
+void ShowWarning(void* hostWindow, std::string_view utf8Text) {
+  const std::wstring text = WideOf(utf8Text);
   MessageBoxW(static_cast<HWND>(hostWindow), text.c_str(), kTitle, MB_OK | MB_ICONWARNING);
 }
 
-bool InputFile::Open(const NativePath& path) {
+bool InputFile::Open(const std::string& path) {
+  const std::wstring widePath = WideOf(path);
+  if (widePath.empty()) return false;
   // Binary: text mode would end the input at a byte 0x1A and drop CRs.
-  FILE* file = _wfopen(OpenableForm(path).c_str(), L"rb");
+  FILE* file = _wfopen(OpenableForm(widePath).c_str(), L"rb");
   if (!file) return false;
   struct _stat64 info;
   if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFDIR)) {
@@ -85,40 +133,9 @@ bool InputFile::Open(const NativePath& path) {
   return true;
 }
 
-OutputFile::~OutputFile() { Close(); }
-
-bool OutputFile::Create(const NativePath& folder, std::string_view cp932Name) {
-  Close();
-  // The name is made of codes of text::Cp932(), each of which decodes back
-  // to its own unit by construction. (MB_ERR_INVALID_CHARS would only add
-  // Wine's refusal of the single bytes A0 and FD..FF.)
-  const std::wstring name = WideFromCp932(cp932Name);
-  if (name.empty()) return false;
-  HANDLE file = CreateFileW(OpenableForm(Joined(folder, name)).c_str(), GENERIC_WRITE, 0 /* not shared */, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<intptr_t>(file);
-  return true;
-}
-
-bool OutputFile::Write(std::string_view bytes) {
-  if (!IsOpen()) return false;
-  while (!bytes.empty()) {
-    constexpr size_t kMostPerCall = 1u << 30;  // WriteFile takes a DWORD count
-    const DWORD wanted = static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
-    DWORD written = 0;
-    if (!WriteFile(HandleOf(handle_), bytes.data(), wanted, &written, nullptr) || written == 0)
-      return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
-}
-
-bool OutputFile::Close() {
-  if (!IsOpen()) return true;
-  HANDLE file = HandleOf(handle_);
-  handle_ = kClosed;
-  return CloseHandle(file) != 0;
+OutputFiles& SystemOutputFiles() {
+  static Win32OutputFiles files;
+  return files;
 }
 
 }  // namespace platform

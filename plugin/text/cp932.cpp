@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/platform.h"
 #include "text/utf8.h"
 
 namespace text {
@@ -46,10 +45,10 @@ uint16_t CodeOf(const std::string& bytes) {
   }
 }
 
-std::unique_ptr<Cp932Table> BuildTable() {
+std::unique_ptr<Cp932Table> BuildTable(UnitEncoder systemEncoder) {
   auto table = std::make_unique<Cp932Table>();
   for (uint32_t unit = 0; unit < 0x10000; ++unit) {
-    table->code[unit] = CodeOf(platform::SystemCp932OfUnit(static_cast<char16_t>(unit)));
+    table->code[unit] = CodeOf(systemEncoder(static_cast<char16_t>(unit)));
   }
   return table;
 }
@@ -61,40 +60,17 @@ char* WriteCode(char* out, uint16_t code) {
   return out;
 }
 
-// The table read backwards: each code to the one unit it stands for.
-struct ReverseTable {
-  static constexpr char16_t kNone = 0xFFFF;  // a noncharacter: no code page maps it
-  char16_t unitOf[0x10000];  // indexed by code, as Cp932Table stores it
-  bool isLeadByte[0x100];    // starts at least one two-byte code
-
-  explicit ReverseTable(const Cp932Table& table) : isLeadByte{} {
-    for (char16_t& unit : unitOf) unit = kNone;
-    for (uint32_t unit = 0; unit < 0x10000; ++unit) {
-      const uint16_t code = table.code[unit];
-      if (code == kNoCode && unit != 0x20) continue;
-      unitOf[code] = static_cast<char16_t>(unit);
-      if (code >= 0x100) isLeadByte[code >> 8] = true;
-    }
-  }
-};
-
-const ReverseTable& Reverse() {
-  static const std::unique_ptr<ReverseTable> reverse = std::make_unique<ReverseTable>(Cp932());
-  return *reverse;
-}
-
 }  // namespace
 
-const Cp932Table& Cp932() {
-  static const std::unique_ptr<Cp932Table> table = BuildTable();
+const Cp932Table& Cp932(UnitEncoder systemEncoder) {
+  static const std::unique_ptr<Cp932Table> table = BuildTable(systemEncoder);
   return *table;
 }
 
 std::u16string DecodeUtf8(std::string_view utf8) { return Utf16UnitsOfUtf8(utf8); }
 
-std::string WideToCp932(std::u16string_view units) {
+std::string WideToCp932(std::u16string_view units, const Cp932Table& table) {
   if (!units.empty() && IsByteOrderMark(units.front())) units.remove_prefix(1);
-  const Cp932Table& table = Cp932();
   std::string bytes(units.size() * 2, '\0');
   char* out = bytes.data();
   for (char16_t unit : units) out = WriteCode(out, table.code[unit]);
@@ -102,18 +78,18 @@ std::string WideToCp932(std::u16string_view units) {
   return bytes;
 }
 
-std::string Utf8ToCp932(std::string_view utf8) {
-  return WideToCp932(DecodeUtf8(UpToNul(utf8)));
+std::string Utf8ToCp932(std::string_view utf8, const Cp932Table& table) {
+  return WideToCp932(DecodeUtf8(UpToNul(utf8)), table);
 }
 
-void AppendUtf8AsCp932(std::string& out, std::string_view utf8) {
+size_t AppendUtf8AsCp932(std::string& out, std::string_view utf8, const Cp932Table& table) {
   if (StartsWithByteOrderMark(utf8)) utf8.remove_prefix(3);
-  const Cp932Table& table = Cp932();
   // Every decoded unit takes at least one input byte and gives at most two.
   const size_t start = out.size();
   out.resize(start + 2 * utf8.size());
   char* write = out.data() + start;
 
+  size_t replaced = 0;
   const unsigned char* at = BytesOf(utf8);
   const unsigned char* const end = at + utf8.size();
   while (at != end) {
@@ -122,29 +98,33 @@ void AppendUtf8AsCp932(std::string& out, std::string_view utf8) {
       write = WriteCode(write, table.code[*at++]);
     }
     if (at == end || *at == 0) break;
-    write = WriteCode(write, table.code[DecodeMultiByte(at, end)]);
+    const char16_t unit = DecodeMultiByte(at, end);
+    if (!table.HasCode(unit)) ++replaced;
+    write = WriteCode(write, table.code[unit]);
   }
   out.resize(static_cast<size_t>(write - out.data()));
+  return replaced;
 }
 
-std::string Cp932ToUtf8(std::string_view cp932) {
-  const ReverseTable& reverse = Reverse();
-  std::string utf8;
-  utf8.reserve(cp932.size() * 3);
-  const unsigned char* at = BytesOf(cp932);
-  const unsigned char* const end = at + cp932.size();
-  // A lead byte whose pair is no code gives one U+FFFD for itself alone, and
-  // the byte after it is read afresh: it may well be ASCII.
-  while (at != end) {
-    char16_t unit = ReverseTable::kNone;
-    if (reverse.isLeadByte[*at] && end - at >= 2) {
-      unit = reverse.unitOf[*at << 8 | at[1]];
-      if (unit != ReverseTable::kNone) at += 2;
+std::string Utf8WithinCp932(std::string_view utf8, const Cp932Table& table, size_t* replaced) {
+  utf8 = UpToNul(utf8);
+  if (StartsWithByteOrderMark(utf8)) utf8.remove_prefix(3);
+  std::string kept;
+  kept.reserve(utf8.size());
+  size_t spaces = 0;
+  while (!utf8.empty()) {
+    const Utf8Character character = ReadUtf8(utf8);
+    const bool inBmp = character.codePoint <= 0xFFFF;
+    if (inBmp && table.HasCode(static_cast<char16_t>(character.codePoint))) {
+      kept.append(utf8.substr(0, character.length));
+    } else {
+      kept += ' ';
+      ++spaces;
     }
-    if (unit == ReverseTable::kNone) unit = reverse.unitOf[*at++];
-    AppendUtf8(utf8, unit == ReverseTable::kNone ? kReplacement : unit);
+    utf8.remove_prefix(character.length);
   }
-  return utf8;
+  if (replaced) *replaced += spaces;
+  return kept;
 }
 
 }  // namespace text

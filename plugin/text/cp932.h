@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 to the Japanese Windows code page 932, and back.
+// UTF-8 and UTF-16 to the Japanese Windows code page 932.
 //
 // The conversion is strict and identical on every platform: a UTF-16 unit is
 // written as the bytes code page 932 gives for it only when those bytes decode
@@ -6,6 +6,7 @@
 // would, for one, turn the yen sign into 0x5C, the path separator.)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,27 +17,37 @@ namespace text {
 // byte, others two bytes (high byte first). Units without a code hold 0x20.
 struct Cp932Table {
   uint16_t code[0x10000];
+
+  bool HasCode(char16_t unit) const { return code[unit] != 0x20 || unit == 0x20; }
 };
 
-// Built once, from the platform's converter, on first use.
-const Cp932Table& Cp932();
+// The system's strict code page 932 bytes for one unit; empty when it has none.
+using UnitEncoder = std::string (*)(char16_t unit);
+
+// The table, built from `systemEncoder` on the first call (slow: 65,536
+// calls); every later call returns that same table.
+const Cp932Table& Cp932(UnitEncoder systemEncoder);
 
 // UTF-8 to UTF-16 units. Each maximal invalid subpart and each character
 // beyond 16 bits gives one U+FFFD. Never reads past `utf8`.
 std::u16string DecodeUtf8(std::string_view utf8);
 
 // UTF-16 units to code page 932; a leading U+FEFF or U+FFFE is dropped.
-std::string WideToCp932(std::u16string_view units);
+std::string WideToCp932(std::u16string_view units, const Cp932Table& table);
 
 // DecodeUtf8 then WideToCp932, stopping at the first NUL byte.
-std::string Utf8ToCp932(std::string_view utf8);
+std::string Utf8ToCp932(std::string_view utf8, const Cp932Table& table);
 
 // The same as appending Utf8ToCp932(utf8) to `out`, without intermediates:
-// this runs once for every playlist line.
-void AppendUtf8AsCp932(std::string& out, std::string_view utf8);
+// this runs once for every playlist line. Returns how many characters had
+// no code and became a space.
+size_t AppendUtf8AsCp932(std::string& out, std::string_view utf8, const Cp932Table& table);
 
-// Code page 932 bytes produced by this converter back to UTF-8; bytes that
-// form no code of the table give U+FFFD.
-std::string Cp932ToUtf8(std::string_view cp932);
+// `utf8` as Utf8ToCp932 would write it, but kept in UTF-8: each character
+// without a code becomes a space, a leading byte-order mark is dropped, and
+// the text stops at the first NUL. What remains maps one to one onto code
+// page 932, so a file name made of it means the same to every file system
+// call. `replaced` counts the spaces put in.
+std::string Utf8WithinCp932(std::string_view utf8, const Cp932Table& table, size_t* replaced = nullptr);
 
 }  // namespace text

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "text/cp932.h"
 #include "text/utf8.h"
 
 namespace walker {
@@ -26,10 +25,10 @@ bool IsDeviceName(std::string_view stem) {
 
 }  // namespace
 
-std::string PlaylistFileName(std::string_view utf8Name) {
+std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& cp932, size_t* replaced) {
   std::string safe(text::UpToNul(utf8Name));
   std::replace_if(safe.begin(), safe.end(), IsForbiddenInFileName, '_');
-  std::string name = text::Utf8ToCp932(safe);
+  std::string name = text::Utf8WithinCp932(safe, cp932, replaced);
   // Windows takes "CON" and "con.anything" alike for the console device.
   if (IsDeviceName(std::string_view(name).substr(0, name.find('.')))) name.insert(0, "_");
   name += ".m3u";

@@ -1,62 +1,46 @@
 #include "walker/playlist_writer.h"
 
-#include <string>
-
-#include "text/cp932.h"
 #include "text/percent_decode.h"
-#include "walker/integer_value.h"
 #include "walker/playlist_file_name.h"
-#include "walker/track_table.h"
 
 namespace walker {
-
-platform::NativePath LibraryFolder;
 
 namespace {
 
 // Lines are collected and written in blocks of about this size.
 constexpr size_t kWriteBlockBytes = 256 * 1024;
 
-platform::OutputFile PlaylistFile;
-std::string PendingBytes;
-std::string DecodedLocation;  // reused, so an entry allocates nothing
-bool SomePlaylistFailed = false;
-
-void WritePending() {
-  if (PendingBytes.empty()) return;
-  if (!PlaylistFile.Write(PendingBytes)) SomePlaylistFailed = true;
-  PendingBytes.clear();
-}
-
 }  // namespace
 
-void OpenPlaylist(std::string_view utf8Name) {
-  ClosePlaylist();  // a second name in one playlist must not leak the first file
-  if (!PlaylistFile.Create(LibraryFolder, PlaylistFileName(utf8Name))) SomePlaylistFailed = true;
+void PlaylistWriter::Open(std::string_view utf8Name) {
+  Close();  // a second name in one playlist must not leak the first file
+  file_ = files_.Create(folder_, PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced));
+  fileFailed_ = false;
+  if (!file_) ++counts_.failed;
 }
 
-void WritePlaylistEntry(std::string_view trackIdText) {
-  const std::string& location = LookUpTrack(IntegerValue(trackIdText));
-  if (!PlaylistFile.IsOpen()) return;  // no name yet, or its file failed
-  DecodedLocation.assign(location);
-  text::PercentDecodeInPlace(DecodedLocation);
-  text::AppendUtf8AsCp932(PendingBytes, DecodedLocation);
-  PendingBytes += "\r\n";
-  if (PendingBytes.size() >= kWriteBlockBytes) WritePending();
+void PlaylistWriter::WriteEntry(std::string_view location) {
+  if (!file_) return;  // no name yet, or its file failed
+  decodedLocation_.assign(location);
+  text::PercentDecodeInPlace(decodedLocation_);
+  counts_.charactersReplaced += text::AppendUtf8AsCp932(pendingBytes_, decodedLocation_, cp932_);
+  pendingBytes_ += "\r\n";
+  ++counts_.entries;
+  if (pendingBytes_.size() >= kWriteBlockBytes) WritePending();
 }
 
-void ClosePlaylist() {
-  if (!PlaylistFile.IsOpen()) return;
+void PlaylistWriter::WritePending() {
+  if (pendingBytes_.empty()) return;
+  if (!fileFailed_ && !file_->Write(pendingBytes_)) fileFailed_ = true;
+  pendingBytes_.clear();
+}
+
+void PlaylistWriter::Close() {
+  if (!file_) return;
   WritePending();
-  if (!PlaylistFile.Close()) SomePlaylistFailed = true;
-}
-
-bool FinishPlaylists() {
-  ClosePlaylist();
-  PendingBytes.clear();
-  bool allWritten = !SomePlaylistFailed;
-  SomePlaylistFailed = false;
-  return allWritten;
+  if (!file_->Close()) fileFailed_ = true;
+  file_.reset();
+  ++(fileFailed_ ? counts_.failed : counts_.written);
 }
 
 }  // namespace walker

@@ -2,22 +2,50 @@
 // lines, each ended by CR LF, no header.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "text/cp932.h"
 
 namespace walker {
 
-// The folder that holds the library file and receives the playlists.
-extern platform::NativePath LibraryFolder;
+struct PlaylistCounts {
+  size_t written = 0;  // files created and written whole
+  size_t failed = 0;   // files that could not be created, written or closed
+  size_t entries = 0;  // lines written
+  size_t charactersReplaced = 0;  // in names and lines: characters code page 932 lacks
+};
 
-// Dispatch actions.
-void OpenPlaylist(std::string_view utf8Name);
-void WritePlaylistEntry(std::string_view trackIdText);
-void ClosePlaylist();
+class PlaylistWriter {
+ public:
+  PlaylistWriter(std::string folder, platform::OutputFiles& files, const text::Cp932Table& cp932)
+      : folder_(std::move(folder)), files_(files), cp932_(cp932) {}
+  PlaylistWriter(const PlaylistWriter&) = delete;
+  PlaylistWriter& operator=(const PlaylistWriter&) = delete;
 
-// Closes a playlist left open (a parse that stopped part-way) and tells
-// whether every playlist since the last call was written whole.
-bool FinishPlaylists();
+  // Starts the file of a playlist, closing one still open.
+  void Open(std::string_view utf8Name);
+  // One line: `location` (percent-encoded UTF-8, as the track table keeps
+  // it) decoded and converted; nothing when no playlist file is open.
+  void WriteEntry(std::string_view location);
+  void Close();
+
+  const PlaylistCounts& Counts() const { return counts_; }
+
+ private:
+  void WritePending();
+
+  const std::string folder_;
+  platform::OutputFiles& files_;
+  const text::Cp932Table& cp932_;
+  std::unique_ptr<platform::OutputFile> file_;
+  bool fileFailed_ = false;
+  std::string pendingBytes_;
+  std::string decodedLocation_;  // reused, so an entry allocates nothing
+  PlaylistCounts counts_;
+};
 
 }  // namespace walker

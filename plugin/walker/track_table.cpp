@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "text/utf8.h"
-#include "walker/integer_value.h"
 
 namespace walker {
 
 using text::StartsWith;
 using text::UpToNul;
-
-std::unordered_map<int32_t, std::string> TrackTable;
-int32_t CurrentTrackId = 0;
-std::string LastKey;
 
 namespace {
 
@@ -54,22 +49,6 @@ std::string NormaliseLocation(std::string_view url) {
   }
   std::replace(path.begin(), path.end(), '/', '\\');
   return path;
-}
-
-void TakeTrackId(std::string_view text) { CurrentTrackId = IntegerValue(text); }
-
-void TakeKey(std::string_view text) { LastKey.assign(UpToNul(text)); }
-
-void TakeLocation(std::string_view text) {
-  if (LastKey == "Location") TrackTable[CurrentTrackId] = NormaliseLocation(text);
-}
-
-const std::string& LookUpTrack(int32_t trackId) { return TrackTable[trackId]; }
-
-void ClearTracks() {
-  TrackTable.clear();
-  CurrentTrackId = 0;
-  LastKey.clear();
 }
 
 }  // namespace walker

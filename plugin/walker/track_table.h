@@ -9,18 +9,21 @@
 namespace walker {
 
 // Track ID → location: a Windows-style path, still percent-encoded UTF-8.
-extern std::unordered_map<int32_t, std::string> TrackTable;
-extern int32_t CurrentTrackId;
-// The text of the last key of a track or playlist dictionary.
-extern std::string LastKey;
+class TrackTable {
+ public:
+  using Locations = std::unordered_map<int32_t, std::string>;
 
-// Dispatch actions.
-void TakeTrackId(std::string_view text);
-void TakeKey(std::string_view text);
-void TakeLocation(std::string_view text);
+  // A later location of the same track replaces the earlier one.
+  void Store(int32_t trackId, std::string location) { locations_[trackId] = std::move(location); }
 
-// The location of `trackId`; an unknown ID is added with an empty one.
-const std::string& LookUpTrack(int32_t trackId);
+  // The location of `trackId`; an unknown ID is added with an empty one.
+  const std::string& LookUp(int32_t trackId) { return locations_[trackId]; }
+
+  const Locations& All() const { return locations_; }
+
+ private:
+  Locations locations_;
+};
 
 // A file URL as a Windows path, percent-escapes kept:
 //   file://localhost/C:/a%20b.mp3     → C:\a%20b.mp3
@@ -29,7 +32,5 @@ const std::string& LookUpTrack(int32_t trackId);
 //   file://server/share/a             → \\server\share\a
 // Anything else loses every "file://localhost/" and has "/" turned into "\".
 std::string NormaliseLocation(std::string_view url);
-
-void ClearTracks();
 
 }  // namespace walker

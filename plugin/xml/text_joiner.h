@@ -20,9 +20,9 @@ class TextJoiner {
   bool IsFull() const { return text_.size() >= kMaxTextBytes; }
 
   // Hands the collected text, if any, to `characters`; returns its result.
-  int Flush(CharactersHandler characters) {
+  int Flush(CharactersHandler characters, void* context) {
     if (text_.empty()) return 0;
-    int result = characters ? characters(text_.data(), text_.size()) : 0;
+    int result = characters ? characters(context, text_.data(), text_.size()) : 0;
     text_.clear();
     return result;
   }

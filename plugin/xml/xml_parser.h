@@ -28,31 +28,31 @@ enum class InputStatus { More, End, Failed };
 // The bytes of the call that returns End are still parsed.
 using InputSource = InputStatus (*)(char* buffer, size_t wanted, size_t* delivered, void* data);
 
-// Handlers return 0 to let the parse go on.
-using StartElementHandler = int (*)(const char* name);
-using EndElementHandler = int (*)();
-using CharactersHandler = int (*)(const char* text, size_t length);
-using DocumentEndHandler = void (*)();
+// Handlers get the parser's `context` first and return 0 to let the parse go on.
+using StartElementHandler = int (*)(void* context, const char* name);
+using EndElementHandler = int (*)(void* context);
+using CharactersHandler = int (*)(void* context, const char* text, size_t length);
 
 struct XmlParser {
   StartElementHandler startElement = nullptr;
   EndElementHandler endElement = nullptr;
   CharactersHandler characters = nullptr;
-  DocumentEndHandler documentEnd = nullptr;  // after the root element closes
+  void* context = nullptr;  // handed to every handler
 
   struct Engine;
   Engine* engine = nullptr;
 };
 
-// Returns false when the parser cannot be created.
-bool CreateParser(XmlParser** parser);
-// True when the whole document was parsed.
-bool Parse(XmlParser* parser, InputSource source, void* sourceData);
 void FreeParser(XmlParser* parser);
 
 struct ParserDeleter {
   void operator()(XmlParser* parser) const { FreeParser(parser); }
 };
 using ParserHandle = std::unique_ptr<XmlParser, ParserDeleter>;
+
+// Null when the parser cannot be created.
+ParserHandle CreateParser();
+// True when the whole document was parsed.
+bool Parse(XmlParser* parser, InputSource source, void* sourceData);
 
 }  // namespace xml

@@ -18,9 +18,11 @@ constexpr int kChunkBytes = 64 * 1024;
 // 130 bytes for each open element, and any single tag whole. This budget
 // bounds it for every input; a real library needs a few hundred KiB, a
 // million open elements about 130 MiB. Past it, expat reports "out of
-// memory" and the parse fails. Only one parse runs at a time.
+// memory" and the parse fails. Expat's allocator hooks carry no user data,
+// so the count is kept per thread: a parser allocates and frees on the
+// thread that drives it.
 constexpr size_t kEngineBudgetBytes = size_t{256} << 20;
-size_t engineBytesInUse = 0;
+thread_local size_t engineBytesInUse = 0;
 
 // Each block carries its size in front, so free and realloc can account.
 constexpr size_t kHeaderBytes = alignof(std::max_align_t);
@@ -81,16 +83,16 @@ XmlParser::Engine* EngineOf(void* userData) {
 
 void XMLCALL OnExpatStart(void* userData, const XML_Char* name, const XML_Char**) {
   auto* engine = EngineOf(userData);
-  engine->Check(engine->text.Flush(engine->owner->characters));
-  if (engine->owner->startElement && !engine->handlerFailed)
-    engine->Check(engine->owner->startElement(name));
+  const XmlParser& owner = *engine->owner;
+  engine->Check(engine->text.Flush(owner.characters, owner.context));
+  if (owner.startElement && !engine->handlerFailed) engine->Check(owner.startElement(owner.context, name));
 }
 
 void XMLCALL OnExpatEnd(void* userData, const XML_Char*) {
   auto* engine = EngineOf(userData);
-  engine->Check(engine->text.Flush(engine->owner->characters));
-  if (engine->owner->endElement && !engine->handlerFailed)
-    engine->Check(engine->owner->endElement());
+  const XmlParser& owner = *engine->owner;
+  engine->Check(engine->text.Flush(owner.characters, owner.context));
+  if (owner.endElement && !engine->handlerFailed) engine->Check(owner.endElement(owner.context));
 }
 
 void XMLCALL OnExpatText(void* userData, const XML_Char* text, int length) {
@@ -99,13 +101,12 @@ void XMLCALL OnExpatText(void* userData, const XML_Char* text, int length) {
 
 }  // namespace
 
-bool CreateParser(XmlParser** parser) {
-  *parser = nullptr;
+ParserHandle CreateParser() {
   auto owner = std::make_unique<XmlParser>();
   auto engine = std::make_unique<XmlParser::Engine>();
   // No namespace processing: names stay as written, "x:dict" included.
   engine->expat = XML_ParserCreate_MM(nullptr, &kBudgetedMemory, nullptr);
-  if (!engine->expat) return false;
+  if (!engine->expat) return nullptr;
   engine->owner = owner.get();
   XML_SetUserData(engine->expat, engine.get());
   XML_SetElementHandler(engine->expat, OnExpatStart, OnExpatEnd);
@@ -114,8 +115,7 @@ bool CreateParser(XmlParser** parser) {
   // it; none is set, and parameter entities stay unparsed.
   XML_SetParamEntityParsing(engine->expat, XML_PARAM_ENTITY_PARSING_NEVER);
   owner->engine = engine.release();
-  *parser = owner.release();
-  return true;
+  return ParserHandle(owner.release());
 }
 
 bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
@@ -132,9 +132,7 @@ bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
       return false;
     if (last) break;
   }
-  if (engine->handlerFailed) return false;
-  if (parser->documentEnd) parser->documentEnd();
-  return true;
+  return !engine->handlerFailed;
 }
 
 void FreeParser(XmlParser* parser) {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "messages.h"
-#include "text/cp932.h"
 
 HostRun RunHost(const HostOptions& options) {
   // A pipe, not a file: a file size limit for the child must not cut its stderr.
@@ -47,5 +46,5 @@ HostRun RunHost(const HostOptions& options) {
 }
 
 std::string WarningLine(int messageNumber) {
-  return "Marovel: " + text::Cp932ToUtf8(MessageText(static_cast<Message>(messageNumber))) + "\n";
+  return "Marovel: " + std::string(MessageText(static_cast<Message>(messageNumber))) + "\n";
 }

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "run_import.h"
+#include "import.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +20,6 @@ fs::path MakeMusicFolder() {
   std::string pattern = (fs::temp_directory_path() / "marovel-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data())) abort();
   fs::create_directory(fs::path(pattern) / "iTunes");
-  setenv("XDG_MUSIC_DIR", pattern.c_str(), 1);
   return pattern;
 }
 
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream library(folder / "iTunes Music Library.xml", std::ios::binary | std::ios::trunc);
     library.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  RunImport();
+  const ImportOutcome outcome = Import(folder.parent_path().string());
+  if (outcome.libraryFolder != folder.string()) abort();
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".m3u") fs::remove(entry.path());
     // A playlist file must never land anywhere but here, as a plain file.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_text.h"
+#include "system_cp932.h"
 #include "text/cp932.h"
 
 namespace {
@@ -53,7 +54,7 @@ class IndependentDecoder {
 TEST(Cp932Table, EveryCodeDecodesBackToItsUnit) {
   IndependentDecoder decoder;
   ASSERT_TRUE(decoder.IsOpen());
-  const text::Cp932Table& table = text::Cp932();
+  const text::Cp932Table& table = SystemCp932();
   for (uint32_t unit = 0; unit < 0x10000; ++unit) {
     const uint16_t code = table.code[unit];
     if (code == 0x20 && unit != 0x20) continue;  // no code
@@ -66,7 +67,7 @@ TEST(Cp932Table, EveryCodeDecodesBackToItsUnit) {
 TEST(Cp932Table, EveryUnitTheCodePageDecodesToHasACode) {
   IndependentDecoder decoder;
   ASSERT_TRUE(decoder.IsOpen());
-  const text::Cp932Table& table = text::Cp932();
+  const text::Cp932Table& table = SystemCp932();
   std::vector<std::string> codes;
   for (int first = 0; first < 0x100; ++first) {
     codes.push_back(std::string(1, static_cast<char>(first)));
@@ -83,7 +84,7 @@ TEST(Cp932Table, EveryUnitTheCodePageDecodesToHasACode) {
 }
 
 TEST(Cp932Table, SurrogatesHaveNoCode) {
-  const text::Cp932Table& table = text::Cp932();
+  const text::Cp932Table& table = SystemCp932();
   for (uint32_t unit = 0xD800; unit <= 0xDFFF; ++unit) EXPECT_EQ(table.code[unit], 0x20);
 }
 

@@ -2,17 +2,14 @@
 // it: the import never crashes, warns only when the document is broken, and
 // keeps every playlist that ended before the cut.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "messages.h"
-#include "run_import.h"
+#include "import.h"
 #include "temp_folder.h"
-#include "text/cp932.h"
 
 namespace fs = std::filesystem;
 
@@ -67,22 +64,18 @@ TEST(TruncatedLibrary, EveryCutKeepsWhatCameBeforeIt) {
   for (const auto& entry : fs::directory_iterator(fixture / "expected"))
     expected[entry.path().filename().string()] = ReadWholeFile(entry.path());
   const auto playlists = PlaylistsOf(document, expected);
-  const std::string parseFailed =
-      "Marovel: " + text::Cp932ToUtf8(MessageText(Message::ParseFailed)) + "\n";
+  const std::vector<Message> parseFailed = {Message::ParseFailed};
 
   TempFolder music;
   const fs::path itunes = music.path() / "iTunes";
-  setenv("XDG_MUSIC_DIR", music.path().c_str(), 1);
   const size_t wellFormedFrom = document.rfind("</plist>") + std::string("</plist>").size();
 
   for (size_t cut = 0; cut <= document.size(); ++cut) {
     fs::remove_all(itunes);
     fs::create_directory(itunes);
     WriteWholeFile(itunes / "iTunes Music Library.xml", document.substr(0, cut));
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(RunImport(), 0);
-    const std::string warnings = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(warnings, cut >= wellFormedFrom ? "" : parseFailed) << "cut at " << cut;
+    const ImportOutcome outcome = Import(music.path().string());
+    ASSERT_EQ(outcome.messages, cut >= wellFormedFrom ? std::vector<Message>{} : parseFailed) << "cut at " << cut;
 
     const Files written = PlaylistsIn(itunes);
     for (const auto& [file, content] : written) {
@@ -96,7 +89,6 @@ TEST(TruncatedLibrary, EveryCutKeepsWhatCameBeforeIt) {
       }
     }
   }
-  unsetenv("XDG_MUSIC_DIR");
 }
 
 }  // namespace

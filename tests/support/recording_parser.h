@@ -11,18 +11,21 @@
 
 using Events = std::vector<std::string>;
 
+// What the last ParseRecording saw.
 inline Events events;
 
-inline int RecordStart(const char* name) {
-  events.push_back(std::string("<") + name);
+inline Events& EventsOf(void* context) { return *static_cast<Events*>(context); }
+
+inline int RecordStart(void* context, const char* name) {
+  EventsOf(context).push_back(std::string("<") + name);
   return 0;
 }
-inline int RecordEnd() {
-  events.push_back(">");
+inline int RecordEnd(void* context) {
+  EventsOf(context).push_back(">");
   return 0;
 }
-inline int RecordText(const char* text, size_t length) {
-  events.emplace_back(text, length);
+inline int RecordText(void* context, const char* text, size_t length) {
+  EventsOf(context).emplace_back(text, length);
   return 0;
 }
 
@@ -32,14 +35,14 @@ inline bool ParseRecording(xml::XmlParser* parser, std::string_view document, Me
   parser->startElement = RecordStart;
   parser->endElement = RecordEnd;
   parser->characters = RecordText;
+  parser->context = &events;
   input.rest = document;
   return xml::Parse(parser, MemoryInput::Read, &input);
 }
 
 // With a parser of its own.
 inline bool ParseRecording(std::string_view document, MemoryInput input = {}) {
-  xml::XmlParser* raw = nullptr;
-  if (!xml::CreateParser(&raw)) return false;
-  xml::ParserHandle parser(raw);
+  xml::ParserHandle parser = xml::CreateParser();
+  if (!parser) return false;
   return ParseRecording(parser.get(), document, input);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_text.h"
+#include "system_cp932.h"
 #include "text/cp932.h"
 #include "text/percent_decode.h"
 
@@ -37,13 +38,13 @@ class Utf8ToCp932Cases : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Utf8ToCp932Cases, ConvertAsWindowsDoes) {
   const ExactBytes input(GetParam().utf8);
-  EXPECT_EQ(Hex(text::Utf8ToCp932(input.View())), Hex(GetParam().cp932));
+  EXPECT_EQ(Hex(text::Utf8ToCp932(input.View(), SystemCp932())), Hex(GetParam().cp932));
 }
 
 TEST_P(Utf8ToCp932Cases, AppendGivesTheSameAfterWhatIsThere) {
   const ExactBytes input(GetParam().utf8);
   std::string out = "prefix\xEF\xBB\xBF";
-  text::AppendUtf8AsCp932(out, input.View());
+  text::AppendUtf8AsCp932(out, input.View(), SystemCp932());
   EXPECT_EQ(Hex(out), Hex("prefix\xEF\xBB\xBF" + GetParam().cp932));
 }
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Utf8ToCp932, PercentDecodedLocation) {
   const std::string decoded = text::PercentDecode("C:\\a%20b%2Bc+d%e3%81%82.mp3");
-  EXPECT_EQ(Hex(text::Utf8ToCp932(decoded)), Hex("C:\\a b+c+d\x82\xA0" ".mp3"));
+  EXPECT_EQ(Hex(text::Utf8ToCp932(decoded, SystemCp932())), Hex("C:\\a b+c+d\x82\xA0" ".mp3"));
 }
 
 // --- AppendUtf8AsCp932 against the two-step conversion ------------------
@@ -110,9 +111,9 @@ std::string EveryBmpCharacter() {
 TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryBmpCharacter) {
   const std::string utf8 = EveryBmpCharacter();
   std::string appended = "x";
-  text::AppendUtf8AsCp932(appended, utf8);
-  EXPECT_TRUE(appended == "x" + text::Utf8ToCp932(utf8));
-  EXPECT_TRUE(text::Utf8ToCp932(utf8) == text::WideToCp932(text::DecodeUtf8(utf8)));
+  text::AppendUtf8AsCp932(appended, utf8, SystemCp932());
+  EXPECT_TRUE(appended == "x" + text::Utf8ToCp932(utf8, SystemCp932()));
+  EXPECT_TRUE(text::Utf8ToCp932(utf8, SystemCp932()) == text::WideToCp932(text::DecodeUtf8(utf8), SystemCp932()));
 }
 
 // Cut at every length, so that every sequence is also seen broken off.
@@ -127,8 +128,8 @@ TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryPrefix) {
     for (size_t length = 0; length <= input.size(); ++length) {
       const ExactBytes part(std::string_view(input).substr(0, length));
       std::string appended = "kept";
-      text::AppendUtf8AsCp932(appended, part.View());
-      EXPECT_EQ(Hex(appended), Hex("kept" + text::Utf8ToCp932(part.View())))
+      text::AppendUtf8AsCp932(appended, part.View(), SystemCp932());
+      EXPECT_EQ(Hex(appended), Hex("kept" + text::Utf8ToCp932(part.View(), SystemCp932())))
           << "input " << Hex(part.View());
     }
   }
@@ -209,7 +210,7 @@ void PrintTo(const WideCase& testCase, std::ostream* out) { *out << testCase.nam
 class WideToCp932Cases : public testing::TestWithParam<WideCase> {};
 
 TEST_P(WideToCp932Cases, Convert) {
-  EXPECT_EQ(Hex(text::WideToCp932(GetParam().units)), Hex(GetParam().cp932));
+  EXPECT_EQ(Hex(text::WideToCp932(GetParam().units, SystemCp932())), Hex(GetParam().cp932));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,47 +228,22 @@ INSTANTIATE_TEST_SUITE_P(
         WideCase{"Mixed", u"\u3042A\u00A5\uFF71\u2170", "\x82\xA0" "A \xB1\xFA\x40"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- Back from code page 932 ---------------------------------------------
+// --- Kept in UTF-8 within code page 932 ----------------------------------
 
-TEST(Cp932ToUtf8, InvertsEveryCodeOfTheTable) {
-  const text::Cp932Table& table = text::Cp932();
-  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
-    const uint16_t code = table.code[unit];
-    if (code == 0x20 && unit != 0x20) continue;
-    EXPECT_EQ(Hex(text::Cp932ToUtf8(BytesOfCode(code))), Hex(Utf8Of(static_cast<char16_t>(unit))))
-        << "U+" << std::hex << unit;
-  }
+// Every character is kept or becomes the one space Utf8ToCp932 writes for
+// it, so a name made of the result converts to the same bytes.
+TEST(Utf8WithinCp932, KeepsExactlyWhatTheCodePageHolds) {
+  const std::string utf8 = EveryBmpCharacter() + "\xF0\x9F\x98\x80\xC0\xAF";
+  size_t replaced = 0;
+  const std::string kept = text::Utf8WithinCp932(utf8, SystemCp932(), &replaced);
+  EXPECT_TRUE(text::Utf8ToCp932(kept, SystemCp932()) == text::Utf8ToCp932(utf8, SystemCp932()));
+  std::string appended;
+  EXPECT_EQ(text::AppendUtf8AsCp932(appended, utf8, SystemCp932()), replaced);
+  EXPECT_GT(replaced, 40000u);
 }
 
-struct BackCase {
-  const char* name;
-  std::string cp932;
-  std::string utf8;
-};
-
-void PrintTo(const BackCase& testCase, std::ostream* out) { *out << testCase.name; }
-
-class Cp932ToUtf8Cases : public testing::TestWithParam<BackCase> {};
-
-TEST_P(Cp932ToUtf8Cases, Convert) {
-  const ExactBytes input(GetParam().cp932);
-  EXPECT_EQ(Hex(text::Cp932ToUtf8(input.View())), Hex(GetParam().utf8));
+TEST(Utf8WithinCp932, DropsALeadingByteOrderMarkAndStopsAtNul) {
+  EXPECT_EQ(text::Utf8WithinCp932("\xEF\xBB\xBF" "a\xC3\xA9\xE3\x81\x82\0b"s, SystemCp932()), "a \xE3\x81\x82");
 }
-
-// A byte that starts no code gives one U+FFFD, and so does a lead byte whose
-// pair is no code; the byte after it is then read on its own.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Cp932ToUtf8Cases,
-    testing::Values(
-        BackCase{"Empty", "", ""},
-        BackCase{"Mixed", "C:\\a\x82\xA0\xB1\xFA\x40\x81\x5C", "C:\\a\xE3\x81\x82\xEF\xBD\xB1\xE2\x85\xB0\xE2\x80\x95"},
-        BackCase{"DuplicateTheConverterNeverWrites", "\xEE\xEF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        BackCase{"WindowsSingleBytes", "\x80\xA0\xFD\xFE\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB2\xEF\xA3\xB3"},
-        BackCase{"LeadByteAtEnd", "a\x82", "a\xEF\xBF\xBD"},
-        BackCase{"LeadByteThenAscii", "\x82" "A", "\xEF\xBF\xBD" "A"},
-        BackCase{"LeadByteThenControl", "\x81\x7F", "\xEF\xBF\xBD\x7F"},
-        BackCase{"UnassignedPair", "\x85\x40", "\xEF\xBF\xBD" "@"},
-        BackCase{"UnassignedPairEndingInACode", "\x81\xAD\x82\xA0", "\xEF\xBF\xBD\xEF\xBD\xAD\xE3\x81\x82"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

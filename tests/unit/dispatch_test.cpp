@@ -5,31 +5,30 @@
 #include <map>
 
 #include "memory_input.h"
+#include "system_cp932.h"
 #include "temp_folder.h"
-#include "walker/dispatch.h"
-#include "walker/playlist_writer.h"
-#include "walker/track_table.h"
+#include "walker/walk.h"
 
 namespace {
 
 const std::string kHead = "<plist version='1.0'><dict><key>Tracks</key><dict>";
 
-// Runs the walker over `document` with playlists going to a fresh folder.
+// Runs a walk over `document` with playlists going to a fresh folder.
 class Walk {
  public:
-  explicit Walk(const std::string& document, size_t chunk = 64 * 1024) {
-    walker::ResetWalker();
-    walker::LibraryFolder = folder_.path().native();
-    xml::XmlParser* raw = nullptr;
-    EXPECT_TRUE(xml::CreateParser(&raw));
-    xml::ParserHandle parser(raw);
-    parser->startElement = walker::OnStartElement;
-    parser->endElement = walker::OnEndElement;
-    parser->characters = walker::OnCharacters;
+  explicit Walk(const std::string& document, size_t chunk = 64 * 1024)
+      : walk_(folder_.path().u8string(), platform::SystemOutputFiles(), SystemCp932()) {
+    xml::ParserHandle parser = xml::CreateParser();
+    EXPECT_TRUE(parser);
+    walk_.Attach(*parser);
     MemoryInput input{document, chunk};
     parsed = xml::Parse(parser.get(), MemoryInput::Read, &input);
-    allWritten = walker::FinishPlaylists();
+    walk_.Finish();
+    allWritten = walk_.playlists.Counts().failed == 0;
   }
+
+  const walker::TrackTable::Locations& Tracks() const { return walk_.tracks.All(); }
+  std::string_view Path() const { return walk_.path.Text(); }
 
   std::map<std::string, std::string> Playlists() const {
     std::map<std::string, std::string> files;
@@ -43,10 +42,11 @@ class Walk {
 
  private:
   TempFolder folder_;
+  walker::Walk walk_;
 };
 
 using Files = std::map<std::string, std::string>;
-using Tracks = std::unordered_map<int32_t, std::string>;
+using Tracks = walker::TrackTable::Locations;
 
 TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
   Walk walk(kHead +
@@ -58,7 +58,7 @@ TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
             "<key>none</key><dict><key>Location</key><string>file://localhost/C:/zero</string></dict>"
             "</dict></dict></plist>");
   EXPECT_TRUE(walk.parsed);
-  EXPECT_EQ(walker::TrackTable, (Tracks{{7, "C:\\a.mp3"}, {9, "C:\\second"}, {0, "C:\\zero"}}));
+  EXPECT_EQ(walk.Tracks(), (Tracks{{7, "C:\\a.mp3"}, {9, "C:\\second"}, {0, "C:\\zero"}}));
 }
 
 TEST(Dispatch, TextElsewhereReachesNoRow) {
@@ -72,9 +72,9 @@ TEST(Dispatch, TextElsewhereReachesNoRow) {
             "<dict><key>Track ID</key><integer>1</integer><dict><integer>1</integer></dict></dict>"
             "</array></dict></array></dict></plist>");
   EXPECT_TRUE(walk.parsed);
-  EXPECT_EQ(walker::TrackTable, (Tracks{{1, "C:\\one"}}));
+  EXPECT_EQ(walk.Tracks(), (Tracks{{1, "C:\\one"}}));
   EXPECT_EQ(walk.Playlists(), (Files{{"P.m3u", "C:\\one\r\n"}}));
-  EXPECT_EQ(walker::CurrentPath.Text(), "");
+  EXPECT_EQ(walk.Path(), "");
 }
 
 TEST(Dispatch, JoinedTextArrivesInOneCallAtEveryChunkSize) {
@@ -104,16 +104,6 @@ TEST(Dispatch, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
   EXPECT_FALSE(walk.parsed);
   EXPECT_TRUE(walk.allWritten);
   EXPECT_EQ(walk.Playlists(), (Files{{"Cut.m3u", "C:\\a\r\nC:\\a\r\n"}}));
-}
-
-TEST(Dispatch, ARunStartsCleanAfterAFailedOne) {
-  Walk failed(kHead + "<key>1</key><dict><key>Location</key><string>C:/a</string></dict></dict><key>Playlists</key><array><dict>");
-  ASSERT_FALSE(failed.parsed);
-  Walk next(kHead + "</dict><key>Playlists</key><array><dict><key>Name</key><string>N</string>"
-            "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict>"
-            "</array></dict></array></dict></plist>");
-  EXPECT_TRUE(next.parsed);
-  EXPECT_EQ(next.Playlists(), (Files{{"N.m3u", "\r\n"}}));
 }
 
 TEST(Dispatch, LargePlaylistsAreWrittenWhole) {

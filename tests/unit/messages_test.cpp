@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "messages.h"
-#include "text/cp932.h"
 
 namespace {
 
-TEST(Messages, AreTheJapaneseTextsInCodePage932) {
+TEST(Messages, AreTheJapaneseTexts) {
   const std::pair<Message, const char*> expected[] = {
       {Message::FolderNotFound, "特殊パスの取得に失敗しました。"},
       {Message::ParserNotCreated, "Parserの作成に失敗しました。"},
@@ -13,10 +12,7 @@ TEST(Messages, AreTheJapaneseTextsInCodePage932) {
       {Message::ParseFailed, "XMLのParseに失敗しました。"},
       {Message::PlaylistNotWritten, "プレイリストファイルの書き込みに失敗しました。"},
   };
-  for (const auto& [message, utf8] : expected) {
-    EXPECT_EQ(text::Cp932ToUtf8(MessageText(message)), utf8);
-    EXPECT_EQ(text::Utf8ToCp932(utf8), MessageText(message));
-  }
+  for (const auto& [message, utf8] : expected) EXPECT_EQ(MessageText(message), utf8);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "system_cp932.h"
 #include "walker/integer_value.h"
 #include "walker/playlist_file_name.h"
 #include "walker/track_table.h"
@@ -65,8 +66,12 @@ void PrintTo(const FileNameCase& testCase, std::ostream* out) { *out << testing:
 
 class FileNameOf : public testing::TestWithParam<FileNameCase> {};
 
+// The name is UTF-8 that maps one to one onto code page 932; its code page
+// 932 form is what a host sees.
 TEST_P(FileNameOf, StaysAPlainFileInItsFolder) {
-  EXPECT_EQ(walker::PlaylistFileName(GetParam().name), GetParam().expected);
+  const std::string name = walker::PlaylistFileName(GetParam().name, SystemCp932());
+  EXPECT_EQ(text::Utf8WithinCp932(name, SystemCp932()), name);
+  EXPECT_EQ(text::Utf8ToCp932(name, SystemCp932()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -96,12 +96,11 @@ TEST(XmlParser, NeverLoadsAnExternalEntity) {
   std::remove(secret.c_str());
 }
 
-int StopAtFirst(const char*) { return 1; }
+int StopAtFirst(void*, const char*) { return 1; }
 
 TEST(XmlParser, AHandlerThatRefusesStopsTheParse) {
-  xml::XmlParser* raw = nullptr;
-  ASSERT_TRUE(xml::CreateParser(&raw));
-  xml::ParserHandle parser(raw);
+  xml::ParserHandle parser = xml::CreateParser();
+  ASSERT_TRUE(parser);
   parser->startElement = StopAtFirst;
   MemoryInput input{"<a><b/></a>"};
   EXPECT_FALSE(xml::Parse(parser.get(), MemoryInput::Read, &input));

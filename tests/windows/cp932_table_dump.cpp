@@ -1,8 +1,9 @@
-// Writes the whole code page 932 table, text::Cp932(), to a file: for each
+// Writes the whole code page 932 table, SystemCp932(), to a file: for each
 // UTF-16 unit from 0 to FFFF its code as two bytes, high byte first. Built
 // for Windows and for Linux, so that the two tables can be compared.
 #include <cstdio>
 
+#include "system_cp932.h"
 #include "text/cp932.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  const text::Cp932Table& table = text::Cp932();
+  const text::Cp932Table& table = SystemCp932();
   unsigned char bytes[2 * 0x10000];
   for (unsigned unit = 0; unit < 0x10000; ++unit) {
     bytes[2 * unit] = static_cast<unsigned char>(table.code[unit] >> 8);

@@ -1,0 +1,26 @@
+// One import: find the library, stream it through a walk, and say what
+// happened. Nothing here shows anything; the edge does.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "platform/platform.h"
+#include "walker/playlist_writer.h"
+#include "xml/xml_parser.h"
+
+struct ImportOutcome {
+  std::vector<Message> messages;  // in the order they are to be shown
+  std::string libraryFolder;      // where the playlists went; empty without a music folder
+  walker::PlaylistCounts playlists;
+};
+
+// Imports the library under `musicFolder`, which is absent when the system
+// could not say where the user's music is.
+ImportOutcome Import(const std::optional<std::string>& musicFolder,
+                     platform::OutputFiles& outputs = platform::SystemOutputFiles());
+
+// The parser's input source over an open platform::InputFile.
+xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data);
