@@ -369,7 +369,7 @@ struct XmlParser::Engine {
     piece.clear();
     textEncoder.Finish(piece);
     text.Append(piece);
-    return text.Flush(owner->characters) == 0;
+    return text.Flush(owner->characters, owner->context) == 0;
   }
 
   bool OnElement() {
@@ -385,19 +385,19 @@ struct XmlParser::Engine {
     Utf8Encoder encoder;
     encoder.Append(utf8, name, length);
     encoder.Finish(utf8);
-    if (owner->startElement && owner->startElement(utf8.c_str()) != 0) return false;
+    if (owner->startElement && owner->startElement(owner->context, utf8.c_str()) != 0) return false;
     if (!empty) {
       ++depth;
       return true;
     }
-    return !owner->endElement || owner->endElement() == 0;
+    return !owner->endElement || owner->endElement(owner->context) == 0;
   }
 
   bool OnEndElement() {
     if (depth == 0) return false;
     if (!FlushText()) return false;
     --depth;
-    return !owner->endElement || owner->endElement() == 0;
+    return !owner->endElement || owner->endElement(owner->context) == 0;
   }
 
   bool OnText(XmlNodeType type) {
@@ -472,21 +472,19 @@ struct XmlParser::Engine {
   }
 };
 
-bool CreateParser(XmlParser** parser) {
-  *parser = nullptr;
+ParserHandle CreateParser() {
   auto owner = std::make_unique<XmlParser>();
   auto engine = std::make_unique<XmlParser::Engine>();
   engine->library = LoadSystemXmlLite();
-  if (!engine->library) return false;
+  if (!engine->library) return nullptr;
   const auto create = reinterpret_cast<CreateXmlReaderFunction>(
       reinterpret_cast<void*>(GetProcAddress(engine->library, "CreateXmlReader")));
   if (!create || FAILED(create(kIidXmlReader, reinterpret_cast<void**>(&engine->reader), nullptr)) ||
       !engine->reader || !engine->Configure())
-    return false;
+    return nullptr;
   engine->owner = owner.get();
   owner->engine = engine.release();
-  *parser = owner.release();
-  return true;
+  return ParserHandle(owner.release());
 }
 
 bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
@@ -499,9 +497,7 @@ bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
   parsed = parsed && !engine->stream->Failed();
   engine->stream->Release();
   engine->stream = nullptr;
-  if (!parsed) return false;
-  if (parser->documentEnd) parser->documentEnd();
-  return true;
+  return parsed;
 }
 
 void FreeParser(XmlParser* parser) {

@@ -36,7 +36,7 @@ TEST(InputFile, ReadsEveryByteAsItIs) {
   const std::string bytes = AllByteValues();  // 0x1A would end a text-mode read, CR LF shrink
   WriteWholeFile(path, bytes);
   platform::InputFile file;
-  ASSERT_TRUE(file.Open(path.native()));
+  ASSERT_TRUE(file.Open(path.u8string()));
   std::string read;
   char buffer[100];
   platform::InputFile::ReadResult result;
@@ -53,56 +53,60 @@ TEST(InputFile, OpensNoFolderAndNoMissingFile) {
   TempFolder folder;
   fs::create_directory(folder.path() / "iTunes Music Library.xml");
   platform::InputFile asFolder;
-  EXPECT_FALSE(asFolder.Open((folder.path() / "iTunes Music Library.xml").native()));
+  EXPECT_FALSE(asFolder.Open((folder.path() / "iTunes Music Library.xml").u8string()));
   platform::InputFile missing;
-  EXPECT_FALSE(missing.Open((folder.path() / "missing.xml").native()));
+  EXPECT_FALSE(missing.Open((folder.path() / "missing.xml").u8string()));
 }
 
-// "ソ表示.m3u": the trail bytes of ソ and 表 are 0x5C, the path separator.
-const std::string kKatakanaName = "\x83\x5C\x95\x5C\x8E\xA6.m3u";
+// "ソ表示.m3u": in code page 932 the trail bytes of ソ and 表 are 0x5C, the
+// path separator; the name reaches the system as UTF-16.
+const std::string kKatakanaName = "\u30BD\u8868\u793A.m3u";
 const std::wstring kKatakanaWideName = L"\u30BD\u8868\u793A.m3u";
+
+std::unique_ptr<platform::OutputFile> Create(const TempFolder& folder, std::string_view name) {
+  return platform::SystemOutputFiles().Create(folder.path().u8string(), name);
+}
 
 TEST(OutputFile, NamesTheFileInUtf16AndWritesExactly) {
   TempFolder folder;
-  platform::OutputFile file;
-  ASSERT_TRUE(file.Create(folder.path().native(), kKatakanaName));
-  ASSERT_TRUE(file.Write("C:\\a.mp3\r\n"));
-  ASSERT_TRUE(file.Write(std::string(300000, 'x')));  // more than one WriteFile would take here
-  ASSERT_TRUE(file.Close());
-  EXPECT_FALSE(file.IsOpen());
+  auto file = Create(folder, kKatakanaName);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Write("C:\\a.mp3\r\n"));
+  ASSERT_TRUE(file->Write(std::string(300000, 'x')));  // more than one WriteFile would take here
+  ASSERT_TRUE(file->Close());
   EXPECT_EQ(ReadWholeFile(folder.path() / kKatakanaWideName), "C:\\a.mp3\r\n" + std::string(300000, 'x'));
 }
 
 TEST(OutputFile, ReplacesALongerFile) {
   TempFolder folder;
   WriteWholeFile(folder.path() / "Rock.m3u", "an earlier, longer playlist\r\n");
-  platform::OutputFile file;
-  ASSERT_TRUE(file.Create(folder.path().native(), "Rock.m3u"));
-  ASSERT_TRUE(file.Write("new\r\n"));
-  ASSERT_TRUE(file.Close());
+  auto file = Create(folder, "Rock.m3u");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Write("new\r\n"));
+  ASSERT_TRUE(file->Close());
   EXPECT_EQ(ReadWholeFile(folder.path() / "Rock.m3u"), "new\r\n");
 }
 
 TEST(OutputFile, IsNotSharedWhileOpen) {
   TempFolder folder;
-  platform::OutputFile file;
-  ASSERT_TRUE(file.Create(folder.path().native(), "Rock.m3u"));
+  auto file = Create(folder, "Rock.m3u");
+  ASSERT_TRUE(file);
   HANDLE other = CreateFileW((folder.path() / "Rock.m3u").c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_EQ(other, INVALID_HANDLE_VALUE);
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
-  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(file->Close());
 }
 
 TEST(OutputFile, TakesPathsPastMaxPath) {
   TempFolder folder;
   const std::string name = std::string(250, 'n') + ".m3u";  // a long name in a folder: past 260 units
   ASSERT_GE(folder.path().native().size() + 1 + name.size(), static_cast<size_t>(MAX_PATH));
-  platform::OutputFile file;
-  ASSERT_TRUE(file.Create(folder.path().native(), name));
-  ASSERT_TRUE(file.Write("x\r\n"));
-  ASSERT_TRUE(file.Close());
+  auto file = Create(folder, name);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Write("x\r\n"));
+  ASSERT_TRUE(file->Close());
   size_t found = 0;
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     found += entry.path().filename().native() == std::wstring(name.begin(), name.end());
@@ -113,21 +117,18 @@ TEST(OutputFile, TakesPathsPastMaxPath) {
 TEST(OutputFile, FailsWhereAFolderIsInTheWay) {
   TempFolder folder;
   fs::create_directory(folder.path() / "Rock.m3u");
-  platform::OutputFile file;
-  EXPECT_FALSE(file.Create(folder.path().native(), "Rock.m3u"));
-  EXPECT_FALSE(file.IsOpen());
-  EXPECT_FALSE(file.Write("x"));
+  EXPECT_FALSE(Create(folder, "Rock.m3u"));
 }
 
 TEST(JoinPath, PutsOneBackslashBetween) {
-  EXPECT_EQ(platform::JoinPath(L"C:\\Music", "iTunes"), L"C:\\Music\\iTunes");
-  EXPECT_EQ(platform::JoinPath(L"C:\\", "iTunes"), L"C:\\iTunes");
+  EXPECT_EQ(platform::JoinPath("C:\\Music", "iTunes"), "C:\\Music\\iTunes");
+  EXPECT_EQ(platform::JoinPath("C:\\", "iTunes"), "C:\\iTunes");
 }
 
 TEST(MyMusicFolder, IsAnExistingFolder) {
-  const std::optional<platform::NativePath> music = platform::MyMusicFolder(nullptr);
+  const std::optional<std::string> music = platform::MyMusicFolder(nullptr);
   ASSERT_TRUE(music.has_value());
-  EXPECT_TRUE(fs::is_directory(*music));
+  EXPECT_TRUE(fs::is_directory(fs::u8path(*music)));
 }
 
 struct UnitCase {
@@ -154,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The XmlLite engine --------------------------------------------------
 
 xml::ParserHandle NewParser() {
-  xml::XmlParser* raw = nullptr;
-  EXPECT_TRUE(xml::CreateParser(&raw));
-  return xml::ParserHandle(raw);
+  xml::ParserHandle parser = xml::CreateParser();
+  EXPECT_TRUE(parser);
+  return parser;
 }
 
 bool RunningUnderWine() {
