@@ -54,6 +54,7 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
   walk.Finish();
 
   outcome.playlists = walk.playlists.Counts();
+  outcome.playlists.charactersReplaced += walk.charactersReplaced;
   if (!parsed) outcome.messages.push_back(Message::ParseFailed);
   if (outcome.playlists.failed > 0) outcome.messages.push_back(Message::PlaylistNotWritten);
   return outcome;

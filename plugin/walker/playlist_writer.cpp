@@ -1,6 +1,5 @@
 #include "walker/playlist_writer.h"
 
-#include "text/percent_decode.h"
 #include "walker/playlist_file_name.h"
 
 namespace walker {
@@ -19,11 +18,9 @@ void PlaylistWriter::Open(std::string_view utf8Name) {
   if (!file_) ++counts_.failed;
 }
 
-void PlaylistWriter::WriteEntry(std::string_view location) {
+void PlaylistWriter::WriteEntry(std::string_view line) {
   if (!file_) return;  // no name yet, or its file failed
-  decodedLocation_.assign(location);
-  text::PercentDecodeInPlace(decodedLocation_);
-  counts_.charactersReplaced += text::AppendUtf8AsCp932(pendingBytes_, decodedLocation_, cp932_);
+  pendingBytes_ += line;
   pendingBytes_ += "\r\n";
   ++counts_.entries;
   if (pendingBytes_.size() >= kWriteBlockBytes) WritePending();

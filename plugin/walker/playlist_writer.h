@@ -16,7 +16,7 @@ struct PlaylistCounts {
   size_t written = 0;  // files created and written whole
   size_t failed = 0;   // files that could not be created, written or closed
   size_t entries = 0;  // lines written
-  size_t charactersReplaced = 0;  // in names and lines: characters code page 932 lacks
+  size_t charactersReplaced = 0;  // in names: characters code page 932 lacks
 };
 
 class PlaylistWriter {
@@ -28,9 +28,8 @@ class PlaylistWriter {
 
   // Starts the file of a playlist, closing one still open.
   void Open(std::string_view utf8Name);
-  // One line: `location` (percent-encoded UTF-8, as the track table keeps
-  // it) decoded and converted; nothing when no playlist file is open.
-  void WriteEntry(std::string_view location);
+  // One line, `line` and CR LF; nothing when no playlist file is open.
+  void WriteEntry(std::string_view line);
   void Close();
 
   const PlaylistCounts& Counts() const { return counts_; }
@@ -44,7 +43,6 @@ class PlaylistWriter {
   std::unique_ptr<platform::OutputFile> file_;
   bool fileFailed_ = false;
   std::string pendingBytes_;
-  std::string decodedLocation_;  // reused, so an entry allocates nothing
   PlaylistCounts counts_;
 };
 

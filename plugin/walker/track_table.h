@@ -1,36 +1,31 @@
-// Where each track's file lies, collected while the track section passes.
+// Each track's playlist line, collected while the track section passes.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace walker {
 
-// Track ID → location: a Windows-style path, still percent-encoded UTF-8.
+// Track ID → the line an entry of the track writes (code page 932, no CR LF).
 class TrackTable {
  public:
-  using Locations = std::unordered_map<int32_t, std::string>;
+  using Lines = std::unordered_map<int32_t, std::string>;
 
   // A later location of the same track replaces the earlier one.
-  void Store(int32_t trackId, std::string location) { locations_[trackId] = std::move(location); }
+  void Store(int32_t trackId, std::string line) { lines_[trackId] = std::move(line); }
 
-  // The location of `trackId`; an unknown ID is added with an empty one.
-  const std::string& LookUp(int32_t trackId) { return locations_[trackId]; }
+  // The line of `trackId`; empty for an ID no track declared.
+  const std::string& LineOf(int32_t trackId) const {
+    const auto found = lines_.find(trackId);
+    return found == lines_.end() ? kNoLine : found->second;
+  }
 
-  const Locations& All() const { return locations_; }
+  const Lines& All() const { return lines_; }
 
  private:
-  Locations locations_;
+  static inline const std::string kNoLine;
+  Lines lines_;
 };
-
-// A file URL as a Windows path, percent-escapes kept:
-//   file://localhost/C:/a%20b.mp3     → C:\a%20b.mp3
-//   file:///C:/Music/a.mp3            → C:\Music\a.mp3
-//   file://localhost//server/share/a  → \\server\share\a
-//   file://server/share/a             → \\server\share\a
-// Anything else loses every "file://localhost/" and has "/" turned into "\".
-std::string NormaliseLocation(std::string_view url);
 
 }  // namespace walker

@@ -27,7 +27,7 @@ class Walk {
     allWritten = walk_.playlists.Counts().failed == 0;
   }
 
-  const walker::TrackTable::Locations& Tracks() const { return walk_.tracks.All(); }
+  const walker::TrackTable::Lines& Tracks() const { return walk_.tracks.All(); }
   std::string_view Path() const { return walk_.path.Text(); }
 
   std::map<std::string, std::string> Playlists() const {
@@ -46,7 +46,7 @@ class Walk {
 };
 
 using Files = std::map<std::string, std::string>;
-using Tracks = walker::TrackTable::Locations;
+using Tracks = walker::TrackTable::Lines;
 
 TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
   Walk walk(kHead +
@@ -104,6 +104,20 @@ TEST(Dispatch, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
   EXPECT_FALSE(walk.parsed);
   EXPECT_TRUE(walk.allWritten);
   EXPECT_EQ(walk.Playlists(), (Files{{"Cut.m3u", "C:\\a\r\nC:\\a\r\n"}}));
+}
+
+// Sorted keys put "Playlists" before "Tracks": entries wait as track IDs.
+TEST(Dispatch, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
+  Walk walk("<plist><dict><key>Playlists</key><array>"
+            "<dict><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
+            "<key>Name</key><string>A</string><key>Name</key><string>B</string><key>Playlist Items</key><array>"
+            "<dict><key>Track ID</key><integer>2</integer></dict><dict><key>Track ID</key><integer>1</integer></dict>"
+            "<dict><key>Track ID</key><integer>3</integer></dict></array></dict>"
+            "<dict><key>Name</key><string>C</string></dict></array>"
+            "<key>Tracks</key><dict><key>1</key><dict><key>Location</key><string>file:///C:/one</string></dict>"
+            "<key>2</key><dict><key>Location</key><string>file:///C:/two</string></dict></dict></dict></plist>");
+  EXPECT_TRUE(walk.parsed);
+  EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "C:\\two\r\nC:\\one\r\n\r\n"}, {"C.m3u", ""}}));
 }
 
 TEST(Dispatch, LargePlaylistsAreWrittenWhole) {

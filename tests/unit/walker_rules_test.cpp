@@ -7,7 +7,7 @@
 #include "system_cp932.h"
 #include "walker/integer_value.h"
 #include "walker/playlist_file_name.h"
-#include "walker/track_table.h"
+#include "walker/location.h"
 
 namespace {
 
@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct LocationCase {
   const char* url;
   const char* expected;
+  bool isUrl = false;  // kept as it stands, never percent-decoded
 };
 
 void PrintTo(const LocationCase& testCase, std::ostream* out) { *out << testCase.url; }
@@ -42,7 +43,9 @@ void PrintTo(const LocationCase& testCase, std::ostream* out) { *out << testCase
 class LocationOf : public testing::TestWithParam<LocationCase> {};
 
 TEST_P(LocationOf, IsAWindowsPathWithEscapesKept) {
-  EXPECT_EQ(walker::NormaliseLocation(GetParam().url), GetParam().expected);
+  const walker::NormalisedLocation location = walker::NormaliseLocation(GetParam().url);
+  EXPECT_EQ(location.text, GetParam().expected);
+  EXPECT_EQ(location.isUrl, GetParam().isUrl);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,9 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
                     LocationCase{"file://server/share/a.mp3", "\\\\server\\share\\a.mp3"},
                     LocationCase{"C:/x/file://localhost/y", "C:\\x\\y"},
                     LocationCase{"file://localhost/file://localhost/C:/a", "C:\\a"},
-                    LocationCase{"FILE://LOCALHOST/C:/a", "FILE:\\\\LOCALHOST\\C:\\a"},
-                    LocationCase{"http://example.com/a.mp3", "http:\\\\example.com\\a.mp3"},
+                    LocationCase{"FILE://LOCALHOST/C:/a", "C:\\a"},
+                    LocationCase{"File://localhost/C:/a.mp3", "C:\\a.mp3"},
+                    LocationCase{"file://C:/a.mp3", "C:\\a.mp3"},
+                    LocationCase{"file:///Users/taro/a.mp3", "\\Users\\taro\\a.mp3"},
+                    LocationCase{"D:/x+y.mp3", "D:\\x+y.mp3"},
+                    LocationCase{"http://example.com/a.mp3", "http://example.com/a.mp3", true},
+                    LocationCase{"HTTPS://radio.example/live%20a.mp3", "HTTPS://radio.example/live%20a.mp3", true},
+                    LocationCase{"rtsp+tcp://x/y", "rtsp+tcp://x/y", true},
                     LocationCase{"file://localhost/", ""}, LocationCase{"", ""}));
+
+TEST(TrackLine, DecodesAndConvertsPathsButKeepsUrlsAsTheyStand) {
+  size_t replaced = 0;
+  EXPECT_EQ(walker::TrackLine("file://localhost/C:/a%20b%E3%81%82.mp3", SystemCp932(), &replaced),
+            "C:\\a b\x82\xA0.mp3");
+  EXPECT_EQ(walker::TrackLine("http://radio.example/a%20b.mp3", SystemCp932(), &replaced),
+            "http://radio.example/a%20b.mp3");
+  EXPECT_EQ(walker::TrackLine("file:///C:/%C3%A9.mp3", SystemCp932(), &replaced), "C:\\ .mp3");
+  EXPECT_EQ(replaced, 1u);
+}
 
 struct FileNameCase {
   const char* name;
