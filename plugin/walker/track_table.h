@@ -3,29 +3,40 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace walker {
 
 // Track ID → the line an entry of the track writes (code page 932, no CR LF).
+// Open addressing over one array of slots, the lines side by side in one
+// string: a look-up per playlist entry touches a slot and a line, nothing
+// else, and a library of 100,000 tracks makes a few allocations.
 class TrackTable {
  public:
-  using Lines = std::unordered_map<int32_t, std::string>;
-
   // A later location of the same track replaces the earlier one.
-  void Store(int32_t trackId, std::string line) { lines_[trackId] = std::move(line); }
+  void Store(int32_t trackId, std::string_view line);
 
-  // The line of `trackId`; empty for an ID no track declared.
-  const std::string& LineOf(int32_t trackId) const {
-    const auto found = lines_.find(trackId);
-    return found == lines_.end() ? kNoLine : found->second;
-  }
+  // The line of `trackId`; empty for an ID no track declared. Valid until
+  // the next Store.
+  std::string_view LineOf(int32_t trackId) const;
 
-  const Lines& All() const { return lines_; }
+  size_t Size() const { return size_; }
 
  private:
-  static inline const std::string kNoLine;
-  Lines lines_;
+  struct Slot {
+    int32_t trackId = 0;
+    uint32_t length = 0;
+    size_t offset = kEmpty;  // into lines_
+  };
+  static constexpr size_t kEmpty = static_cast<size_t>(-1);
+
+  size_t SlotIndexOf(int32_t trackId) const;  // the slot holding it, or the empty one it would take
+  void Grow();
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  std::string lines_;
+  size_t size_ = 0;
 };
 
 }  // namespace walker

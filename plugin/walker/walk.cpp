@@ -1,6 +1,6 @@
 #include "walker/walk.h"
 
-#include <string_view>
+#include <cstring>
 
 #include "text/utf8.h"
 #include "walker/integer_value.h"
@@ -10,14 +10,29 @@ namespace walker {
 
 namespace {
 
+// --- Keys ------------------------------------------------------------------
+
+Walk::Key KeyOf(std::string_view text) {
+  text = text::UpToNul(text);
+  if (text == "Location") return Walk::Key::Location;
+  if (text == "Name") return Walk::Key::Name;
+  if (text == "Playlist Items") return Walk::Key::PlaylistItems;
+  if (text == "Track ID") return Walk::Key::TrackId;
+  return Walk::Key::Other;
+}
+
+void TakeKey(Walk& walk, std::string_view text) { walk.lastKey = KeyOf(text); }
+
+bool Always(const Walk&) { return true; }
+
 // --- Tracks ----------------------------------------------------------------
 
 void TakeTrackId(Walk& walk, std::string_view text) { walk.currentTrackId = IntegerValue(text); }
 
-void TakeKey(Walk& walk, std::string_view text) { walk.lastKey.assign(text::UpToNul(text)); }
+bool AfterLocationKey(const Walk& walk) { return walk.lastKey == Walk::Key::Location; }
 
 void TakeLocation(Walk& walk, std::string_view text) {
-  if (walk.lastKey != "Location") return;
+  if (!AfterLocationKey(walk)) return;
   walk.tracks.Store(walk.currentTrackId, TrackLine(text, walk.cp932, &walk.charactersReplaced));
 }
 
@@ -25,8 +40,10 @@ void EndTracks(Walk& walk) { walk.tracksRead = true; }
 
 // --- Playlists -------------------------------------------------------------
 
+bool AfterNameKey(const Walk& walk) { return walk.lastKey == Walk::Key::Name; }
+
 void TakePlaylistName(Walk& walk, std::string_view text) {
-  if (walk.lastKey != "Name") return;
+  if (!AfterNameKey(walk)) return;
   if (walk.tracksRead) {
     walk.playlists.Open(text);
   } else {
@@ -35,18 +52,20 @@ void TakePlaylistName(Walk& walk, std::string_view text) {
   }
 }
 
-void StartPlaylistItems(Walk& walk) { walk.inPlaylistItems = walk.lastKey == "Playlist Items"; }
+void StartPlaylistItems(Walk& walk) { walk.inPlaylistItems = walk.lastKey == Walk::Key::PlaylistItems; }
 
 void EndPlaylistItems(Walk& walk) { walk.inPlaylistItems = false; }
 
 // A key of one item dictionary never stands for the next one's value.
-void StartPlaylistItem(Walk& walk) { walk.lastKey.clear(); }
+void StartPlaylistItem(Walk& walk) { walk.lastKey = Walk::Key::Other; }
 
 // An entry is the integer after the key "Track ID" in a dictionary of the
 // playlist's "Playlist Items" array, and nothing else.
+bool IsEntry(const Walk& walk) { return walk.inPlaylistItems && walk.lastKey == Walk::Key::TrackId; }
+
 void TakePlaylistEntry(Walk& walk, std::string_view text) {
-  if (!walk.inPlaylistItems || walk.lastKey != "Track ID") return;
-  walk.lastKey.clear();
+  if (!IsEntry(walk)) return;
+  walk.lastKey = Walk::Key::Other;
   const int32_t trackId = IntegerValue(text);
   if (walk.tracksRead) {
     walk.playlists.WriteEntry(walk.tracks.LineOf(trackId));
@@ -62,47 +81,101 @@ void EndPlaylist(Walk& walk) {
 
 // --- The dispatch table ----------------------------------------------------
 
-struct TextRow {
+struct NodeRow {
+  Node node;
+  Node parent;
+  std::string_view element;
   std::string_view path;
-  void (*action)(Walk& walk, std::string_view text);
+  bool (*wantsText)(const Walk& walk) = nullptr;  // null: its text is never needed
+  void (*onText)(Walk& walk, std::string_view text) = nullptr;
+  void (*onStart)(Walk& walk) = nullptr;
+  void (*onEnd)(Walk& walk) = nullptr;
 };
 
-struct ElementRow {
-  std::string_view path;  // of the element itself
-  void (*action)(Walk& walk);
+// The single place where elements meet actions, in the order of Node.
+constexpr NodeRow kNodes[] = {
+    {Node::Plist, Node::Document, "plist", "plist/"},
+    {Node::Library, Node::Plist, "dict", "plist/dict/"},
+    {Node::Tracks, Node::Library, "dict", "plist/dict/dict/", nullptr, nullptr, nullptr, EndTracks},
+    {Node::TrackIdKey, Node::Tracks, "key", "plist/dict/dict/key/", Always, TakeTrackId},
+    {Node::Track, Node::Tracks, "dict", "plist/dict/dict/dict/"},
+    {Node::TrackKey, Node::Track, "key", "plist/dict/dict/dict/key/", Always, TakeKey},
+    {Node::TrackString, Node::Track, "string", "plist/dict/dict/dict/string/", AfterLocationKey, TakeLocation},
+    {Node::Playlists, Node::Library, "array", "plist/dict/array/"},
+    {Node::Playlist, Node::Playlists, "dict", "plist/dict/array/dict/", nullptr, nullptr, nullptr, EndPlaylist},
+    {Node::PlaylistKey, Node::Playlist, "key", "plist/dict/array/dict/key/", Always, TakeKey},
+    {Node::PlaylistString, Node::Playlist, "string", "plist/dict/array/dict/string/", AfterNameKey, TakePlaylistName},
+    {Node::Items, Node::Playlist, "array", "plist/dict/array/dict/array/", nullptr, nullptr, StartPlaylistItems,
+     EndPlaylistItems},
+    {Node::Item, Node::Items, "dict", "plist/dict/array/dict/array/dict/", nullptr, nullptr, StartPlaylistItem},
+    {Node::ItemKey, Node::Item, "key", "plist/dict/array/dict/array/dict/key/", Always, TakeKey},
+    {Node::ItemInteger, Node::Item, "integer", "plist/dict/array/dict/array/dict/integer/", IsEntry,
+     TakePlaylistEntry},
 };
 
-// The single place where paths meet actions; the first matching row runs.
-constexpr TextRow kTextRows[] = {
-    {"plist/dict/dict/key/", TakeTrackId},
-    {"plist/dict/dict/dict/key/", TakeKey},
-    {"plist/dict/dict/dict/string/", TakeLocation},
-    {"plist/dict/array/dict/key/", TakeKey},
-    {"plist/dict/array/dict/string/", TakePlaylistName},
-    {"plist/dict/array/dict/array/dict/key/", TakeKey},
-    {"plist/dict/array/dict/array/dict/integer/", TakePlaylistEntry},
-};
+constexpr bool RowsAreInNodeOrder() {
+  for (size_t at = 0; at < std::size(kNodes); ++at) {
+    if (static_cast<size_t>(kNodes[at].node) != at + 1) return false;
+  }
+  return true;
+}
+static_assert(RowsAreInNodeOrder(), "kNodes[n - 1] is the row of node n");
 
-constexpr ElementRow kStartRows[] = {
-    {"plist/dict/array/dict/array/", StartPlaylistItems},
-    {"plist/dict/array/dict/array/dict/", StartPlaylistItem},
-};
+constexpr size_t DepthOf(Node node) {
+  size_t depth = 0;
+  for (; node != Node::Document; node = kNodes[static_cast<size_t>(node) - 1].parent) ++depth;
+  return depth;
+}
 
-constexpr ElementRow kEndRows[] = {
-    {"plist/dict/dict/", EndTracks},
-    {"plist/dict/array/dict/array/", EndPlaylistItems},
-    {"plist/dict/array/dict/", EndPlaylist},
-};
+constexpr bool EveryNodeFitsTheOpenList() {
+  for (const NodeRow& row : kNodes) {
+    if (DepthOf(row.node) >= std::tuple_size<decltype(Walk::open)>::value) return false;
+  }
+  return true;
+}
+static_assert(EveryNodeFitsTheOpenList(), "Walk::open holds the deepest node and the document");
+
+const NodeRow* RowOf(Node node) { return node == Node::Document ? nullptr : &kNodes[static_cast<size_t>(node) - 1]; }
+
+const NodeRow* ChildOf(Node parent, const char* element) {
+  for (const NodeRow& row : kNodes) {
+    if (row.parent == parent && std::strcmp(row.element.data(), element) == 0) return &row;
+  }
+  return nullptr;
+}
 
 Walk& WalkOf(void* context) { return *static_cast<Walk*>(context); }
 
+bool TextWantedAt(const Walk& walk) {
+  if (walk.InsideUnfollowed()) return false;
+  const NodeRow* row = RowOf(walk.Current());
+  return row && row->wantsText && row->wantsText(walk);
+}
+
+// Asks the parser for text only where an action needs it, since joining
+// text nobody reads is a good share of a parse.
+void UpdateTextWanted(Walk& walk) {
+  const bool wanted = TextWantedAt(walk);
+  if (wanted == walk.textWanted || !walk.parser) return;
+  walk.textWanted = wanted;
+  xml::SetTextWanted(*walk.parser, wanted);
+}
+
 }  // namespace
 
-void Walk::Attach(xml::XmlParser& parser) {
-  parser.startElement = OnStartElement;
-  parser.endElement = OnEndElement;
-  parser.characters = OnCharacters;
-  parser.context = this;
+std::string_view PathOf(Node node) {
+  const NodeRow* row = RowOf(node);
+  return row ? row->path : std::string_view();
+}
+
+void Walk::Attach(xml::XmlParser& target) {
+  target.startElement = OnStartElement;
+  target.endElement = OnEndElement;
+  target.characters = OnCharacters;
+  target.context = this;
+  parser = &target;
+  textWanted = true;
+  UpdateTextWanted(*this);
 }
 
 void Walk::Finish() {
@@ -117,30 +190,36 @@ void Walk::Finish() {
 
 int OnStartElement(void* context, const char* name) {
   Walk& walk = WalkOf(context);
-  walk.path.Push(name);
-  for (const ElementRow& row : kStartRows) {
-    if (walk.path.Text() == row.path) row.action(walk);
+  const NodeRow* row = walk.InsideUnfollowed() ? nullptr : ChildOf(walk.Current(), name);
+  if (row) {
+    walk.open[walk.openCount++] = row->node;
+    if (row->onStart) row->onStart(walk);
+  } else {
+    ++walk.unfollowedDepth;
   }
+  UpdateTextWanted(walk);
   return 0;
 }
 
 int OnEndElement(void* context) {
   Walk& walk = WalkOf(context);
-  for (const ElementRow& row : kEndRows) {
-    if (walk.path.Text() == row.path) row.action(walk);
+  if (walk.InsideUnfollowed()) {
+    --walk.unfollowedDepth;
+  } else if (walk.openCount > 1) {
+    const NodeRow* row = RowOf(walk.Current());
+    if (row->onEnd) row->onEnd(walk);
+    --walk.openCount;
   }
-  walk.path.Pop();
+  // The element around may be one whose text goes on after this child.
+  UpdateTextWanted(walk);
   return 0;
 }
 
 int OnCharacters(void* context, const char* text, size_t length) {
   Walk& walk = WalkOf(context);
-  for (const TextRow& row : kTextRows) {
-    if (walk.path.Text() == row.path) {
-      row.action(walk, {text, length});
-      break;
-    }
-  }
+  if (walk.InsideUnfollowed()) return 0;
+  const NodeRow* row = RowOf(walk.Current());
+  if (row && row->onText) row->onText(walk, {text, length});
   return 0;
 }
 

@@ -1,19 +1,45 @@
-// One walk over one library: the parser's handlers keep the element path and
-// act on text found at the few paths listed in the dispatch table. Everything
-// a walk knows lives in its Walk object, so each import starts clean.
+// One walk over one library. The handlers follow the few elements of a plist
+// that matter as a small state machine (one table of nodes, each an element
+// at its place in the document) and act on the text of some of them.
+// Everything a walk knows lives in its Walk object, so each import starts
+// clean.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "walker/element_path.h"
 #include "walker/playlist_writer.h"
 #include "walker/track_table.h"
 #include "xml/xml_parser.h"
 
 namespace walker {
+
+// The elements the walk follows, each named by its path in the document.
+enum class Node : uint8_t {
+  Document,        // before the root
+  Plist,           // plist/
+  Library,         // plist/dict/
+  Tracks,          // plist/dict/dict/
+  TrackIdKey,      // plist/dict/dict/key/
+  Track,           // plist/dict/dict/dict/
+  TrackKey,        // plist/dict/dict/dict/key/
+  TrackString,     // plist/dict/dict/dict/string/
+  Playlists,       // plist/dict/array/
+  Playlist,        // plist/dict/array/dict/
+  PlaylistKey,     // plist/dict/array/dict/key/
+  PlaylistString,  // plist/dict/array/dict/string/
+  Items,           // plist/dict/array/dict/array/
+  Item,            // plist/dict/array/dict/array/dict/
+  ItemKey,         // plist/dict/array/dict/array/dict/key/
+  ItemInteger,     // plist/dict/array/dict/array/dict/integer/
+};
+
+// The path of `node`, e.g. "plist/dict/dict/dict/string/".
+std::string_view PathOf(Node node);
 
 // A playlist met before the track section ended: its entries are kept as
 // track IDs, 4 bytes each, and it is written when the document ends.
@@ -34,11 +60,25 @@ struct Walk {
   // playlists held back for the tracks.
   void Finish();
 
+  // Where the walk is: the followed elements open, outermost first, and how
+  // deep it is inside an element no node stands for.
+  Node Current() const { return open[openCount - 1]; }
+  bool InsideUnfollowed() const { return unfollowedDepth > 0; }
+
   const text::Cp932Table& cp932;
-  ElementPath path;
+  xml::XmlParser* parser = nullptr;
+  std::array<Node, 8> open{Node::Document};  // deeper than any node of the table
+  size_t openCount = 1;
+  size_t unfollowedDepth = 0;
+  bool textWanted = true;  // as the parser starts
+
+  // The last key of a track, playlist or playlist item dictionary, as far
+  // as the walk cares.
+  enum class Key : uint8_t { Other, Location, Name, PlaylistItems, TrackId };
+
   TrackTable tracks;
   int32_t currentTrackId = 0;
-  std::string lastKey;           // of a track, playlist or playlist item dictionary
+  Key lastKey = Key::Other;
   bool tracksRead = false;       // the track section has ended
   bool inPlaylistItems = false;  // inside the array after a playlist's "Playlist Items" key
   std::vector<HeldPlaylist> heldPlaylists;

@@ -5,7 +5,7 @@
 // - input is pulled through the input source in chunks; the document is never
 //   held whole;
 // - element names reach the handlers as written, prefix included;
-// - all text between two tags (character data, entity and character
+// - while text is wanted, all text between two tags (character data, entity and character
 //   references, CDATA sections) reaches the characters handler in one call,
 //   as UTF-8, at most kMaxTextBytes of it; empty text is not delivered;
 // - no external DTD or entity is ever loaded;
@@ -54,5 +54,10 @@ using ParserHandle = std::unique_ptr<XmlParser, ParserDeleter>;
 ParserHandle CreateParser();
 // True when the whole document was parsed.
 bool Parse(XmlParser* parser, InputSource source, void* sourceData);
+
+// Whether the characters handler is to be called at all; a parser starts
+// with it on. May be called from inside a handler: it takes effect with the
+// text after the tag being handled.
+void SetTextWanted(XmlParser& parser, bool wanted);
 
 }  // namespace xml

@@ -135,6 +135,10 @@ bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
   return !engine->handlerFailed;
 }
 
+void SetTextWanted(XmlParser& parser, bool wanted) {
+  XML_SetCharacterDataHandler(parser.engine->expat, wanted ? OnExpatText : nullptr);
+}
+
 void FreeParser(XmlParser* parser) {
   if (!parser) return;
   if (parser->engine) {

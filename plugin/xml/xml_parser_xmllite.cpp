@@ -309,6 +309,7 @@ struct XmlParser::Engine {
 
   TextJoiner text;
   Utf8Encoder textEncoder;
+  bool textWanted = true;  // for the text after the last tag
   std::string piece;     // reused for conversions
   std::vector<wchar_t> units = std::vector<wchar_t>(kConvertUnits);
   SourceStream* stream = nullptr;  // the input of the parse under way
@@ -369,6 +370,10 @@ struct XmlParser::Engine {
     piece.clear();
     textEncoder.Finish(piece);
     text.Append(piece);
+    if (!textWanted) {
+      text.Clear();
+      return true;
+    }
     return text.Flush(owner->characters, owner->context) == 0;
   }
 
@@ -499,6 +504,8 @@ bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
   engine->stream = nullptr;
   return parsed;
 }
+
+void SetTextWanted(XmlParser& parser, bool wanted) { parser.engine->textWanted = wanted; }
 
 void FreeParser(XmlParser* parser) {
   if (!parser) return;

@@ -27,8 +27,16 @@ class Walk {
     allWritten = walk_.playlists.Counts().failed == 0;
   }
 
-  const walker::TrackTable::Lines& Tracks() const { return walk_.tracks.All(); }
-  std::string_view Path() const { return walk_.path.Text(); }
+  // The lines of the tracks IDs 0 to 9, by ID, where one was stored.
+  std::map<int32_t, std::string> Tracks() const {
+    std::map<int32_t, std::string> lines;
+    for (int32_t id = 0; id < 10; ++id) {
+      if (!walk_.tracks.LineOf(id).empty()) lines[id] = std::string(walk_.tracks.LineOf(id));
+    }
+    EXPECT_EQ(walk_.tracks.Size(), lines.size());
+    return lines;
+  }
+  walker::Node Where() const { return walk_.Current(); }
 
   std::map<std::string, std::string> Playlists() const {
     std::map<std::string, std::string> files;
@@ -46,7 +54,7 @@ class Walk {
 };
 
 using Files = std::map<std::string, std::string>;
-using Tracks = walker::TrackTable::Lines;
+using Tracks = std::map<int32_t, std::string>;
 
 TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
   Walk walk(kHead +
@@ -59,6 +67,14 @@ TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
             "</dict></dict></plist>");
   EXPECT_TRUE(walk.parsed);
   EXPECT_EQ(walk.Tracks(), (Tracks{{7, "C:\\a.mp3"}, {9, "C:\\second"}, {0, "C:\\zero"}}));
+}
+
+// Text is asked for only where it is read, and again after a child element.
+TEST(Dispatch, TextAfterAChildElementIsStillRead) {
+  Walk walk(kHead + "<key>7</key><dict><key>Location</key><string>file:///C:/first<x/>file:///C:/second</string>"
+            "</dict></dict></dict></plist>");
+  EXPECT_TRUE(walk.parsed);
+  EXPECT_EQ(walk.Tracks(), (Tracks{{7, "C:\\second"}}));
 }
 
 TEST(Dispatch, TextElsewhereReachesNoRow) {
@@ -74,7 +90,7 @@ TEST(Dispatch, TextElsewhereReachesNoRow) {
   EXPECT_TRUE(walk.parsed);
   EXPECT_EQ(walk.Tracks(), (Tracks{{1, "C:\\one"}}));
   EXPECT_EQ(walk.Playlists(), (Files{{"P.m3u", "C:\\one\r\n"}}));
-  EXPECT_EQ(walk.Path(), "");
+  EXPECT_EQ(walk.Where(), walker::Node::Document);
 }
 
 TEST(Dispatch, JoinedTextArrivesInOneCallAtEveryChunkSize) {

@@ -96,6 +96,34 @@ TEST(XmlParser, NeverLoadsAnExternalEntity) {
   std::remove(secret.c_str());
 }
 
+// Text is wanted only inside <t>: the handlers switch it as they go.
+TEST(XmlParser, DeliversTextOnlyWhileWanted) {
+  struct Switching {
+    xml::XmlParser* parser;
+    Events seen;
+  };
+  xml::ParserHandle parser = xml::CreateParser();
+  ASSERT_TRUE(parser);
+  Switching switching{parser.get(), {}};
+  parser->context = &switching;
+  parser->startElement = [](void* context, const char* name) {
+    auto& s = *static_cast<Switching*>(context);
+    xml::SetTextWanted(*s.parser, std::string_view(name) == "t");
+    return 0;
+  };
+  parser->endElement = [](void* context) {
+    xml::SetTextWanted(*static_cast<Switching*>(context)->parser, false);
+    return 0;
+  };
+  parser->characters = [](void* context, const char* text, size_t length) {
+    static_cast<Switching*>(context)->seen.emplace_back(text, length);
+    return 0;
+  };
+  MemoryInput input{"<a>no<t>yes&#38;<![CDATA[!]]></t>no<b>no</b><t>again</t></a>", 3};
+  ASSERT_TRUE(xml::Parse(parser.get(), MemoryInput::Read, &input));
+  EXPECT_EQ(switching.seen, (Events{"yes&!", "again"}));
+}
+
 int StopAtFirst(void*, const char*) { return 1; }
 
 TEST(XmlParser, AHandlerThatRefusesStopsTheParse) {
