@@ -1,5 +1,5 @@
-// The streaming XML parser the walker is driven by. One interface, one engine
-// per platform: expat on Linux, XmlLite on Windows.
+// The streaming XML parser the walker is driven by: one interface, on expat
+// on both platforms.
 //
 // What every engine guarantees:
 // - input is pulled through the input source in chunks; the document is never
