@@ -1,11 +1,14 @@
 // The parser layer's guarantees, whatever the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "memory_input.h"
 #include "recording_parser.h"
+#include "temp_folder.h"
 #include "xml/xml_parser.h"
 
 namespace {
@@ -76,6 +79,92 @@ INSTANTIATE_TEST_SUITE_P(
                                 "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"
                                 "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>"
                                 "<a>&l9;</a>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever a document cut short holds, the parse fails and delivers only what
+// the whole document delivers first, never an end the document does not have.
+TEST(XmlParser, EveryCutOfALibraryFailsAndKeepsWhatCameBefore) {
+  const std::string document =
+      ReadWholeFile(std::filesystem::path(MAROVEL_FIXTURES_DIR) / "missing_tracks" / "library.xml");
+  ASSERT_TRUE(ParseRecording(document));
+  const Events whole = events;
+  const size_t wellFormedFrom = document.rfind("</plist>") + std::string("</plist>").size();
+  for (size_t cut = 0; cut < wellFormedFrom; ++cut) {
+    ASSERT_FALSE(ParseRecording(document.substr(0, cut))) << "cut at " << cut;
+    ASSERT_LE(events.size(), whole.size()) << "cut at " << cut;
+    ASSERT_TRUE(std::equal(events.begin(), events.end(), whole.begin())) << "cut at " << cut;
+  }
+}
+
+struct DocumentCase {
+  const char* name;
+  std::string document;
+  bool parses;
+  Events events;  // all of them, or those delivered before the failure
+};
+
+void PrintTo(const DocumentCase& document, std::ostream* out) { *out << document.name; }
+
+class XmlDocument : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(XmlDocument, ParsesAlikeInAnyChunks) {
+  for (size_t chunk : {size_t{1}, size_t{3}, size_t{64 * 1024}}) {
+    EXPECT_EQ(ParseRecording(GetParam().document, {{}, chunk}), GetParam().parses) << "chunk " << chunk;
+    EXPECT_EQ(events, GetParam().events) << "chunk " << chunk;
+  }
+}
+
+std::string Utf16LittleEndian(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+// `size` bytes of "x" but for `bytes` at `at`.
+std::string TextWith(size_t size, size_t at, const std::string& bytes) {
+  std::string text(size, 'x');
+  text.replace(at, bytes.size(), bytes);
+  return text;
+}
+
+// The parser reads its input in buffers of 64 KiB: these offsets into the
+// texts below put a sequence across the end of the first.
+const size_t kBufferBytes = 64 * 1024;
+const size_t kSplitCharacter = kBufferBytes - std::string("<a>").size() - 2;     // E3 81 | 82
+const size_t kSplitInvalid = kBufferBytes - std::string("<a><b/>").size() - 1;  // E3 | 81 78
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlDocument,
+    testing::Values(
+        DocumentCase{"FourByteCharacter", "<a>\xF0\x9F\x98\x80</a>", true, {"<a", "\xF0\x9F\x98\x80", ">"}},
+        DocumentCase{"CharacterReferenceAboveBmp", "<a>&#x1F600;</a>", true, {"<a", "\xF0\x9F\x98\x80", ">"}},
+        DocumentCase{"WhiteSpaceReferencesKept", "<a>&#10;&#9;&#13;</a>", true, {"<a", "\n\t\r", ">"}},
+        DocumentCase{"ByteOrderMark", "\xEF\xBB\xBF<a>\xE3\x81\x82</a>", true, {"<a", "\xE3\x81\x82", ">"}},
+        DocumentCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", false, {}},
+        // Bytes that are no UTF-8 in documents of other encodings.
+        DocumentCase{"Utf16WithoutByteOrderMark",
+                     Utf16LittleEndian(u"<?xml version='1.0' encoding='UTF-16'?><a>\u00E9</a>"), true,
+                     {"<a", "\xC3\xA9", ">"}},
+        DocumentCase{"Latin1Declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", true,
+                     {"<a", "\xC3\xA9", ">"}},
+        DocumentCase{"InternalDtdSubset", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", true, {"<a", "x", ">"}},
+        DocumentCase{"EmptyElement", "<a><b/></a>", true, {"<a", "<b", ">", ">"}},
+        DocumentCase{"WhiteSpaceOutsideTheRoot", "<?xml version='1.0'?>\n<a>x</a>\n", true, {"<a", "x", ">"}},
+        DocumentCase{"LeadingWhiteSpace", "\n<a>x</a>", true, {"<a", "x", ">"}},
+        DocumentCase{"Overlong", "<a><b>x</b>\xC0\x80</a>", false, {"<a", "<b", "x", ">"}},
+        DocumentCase{"Surrogate", "<a><b>x</b>\xED\xA0\x80</a>", false, {"<a", "<b", "x", ">"}},
+        DocumentCase{"PastU10FFFF", "<a><b>x</b>\xF4\x90\x80\x80</a>", false, {"<a", "<b", "x", ">"}},
+        DocumentCase{"InvalidInUtf8Declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xFF</a>", false, {"<a"}},
+        DocumentCase{"CutSequence", "<a><b/>\xE3\x81</a>", false, {"<a", "<b", ">"}},
+        DocumentCase{"CutSequenceAtTheEnd", "<a>x</a>\xE3\x81", false, {"<a", "x", ">"}},
+        DocumentCase{"TextAfterTheRoot", "<a>x</a>y", false, {"<a", "x", ">"}},
+        DocumentCase{"CharacterAcrossBuffers", "<a>" + TextWith(70000, kSplitCharacter, "\xE3\x81\x82") + "</a>",
+                     true, {"<a", TextWith(70000, kSplitCharacter, "\xE3\x81\x82"), ">"}},
+        DocumentCase{"InvalidAcrossBuffers", "<a><b/>" + TextWith(70000, kSplitInvalid, "\xE3\x81x") + "</a>",
+                     false, {"<a", "<b", ">"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlParser, AReadErrorFailsTheParseEvenAtAGoodPlace) {

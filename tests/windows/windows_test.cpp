@@ -1,25 +1,16 @@
-// What only the Windows build has: the Win32 platform seam and what the
-// XmlLite engine does beyond what XmlLite itself guarantees.
+// What only the Windows build has: the Win32 platform seam.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "memory_input.h"
 #include "platform/platform.h"
-#include "recording_parser.h"
 #include "temp_folder.h"
-#include "xml/xml_parser.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// --- The platform seam ---------------------------------------------------
 
 std::string AllByteValues() {
   std::string bytes;
@@ -150,111 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                     UnitCase{"LatinWithAccent", 0x00E9, ""}, UnitCase{"HighSurrogate", 0xD800, ""},
                     UnitCase{"LowSurrogate", 0xDFFF, ""}, UnitCase{"SingleByte80", 0x0080, "\x80"},
                     UnitCase{"SingleByteA0", 0xF8F0, "\xA0"}, UnitCase{"SingleByteFF", 0xF8F3, "\xFF"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// --- The XmlLite engine --------------------------------------------------
-
-xml::ParserHandle NewParser() {
-  xml::ParserHandle parser = xml::CreateParser();
-  EXPECT_TRUE(parser);
-  return parser;
-}
-
-bool RunningUnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-// Wine's XmlLite fails an assertion, which ends the process, where the input
-// ends inside "<?xml" or just after the XML declaration.
-bool WineCannotTake(const std::string& document, size_t cut) {
-  return (cut >= 3 && cut <= 5) || cut == document.find("?>") + 2;
-}
-
-// Whatever the engine makes of a document cut short, it fails the parse and
-// delivers only what the whole document delivers first, never an end the
-// document does not have.
-TEST(XmlLiteEngine, EveryCutOfALibraryFailsAndKeepsWhatCameBefore) {
-  const std::string document = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "missing_tracks" / "library.xml");
-  xml::ParserHandle parser = NewParser();
-  ASSERT_TRUE(ParseRecording(parser.get(), document));
-  const Events whole = events;
-  const size_t wellFormedFrom = document.rfind("</plist>") + std::string("</plist>").size();
-  const bool underWine = RunningUnderWine();
-  for (size_t cut = 0; cut < wellFormedFrom; ++cut) {
-    if (underWine && WineCannotTake(document, cut)) continue;
-    ASSERT_FALSE(ParseRecording(parser.get(), document.substr(0, cut))) << "cut at " << cut;
-    ASSERT_LE(events.size(), whole.size()) << "cut at " << cut;
-    ASSERT_TRUE(std::equal(events.begin(), events.end(), whole.begin())) << "cut at " << cut;
-  }
-}
-
-struct DocumentCase {
-  const char* name;
-  std::string document;
-  bool parses;
-  Events events;                    // all of them, or those delivered before the failure
-  const char* wineDiffers = nullptr;  // how Wine's XmlLite differs from Windows' here
-};
-
-class XmlLiteDocument : public testing::TestWithParam<DocumentCase> {};
-
-TEST_P(XmlLiteDocument, ParsesAsExpatDoes) {
-  if (GetParam().wineDiffers && RunningUnderWine()) GTEST_SKIP() << GetParam().wineDiffers;
-  xml::ParserHandle parser = NewParser();
-  for (size_t chunk : {size_t{1}, size_t{3}, size_t{64 * 1024}}) {
-    EXPECT_EQ(ParseRecording(parser.get(), GetParam().document, {{}, chunk}), GetParam().parses) << "chunk " << chunk;
-    EXPECT_EQ(events, GetParam().events) << "chunk " << chunk;
-  }
-}
-
-std::string Utf16LittleEndian(std::u16string_view text) {
-  std::string bytes;
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
-}
-
-// `size` bytes of "x" but for `bytes` at `at`.
-std::string TextWith(size_t size, size_t at, const std::string& bytes) {
-  std::string text(size, 'x');
-  text.replace(at, bytes.size(), bytes);
-  return text;
-}
-
-// The engine reads its input in buffers of 64 KiB: these offsets into the
-// texts below put a sequence across the end of the first.
-const size_t kBufferBytes = 64 * 1024;
-const size_t kSplitCharacter = kBufferBytes - std::string("<a>").size() - 2;     // E3 81 | 82
-const size_t kSplitInvalid = kBufferBytes - std::string("<a><b/>").size() - 1;  // E3 | 81 78
-
-INSTANTIATE_TEST_SUITE_P(
-    Documents, XmlLiteDocument,
-    testing::Values(
-        DocumentCase{"FourByteCharacter", "<a>\xF0\x9F\x98\x80</a>", true, {"<a", "\xF0\x9F\x98\x80", ">"}},
-        DocumentCase{"ByteOrderMark", "\xEF\xBB\xBF<a>\xE3\x81\x82</a>", true, {"<a", "\xE3\x81\x82", ">"}},
-        // Bytes that are no UTF-8 in documents of other encodings.
-        DocumentCase{"Utf16WithoutByteOrderMark",
-                     Utf16LittleEndian(u"<?xml version='1.0' encoding='UTF-16'?><a>\u00E9</a>"), true,
-                     {"<a", "\xC3\xA9", ">"}},
-        DocumentCase{"Latin1Declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", true,
-                     {"<a", "\xC3\xA9", ">"}, "Wine's XmlLite reads no encoding but UTF-8 and UTF-16"},
-        DocumentCase{"EmptyElement", "<a><b/></a>", true, {"<a", "<b", ">", ">"}},
-        DocumentCase{"WhiteSpaceOutsideTheRoot", "<?xml version='1.0'?>\n<a>x</a>\n", true, {"<a", "x", ">"}},
-        DocumentCase{"LeadingWhiteSpace", "\n<a>x</a>", true, {"<a", "x", ">"},
-                     "Wine's XmlLite takes a document that starts with white space for an empty one"},
-        DocumentCase{"Overlong", "<a><b>x</b>\xC0\x80</a>", false, {"<a", "<b", "x", ">"}},
-        DocumentCase{"Surrogate", "<a><b>x</b>\xED\xA0\x80</a>", false, {"<a", "<b", "x", ">"}},
-        DocumentCase{"PastU10FFFF", "<a><b>x</b>\xF4\x90\x80\x80</a>", false, {"<a", "<b", "x", ">"}},
-        DocumentCase{"InvalidInUtf8Declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xFF</a>", false, {"<a"}},
-        DocumentCase{"CutSequence", "<a><b/>\xE3\x81</a>", false, {"<a", "<b", ">"}},
-        DocumentCase{"CutSequenceAtTheEnd", "<a>x</a>\xE3\x81", false, {"<a", "x", ">"}},
-        DocumentCase{"TextAfterTheRoot", "<a>x</a>y", false, {"<a", "x", ">"}},
-        DocumentCase{"CharacterAcrossBuffers", "<a>" + TextWith(70000, kSplitCharacter, "\xE3\x81\x82") + "</a>",
-                     true, {"<a", TextWith(70000, kSplitCharacter, "\xE3\x81\x82"), ">"}},
-        DocumentCase{"InvalidAcrossBuffers", "<a><b/>" + TextWith(70000, kSplitInvalid, "\xE3\x81x") + "</a>",
-                     false, {"<a", "<b", ">"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
