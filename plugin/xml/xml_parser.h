@@ -1,7 +1,7 @@
 // The streaming XML parser the walker is driven by: one interface, on expat
 // on both platforms.
 //
-// What every engine guarantees:
+// What it guarantees, on both:
 // - input is pulled through the input source in chunks; the document is never
 //   held whole;
 // - element names reach the handlers as written, prefix included;

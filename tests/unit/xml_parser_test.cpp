@@ -1,4 +1,4 @@
-// The parser layer's guarantees, whatever the engine.
+// The parser layer's guarantees, which both builds share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
