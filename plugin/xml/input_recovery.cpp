@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "text/utf8.h"
@@ -22,46 +23,61 @@ constexpr bool IsXmlCharacter(char32_t c) {
          (c >= 0x10000 && c < kBeyondUnicode);
 }
 
-// ASCII bytes the scan copies as they are: all but '&', which may start a
-// reference, and the controls XML forbids.
-constexpr std::array<bool, 0x80> kPlainAscii = [] {
-  std::array<bool, 0x80> plain{};
+// Bytes the scan copies as they are, one at a time: ASCII but '&', which may
+// start a reference, and the controls XML forbids.
+constexpr std::array<bool, 0x100> kPlainAscii = [] {
+  std::array<bool, 0x100> plain{};
   for (char32_t byte = 0; byte < 0x80; ++byte) plain[byte] = IsXmlCharacter(byte) && byte != '&';
   return plain;
 }();
 
+// Whether 8 bytes are all printable ASCII other than '&' (0x20..0x7F), by
+// word arithmetic: a byte below 0x20 borrows into its top bit when 0x20 is
+// subtracted, and so does 0 when '&' is xor-ed away.
+bool IsPlainWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+  const uint64_t ampersands = word ^ (kOnes * '&');
+  return (((word - kOnes * 0x20) | (ampersands - kOnes) | word) & kTops) == 0;
+}
+
 // The length of the run at the start of `bytes` that stays as it is: plain
 // ASCII and well-formed UTF-8 of characters XML allows.
 size_t PlainRun(std::string_view bytes) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte < 0x80) {
-      if (!kPlainAscii[byte]) break;
-      ++at;
-      continue;
-    }
-    const text::Utf8Character character = text::ReadUtf8(bytes.substr(at));
-    // U+FFFD stands for an invalid or cut sequence too; U+FFFE and U+FFFF are
-    // forbidden: all three are left to the careful path.
-    if (character.codePoint >= kReplacementCharacter && character.codePoint <= 0xFFFF) break;
-    at += character.length;
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* at = begin;
+  for (;;) {
+    // ASCII: 8 bytes at a time while none is special, else one at a time to
+    // the end of that word.
+    for (uint64_t word; end - at >= 8 && (std::memcpy(&word, at, 8), IsPlainWord(word));) at += 8;
+    const char* const wordEnd = end - at >= 8 ? at + 8 : end;
+    while (at != wordEnd && kPlainAscii[static_cast<unsigned char>(*at)]) ++at;
+    if (at == end) break;
+    if (at == wordEnd) continue;
+    if (static_cast<unsigned char>(*at) < 0x80) break;
+    // Multi-byte characters, as long as they follow each other.
+    do {
+      const text::Utf8Character character = text::ReadUtf8({at, static_cast<size_t>(end - at)});
+      // U+FFFD stands for an invalid or cut sequence too; U+FFFE and U+FFFF
+      // are forbidden: all three are left to the careful path.
+      if (character.codePoint >= kReplacementCharacter && character.codePoint <= 0xFFFF)
+        return static_cast<size_t>(at - begin);
+      at += character.length;
+    } while (at != end && static_cast<unsigned char>(*at) >= 0x80);
   }
-  return at;
+  return static_cast<size_t>(at - begin);
 }
 
 void AppendReplacement(std::string& out) { text::AppendUtf8(out, kReplacementCharacter); }
 
 void AppendReference(std::string& out, char32_t codePoint) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  char digits[8];
-  size_t count = 0;
+  out += "&#x";
+  const size_t firstDigit = out.size();
   do {
-    digits[count++] = kDigits[codePoint & 0xF];
+    out.insert(firstDigit, 1, kDigits[codePoint & 0xF]);
     codePoint >>= 4;
   } while (codePoint != 0);
-  out += "&#x";
-  while (count > 0) out += digits[--count];
   out += ';';
 }
 
