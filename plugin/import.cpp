@@ -2,6 +2,7 @@
 
 #include "text/cp932.h"
 #include "walker/walk.h"
+#include "xml/input_recovery.h"
 #include "xml/xml_parser.h"
 
 namespace {
@@ -47,7 +48,9 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
       outcome.messages.push_back(Message::LibraryNotOpened);
       return outcome;
     }
-    parsed = xml::Parse(parser.get(), ReadLibraryInput, &library);
+    // Bad bytes that no parser accepts cost a character each, not the import.
+    xml::InputRecovery recovered(ReadLibraryInput, &library);
+    parsed = xml::Parse(parser.get(), xml::InputRecovery::Read, &recovered);
   }  // the library file is closed before the parser is released
   // A playlist left open is closed before any warning, so that its file is
   // complete on disk while a message box is up.

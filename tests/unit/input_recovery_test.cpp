@@ -247,13 +247,13 @@ TEST(InputRecovery, ReportsAFailedRead) {
 }
 
 bool ParseRecovered(std::string_view document, size_t sourceChunk) {
-  xml::XmlParser* raw = nullptr;
-  if (!xml::CreateParser(&raw)) return false;
-  xml::ParserHandle parser(raw);
+  xml::ParserHandle parser = xml::CreateParser();
+  if (!parser) return false;
   events.clear();
   parser->startElement = RecordStart;
   parser->endElement = RecordEnd;
   parser->characters = RecordText;
+  parser->context = &events;
   MemoryInput source{document, sourceChunk};
   xml::InputRecovery recovery(MemoryInput::Read, &source);
   return xml::Parse(parser.get(), xml::InputRecovery::Read, &recovery);
