@@ -81,10 +81,28 @@ void EndPlaylist(Walk& walk) {
 
 // --- The dispatch table ----------------------------------------------------
 
+// The element names a plist is made of; anything else is Other.
+enum class Element : uint8_t { Other, Plist, Dict, Key, String, Integer, Array };
+
+// Runs at every start tag, hence a switch on the first letter before the
+// one comparison.
+Element ElementOf(const char* name) {
+  const auto is = [name](const char* rest) { return std::strcmp(name + 1, rest) == 0; };
+  switch (name[0]) {
+    case 'k': return is("ey") ? Element::Key : Element::Other;
+    case 'd': return is("ict") ? Element::Dict : Element::Other;
+    case 's': return is("tring") ? Element::String : Element::Other;
+    case 'i': return is("nteger") ? Element::Integer : Element::Other;
+    case 'a': return is("rray") ? Element::Array : Element::Other;
+    case 'p': return is("list") ? Element::Plist : Element::Other;
+    default: return Element::Other;
+  }
+}
+
 struct NodeRow {
   Node node;
   Node parent;
-  std::string_view element;
+  Element element;
   std::string_view path;
   bool (*wantsText)(const Walk& walk) = nullptr;  // null: its text is never needed
   void (*onText)(Walk& walk, std::string_view text) = nullptr;
@@ -94,22 +112,22 @@ struct NodeRow {
 
 // The single place where elements meet actions, in the order of Node.
 constexpr NodeRow kNodes[] = {
-    {Node::Plist, Node::Document, "plist", "plist/"},
-    {Node::Library, Node::Plist, "dict", "plist/dict/"},
-    {Node::Tracks, Node::Library, "dict", "plist/dict/dict/", nullptr, nullptr, nullptr, EndTracks},
-    {Node::TrackIdKey, Node::Tracks, "key", "plist/dict/dict/key/", Always, TakeTrackId},
-    {Node::Track, Node::Tracks, "dict", "plist/dict/dict/dict/"},
-    {Node::TrackKey, Node::Track, "key", "plist/dict/dict/dict/key/", Always, TakeKey},
-    {Node::TrackString, Node::Track, "string", "plist/dict/dict/dict/string/", AfterLocationKey, TakeLocation},
-    {Node::Playlists, Node::Library, "array", "plist/dict/array/"},
-    {Node::Playlist, Node::Playlists, "dict", "plist/dict/array/dict/", nullptr, nullptr, nullptr, EndPlaylist},
-    {Node::PlaylistKey, Node::Playlist, "key", "plist/dict/array/dict/key/", Always, TakeKey},
-    {Node::PlaylistString, Node::Playlist, "string", "plist/dict/array/dict/string/", AfterNameKey, TakePlaylistName},
-    {Node::Items, Node::Playlist, "array", "plist/dict/array/dict/array/", nullptr, nullptr, StartPlaylistItems,
+    {Node::Plist, Node::Document, Element::Plist, "plist/"},
+    {Node::Library, Node::Plist, Element::Dict, "plist/dict/"},
+    {Node::Tracks, Node::Library, Element::Dict, "plist/dict/dict/", nullptr, nullptr, nullptr, EndTracks},
+    {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", Always, TakeTrackId},
+    {Node::Track, Node::Tracks, Element::Dict, "plist/dict/dict/dict/"},
+    {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", Always, TakeKey},
+    {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", AfterLocationKey, TakeLocation},
+    {Node::Playlists, Node::Library, Element::Array, "plist/dict/array/"},
+    {Node::Playlist, Node::Playlists, Element::Dict, "plist/dict/array/dict/", nullptr, nullptr, nullptr, EndPlaylist},
+    {Node::PlaylistKey, Node::Playlist, Element::Key, "plist/dict/array/dict/key/", Always, TakeKey},
+    {Node::PlaylistString, Node::Playlist, Element::String, "plist/dict/array/dict/string/", AfterNameKey, TakePlaylistName},
+    {Node::Items, Node::Playlist, Element::Array, "plist/dict/array/dict/array/", nullptr, nullptr, StartPlaylistItems,
      EndPlaylistItems},
-    {Node::Item, Node::Items, "dict", "plist/dict/array/dict/array/dict/", nullptr, nullptr, StartPlaylistItem},
-    {Node::ItemKey, Node::Item, "key", "plist/dict/array/dict/array/dict/key/", Always, TakeKey},
-    {Node::ItemInteger, Node::Item, "integer", "plist/dict/array/dict/array/dict/integer/", IsEntry,
+    {Node::Item, Node::Items, Element::Dict, "plist/dict/array/dict/array/dict/", nullptr, nullptr, StartPlaylistItem},
+    {Node::ItemKey, Node::Item, Element::Key, "plist/dict/array/dict/array/dict/key/", Always, TakeKey},
+    {Node::ItemInteger, Node::Item, Element::Integer, "plist/dict/array/dict/array/dict/integer/", IsEntry,
      TakePlaylistEntry},
 };
 
@@ -137,9 +155,10 @@ static_assert(EveryNodeFitsTheOpenList(), "Walk::open holds the deepest node and
 
 const NodeRow* RowOf(Node node) { return node == Node::Document ? nullptr : &kNodes[static_cast<size_t>(node) - 1]; }
 
-const NodeRow* ChildOf(Node parent, const char* element) {
+const NodeRow* ChildOf(Node parent, Element element) {
+  if (element == Element::Other) return nullptr;
   for (const NodeRow& row : kNodes) {
-    if (row.parent == parent && std::strcmp(row.element.data(), element) == 0) return &row;
+    if (row.parent == parent && row.element == element) return &row;
   }
   return nullptr;
 }
@@ -190,7 +209,7 @@ void Walk::Finish() {
 
 int OnStartElement(void* context, const char* name) {
   Walk& walk = WalkOf(context);
-  const NodeRow* row = walk.InsideUnfollowed() ? nullptr : ChildOf(walk.Current(), name);
+  const NodeRow* row = walk.InsideUnfollowed() ? nullptr : ChildOf(walk.Current(), ElementOf(name));
   if (row) {
     walk.open[walk.openCount++] = row->node;
     if (row->onStart) row->onStart(walk);

@@ -170,6 +170,23 @@ Encoding EncodingOfHead(std::string_view head, bool inputEnded) {
 
 }  // namespace
 
+size_t RecoveryFilter::UnchangedPrefix(std::string_view bytes) {
+  size_t at = 0;
+  for (;;) {
+    at += PlainRun(bytes.substr(at));
+    if (at == bytes.size() || bytes[at] != '&') return at;
+    // "&#38;" and its like are the common stop in a library's text.
+    const ReferenceScan scan = ScanReference(bytes.substr(at), false);
+    if (scan.kind == ReferenceScan::Incomplete) return at;
+    if (scan.kind == ReferenceScan::NotReference) {
+      ++at;  // "&amp;" and other entity references pass as they are
+      continue;
+    }
+    if (text::IsSurrogate(scan.value) || !IsXmlCharacter(scan.value)) return at;
+    at += scan.length;
+  }
+}
+
 void RecoveryFilter::Feed(std::string_view bytes, std::string& out) {
   if (mode_ == Mode::Undecided) {
     const size_t taken = std::min(bytes.size(), kMaxDeclarationBytes - held_.size());
@@ -301,6 +318,7 @@ InputStatus InputRecovery::Read(char* buffer, size_t wanted, size_t* delivered, 
 
 InputStatus InputRecovery::Deliver(char* buffer, size_t wanted, size_t* delivered) {
   *delivered = 0;
+  if (Available() == 0 && !sourceEnded_ && filter_.IsIdle()) return DeliverDirectly(buffer, wanted, delivered);
   // The filter may hold back all that a short read gave it: read again then.
   while (!sourceEnded_ && Available() < wanted) {
     if (!ReadSource(wanted - Available())) return InputStatus::Failed;
@@ -310,6 +328,27 @@ InputStatus InputRecovery::Deliver(char* buffer, size_t wanted, size_t* delivere
   std::memcpy(buffer, pending_.data() + pendingStart_, count);
   pendingStart_ += count;
   *delivered = count;
+  return sourceEnded_ && Available() == 0 ? InputStatus::End : InputStatus::More;
+}
+
+InputStatus InputRecovery::DeliverDirectly(char* buffer, size_t wanted, size_t* delivered) {
+  size_t got = 0;
+  const InputStatus status = source_(buffer, wanted, &got, sourceData_);
+  if (status == InputStatus::Failed || got > wanted) return InputStatus::Failed;
+  const size_t unchanged = RecoveryFilter::UnchangedPrefix({buffer, got});
+  // The rest goes through the filter, and out on the calls that follow.
+  pending_.erase(0, pendingStart_);
+  pendingStart_ = 0;
+  filter_.Feed({buffer + unchanged, got - unchanged}, pending_);
+  if (status == InputStatus::End) {
+    filter_.Finish(pending_);
+    sourceEnded_ = true;
+  }
+  // Some of what the filter gave back may already fit behind the unchanged bytes.
+  const size_t count = std::min(wanted - unchanged, Available());
+  std::memcpy(buffer + unchanged, pending_.data() + pendingStart_, count);
+  pendingStart_ += count;
+  *delivered = unchanged + count;
   return sourceEnded_ && Available() == 0 ? InputStatus::End : InputStatus::More;
 }
 

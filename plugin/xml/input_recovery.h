@@ -48,6 +48,16 @@ class RecoveryFilter {
   // that passes through unchanged.
   bool Repairs() const { return mode_ == Mode::Repair; }
 
+  // Repairing, with nothing held back: bytes the filter would pass unchanged
+  // may then go round it.
+  bool IsIdle() const { return mode_ == Mode::Repair && held_.empty() && !pendingHigh_ && pendingNuls_ == 0; }
+
+  // How many bytes at the start of `bytes` an idle filter passes as they are
+  // and stays idle after: plain text and complete references to characters
+  // XML allows. Not all of a clean input: it stops before anything it would
+  // hold back.
+  static size_t UnchangedPrefix(std::string_view bytes);
+
  private:
   enum class Mode { Undecided, Repair, PassThrough };
 
@@ -77,6 +87,9 @@ class InputRecovery {
 
  private:
   InputStatus Deliver(char* buffer, size_t wanted, size_t* delivered);
+  // The source read straight into the parser's buffer while the filter is
+  // idle: a clean library is never copied twice.
+  InputStatus DeliverDirectly(char* buffer, size_t wanted, size_t* delivered);
   bool ReadSource(size_t wanted);  // false when the source failed
   size_t Available() const { return pending_.size() - pendingStart_; }
 
