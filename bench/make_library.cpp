@@ -1,14 +1,24 @@
 // Writes a synthetic but realistic "iTunes Music Library.xml" for the
-// benchmark: the key order, value types and tab layout iTunes uses, names in
-// English, Japanese and accented Latin, "&" written as "&#38;", and locations
-// percent-escaped as UTF-8 file URLs.
+// benchmark, in the key order, value types and tab layout iTunes uses, in one
+// of two shapes:
+//   full   whole track records (about 25 keys), names in English, Japanese and
+//          accented Latin, "&" written as "&#38;", locations percent-escaped
+//          as UTF-8 file URLs; each playlist holds 10 to 500 entries;
+//   short  track records of Track ID, Name, Total Time and Location only,
+//          short ASCII names and locations (a space escaped now and then), and
+//          playlists of 15 x N / P entries on average, so that all playlists,
+//          the master one included, hold about 16 entries per track.
 //
-//   make_library --tracks N --playlists P [--seed S] OUTPUT
+//   make_library --tracks N --playlists P [--seed S] [--shape full|short] OUTPUT
 //
 // P counts the playlists besides the master "Library" one (which holds every
-// track); each of them holds 10 to 500 entries. The same arguments always
-// give the same bytes: the generator has its own random numbers and never
-// looks at the clock or the locale.
+// track). The same arguments always give the same bytes: the generator has
+// its own random numbers and never looks at the clock or the locale.
+//
+// Beside OUTPUT it writes OUTPUT.expected, what the library holds as
+// "key value" lines (shape, bytes, tracks, playlists with the master one,
+// entries, location_bytes), so that the benchmark can check an import against
+// them without parsing the library itself.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -217,6 +227,14 @@ void AppendDataBlock(std::string& out, Random& random, int bytes) {
 
 // --- The document ----------------------------------------------------------
 
+// What a library holds, counted as it is written.
+struct Totals {
+  int64_t tracks = 0;
+  int64_t playlists = 0;      // the master one included
+  int64_t entries = 0;        // of all playlists
+  int64_t locationBytes = 0;  // of every Location's text, references resolved
+};
+
 class Writer {
  public:
   explicit Writer(FILE* file) : file_(file) {}
@@ -225,13 +243,16 @@ class Writer {
   bool Drain(bool force = false) {
     if (!force && buffer_.size() < (4u << 20)) return true;
     bool ok = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    written_ += buffer_.size();
     buffer_.clear();
     return ok;
   }
+  int64_t Written() const { return static_cast<int64_t>(written_); }
 
  private:
   FILE* file_;
   std::string buffer_;
+  size_t written_ = 0;
 };
 
 void Key(std::string& out, const char* indent, const char* key) {
@@ -261,9 +282,13 @@ void Boolean(std::string& out, const char* indent, const char* key, bool value) 
 
 constexpr const char* kTrackIndent = "\t\t\t";
 
+// IDs grow with gaps, as in a library tracks were removed from.
+int NextTrackId(Random& random, int id) { return id + (random.OneIn(20) ? random.Between(3, 40) : 2); }
+
 // Writes the tracks an album at a time and returns their IDs. `media` is
 // the library's own iTunes Media folder, unescaped.
-std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, const std::string& media) {
+std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, const std::string& media,
+                             Totals& totals) {
   std::vector<int> tracks;
   tracks.reserve(static_cast<size_t>(trackCount));
   std::string& out = writer.Buffer();
@@ -294,8 +319,8 @@ std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, con
       for (int disc = 1; disc <= discs; ++disc) {
         for (int number = 1; number <= perDisc && static_cast<int>(tracks.size()) < trackCount; ++number) {
           const int id = nextId;
-          nextId += random.OneIn(20) ? random.Between(3, 40) : 2;  // IDs grow with gaps
-          const bool stream = random.OneIn(500);                   // no file behind it
+          nextId = NextTrackId(random, nextId);
+          const bool stream = random.OneIn(500);  // no file behind it
           tracks.push_back(id);
           const std::string title = WordsOf(random, random.Between(1, 4));
 
@@ -334,6 +359,7 @@ std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, con
             std::string url;
             AppendUrlPath(url, folder + directory + prefix + " " + PathComponent(title) + "." + format.extension);
             String(out, kTrackIndent, "Location", url);
+            totals.locationBytes += static_cast<int64_t>(url.size());
             Integer(out, kTrackIndent, "File Folder Count", 5);
             Integer(out, kTrackIndent, "Library Folder Count", 1);
           }
@@ -343,10 +369,52 @@ std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, con
       }
     }
   }
+  totals.tracks = static_cast<int64_t>(tracks.size());
   return tracks;
 }
 
-void WriteItems(std::string& out, const std::vector<int>& ids) {
+// A word or two of plain ASCII.
+std::string ShortName(Random& random) {
+  std::string name = random.Pick(kEnglishWords);
+  if (random.OneIn(4)) {
+    name += ' ';
+    name += random.Pick(kEnglishWords);
+  }
+  return name;
+}
+
+// The short shape's tracks: four keys each, a short ASCII location whose only
+// escapes are the spaces of some names. Returns their IDs.
+std::vector<int> WriteShortTracks(Writer& writer, Random& random, int trackCount, Totals& totals) {
+  constexpr int kAlbumTracks = 12, kArtistAlbums = 3;
+  std::vector<int> tracks;
+  tracks.reserve(static_cast<size_t>(trackCount));
+  std::string& out = writer.Buffer();
+  int nextId = 1000;
+  for (int index = 0; index < trackCount; ++index) {
+    const int id = nextId;
+    nextId = NextTrackId(random, nextId);
+    tracks.push_back(id);
+    const std::string name = ShortName(random);
+    const int album = index / kAlbumTracks, number = index % kAlbumTracks + 1;
+    std::string url = "file://localhost/C:/M/a" + std::to_string(album / kArtistAlbums) + "/b" +
+                      std::to_string(album % kArtistAlbums) + "/";
+    AppendUrlPath(url, (number < 10 ? "0" : "") + std::to_string(number) + "-" + name + ".mp3");
+
+    out += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
+    Integer(out, kTrackIndent, "Track ID", id);
+    String(out, kTrackIndent, "Name", name);
+    Integer(out, kTrackIndent, "Total Time", random.Between(95'000, 480'000));
+    String(out, kTrackIndent, "Location", url);
+    out += "\t\t</dict>\n";
+    totals.locationBytes += static_cast<int64_t>(url.size());
+    if (!writer.Drain()) return {};
+  }
+  totals.tracks = static_cast<int64_t>(tracks.size());
+  return tracks;
+}
+
+void WriteItems(std::string& out, const std::vector<int>& ids, Totals& totals) {
   Key(out, "\t\t\t", "Playlist Items");
   out += "\n\t\t\t<array>\n";
   for (int id : ids) {
@@ -355,11 +423,11 @@ void WriteItems(std::string& out, const std::vector<int>& ids) {
     out += "</integer>\n\t\t\t\t</dict>\n";
   }
   out += "\t\t\t</array>\n";
+  totals.entries += static_cast<int64_t>(ids.size());
 }
 
-// 10 to 500 entries: runs of whole albums mixed with single picks.
-std::vector<int> PickEntries(Random& random, const std::vector<int>& tracks) {
-  const int wanted = std::min<int>(random.Between(10, 500), static_cast<int>(tracks.size()));
+// `wanted` entries: runs of whole albums mixed with single picks.
+std::vector<int> PickEntries(Random& random, const std::vector<int>& tracks, int wanted) {
   std::vector<int> ids;
   ids.reserve(static_cast<size_t>(wanted));
   while (static_cast<int>(ids.size()) < wanted) {
@@ -371,7 +439,8 @@ std::vector<int> PickEntries(Random& random, const std::vector<int>& tracks) {
   return ids;
 }
 
-bool WritePlaylists(Writer& writer, Random& random, const std::vector<int>& tracks, int playlistCount) {
+bool WritePlaylists(Writer& writer, Random& random, const std::vector<int>& tracks, int playlistCount,
+                    Totals& totals) {
   std::string& out = writer.Buffer();
   const char* indent = "\t\t\t";
   int nextPlaylistId = tracks.empty() ? 1000 : tracks.back() + 100;
@@ -386,8 +455,9 @@ bool WritePlaylists(Writer& writer, Random& random, const std::vector<int>& trac
   String(out, indent, "Playlist Persistent ID", PersistentId(random));
   Boolean(out, indent, "Visible", false);
   Boolean(out, indent, "All Items", true);
-  WriteItems(out, tracks);
+  WriteItems(out, tracks, totals);
   out += "\t\t</dict>\n";
+  ++totals.playlists;
 
   std::vector<std::string> folders;  // persistent IDs of the folders so far
   for (int index = 0; index < playlistCount; ++index) {
@@ -426,15 +496,58 @@ bool WritePlaylists(Writer& writer, Random& random, const std::vector<int>& trac
       out += '\n';
       AppendDataBlock(out, random, random.Between(2, 8) * 68 + 24);
     }
-    WriteItems(out, PickEntries(random, tracks));
+    const int wanted = std::min<int>(random.Between(10, 500), static_cast<int>(tracks.size()));
+    WriteItems(out, PickEntries(random, tracks, wanted), totals);
     out += "\t\t</dict>\n";
+    ++totals.playlists;
     if (!writer.Drain()) return false;
   }
   out += "\t</array>\n";
   return true;
 }
 
-bool WriteLibrary(FILE* file, int trackCount, int playlistCount, uint64_t seed) {
+// The short shape's playlists: a name, an ID and the entries. Besides the
+// master one's entry per track they hold 15 per track between them, each
+// from half to one and a half times its share.
+bool WriteShortPlaylists(Writer& writer, Random& random, const std::vector<int>& tracks, int playlistCount,
+                         Totals& totals) {
+  constexpr int64_t kEntriesPerTrack = 15;
+  std::string& out = writer.Buffer();
+  const char* indent = "\t\t\t";
+  int nextPlaylistId = tracks.back() + 100;
+  out += "\t<key>Playlists</key>\n\t<array>\n";
+
+  out += "\t\t<dict>\n";
+  String(out, indent, "Name", "Library");
+  Boolean(out, indent, "Master", true);
+  Integer(out, indent, "Playlist ID", nextPlaylistId++);
+  Boolean(out, indent, "All Items", true);
+  WriteItems(out, tracks, totals);
+  out += "\t\t</dict>\n";
+  ++totals.playlists;
+
+  const int64_t share =
+      playlistCount > 0 ? kEntriesPerTrack * static_cast<int64_t>(tracks.size()) / playlistCount : 0;
+  const int fewest = static_cast<int>(std::max<int64_t>(1, share / 2));
+  const int most = static_cast<int>(std::max<int64_t>(fewest, share + share / 2));
+  for (int index = 0; index < playlistCount; ++index) {
+    out += "\t\t<dict>\n";
+    String(out, indent, "Name", std::string(random.Pick(kEnglishWords)) + " " + std::to_string(index));
+    Integer(out, indent, "Playlist ID", nextPlaylistId++);
+    Boolean(out, indent, "All Items", true);
+    WriteItems(out, PickEntries(random, tracks, random.Between(fewest, most)), totals);
+    out += "\t\t</dict>\n";
+    ++totals.playlists;
+    if (!writer.Drain()) return false;
+  }
+  out += "\t</array>\n";
+  return true;
+}
+
+enum class Shape { Full, Short };
+
+bool WriteLibrary(FILE* file, Shape shape, int trackCount, int playlistCount, uint64_t seed, Totals& totals,
+                  int64_t* bytes) {
   Random random(seed);
   Writer writer(file);
   std::string& out = writer.Buffer();
@@ -457,12 +570,29 @@ bool WriteLibrary(FILE* file, int trackCount, int playlistCount, uint64_t seed) 
   String(out, indent, "Music Folder", mediaUrl);
   String(out, indent, "Library Persistent ID", PersistentId(random));
   out += "\t<key>Tracks</key>\n\t<dict>\n";
-  const std::vector<int> tracks = WriteTracks(writer, random, trackCount, media);
+  const std::vector<int> tracks = shape == Shape::Full ? WriteTracks(writer, random, trackCount, media, totals)
+                                                       : WriteShortTracks(writer, random, trackCount, totals);
   if (static_cast<int>(tracks.size()) != trackCount) return false;
   out += "\t</dict>\n";
-  if (!WritePlaylists(writer, random, tracks, playlistCount)) return false;
+  const bool playlistsWritten = shape == Shape::Full
+                                    ? WritePlaylists(writer, random, tracks, playlistCount, totals)
+                                    : WriteShortPlaylists(writer, random, tracks, playlistCount, totals);
+  if (!playlistsWritten) return false;
   out += "</dict>\n</plist>\n";
-  return writer.Drain(true);
+  const bool drained = writer.Drain(true);
+  *bytes = writer.Written();
+  return drained;
+}
+
+bool WriteExpected(const std::string& path, Shape shape, const Totals& totals, int64_t bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const int printed = std::fprintf(file,
+                                   "shape %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
+                                   "\nentries %" PRId64 "\nlocation_bytes %" PRId64 "\n",
+                                   shape == Shape::Full ? "full" : "short", bytes, totals.tracks,
+                                   totals.playlists, totals.entries, totals.locationBytes);
+  return std::fclose(file) == 0 && printed > 0;
 }
 
 bool ParseCount(const char* text, long long low, long long high, long long* value) {
@@ -475,7 +605,7 @@ bool ParseCount(const char* text, long long low, long long high, long long* valu
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: make_library --tracks N --playlists P [--seed S] OUTPUT\n");
+  std::fprintf(stderr, "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short] OUTPUT\n");
   return 2;
 }
 
@@ -483,6 +613,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   long long tracks = -1, playlists = -1, seed = 1;
+  Shape shape = Shape::Full;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -490,6 +621,10 @@ int main(int argc, char** argv) {
     if (target) {
       const long long least = target == &tracks ? 1 : 0;  // entries are picked from the tracks
       if (i + 1 == argc || !ParseCount(argv[++i], least, 10'000'000, target)) return Usage();
+    } else if (arg == "--shape") {
+      const std::string_view name = i + 1 < argc ? argv[++i] : "";
+      if (name != "full" && name != "short") return Usage();
+      shape = name == "full" ? Shape::Full : Shape::Short;
     } else if (!output && !arg.empty() && arg[0] != '-') {
       output = argv[i];
     } else {
@@ -498,16 +633,20 @@ int main(int argc, char** argv) {
   }
   if (tracks < 0 || playlists < 0 || !output) return Usage();
 
+  const std::string expected = std::string(output) + ".expected";
   FILE* file = std::fopen(output, "wb");
   if (!file) {
     std::perror(output);
     return 1;
   }
-  const bool written = WriteLibrary(file, static_cast<int>(tracks), static_cast<int>(playlists),
-                                    static_cast<uint64_t>(seed));
-  if (std::fclose(file) != 0 || !written) {
+  Totals totals;
+  int64_t bytes = 0;
+  const bool written = WriteLibrary(file, shape, static_cast<int>(tracks), static_cast<int>(playlists),
+                                    static_cast<uint64_t>(seed), totals, &bytes);
+  if (std::fclose(file) != 0 || !written || !WriteExpected(expected, shape, totals, bytes)) {
     std::fprintf(stderr, "make_library: writing %s failed\n", output);
     std::remove(output);
+    std::remove(expected.c_str());
     return 1;
   }
   return 0;
