@@ -1,6 +1,7 @@
 // Times an import against its floors, on the same library files in one run:
 //   read      the file through platform::InputFile, in the parser's chunk size
-//   parse     the bare XML parse with handlers that do nothing
+//   parse     our bare XML parse (xml::CreateParser, xml::Parse) with
+//             handlers that do nothing
 //   import    Import writing every playlist into a temporary music folder
 //             that holds only the library, as a first import finds it
 //   reimport  the same, every playlist file there from the import before
@@ -8,36 +9,34 @@
 //
 //   import_bench [benchmark flags] LIBRARY.xml...
 //
-// After Google Benchmark's own output it prints a summary: MiB/s of each
-// stage, the import's time over the parse's and the read's, peak memory
-// against the bytes of all track locations, and how the import time grows
-// from the smallest library to the largest. Any import that reports a
-// failure, or writes other playlists than the library names, fails the run.
+// Each LIBRARY.xml needs the LIBRARY.xml.expected that make_library wrote
+// beside it. Every import is checked against it: no warning, every playlist
+// written with every entry, one .m3u file per playlist; a failed check fails
+// the run. A missed speed or memory target is reported, not failed.
+//
+// After Google Benchmark's own output it prints a summary, a column per
+// library: MiB/s of each stage, the import's time over the parse's and the
+// read's, peak memory against the bytes of all track locations, and for each
+// shape how the import time grows from its smallest library to its largest.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "import.h"
-#include "text/cp932.h"
-#include "walker/element_path.h"
-#include "walker/playlist_file_name.h"
+#include "platform/platform.h"
 #include "xml/xml_parser.h"
 
 namespace fs = std::filesystem;
@@ -54,58 +53,32 @@ void Fail(const std::string& what) {
   AnyFailure = true;
 }
 
-// --- What the library holds, found by a parse of its own -------------------
+// --- What the library holds, as its generator wrote it ---------------------
 
-struct Survey {
-  int64_t tracks = 0;
-  int64_t locationBytes = 0;  // the text of every Location, as the table keeps it
-  int64_t playlists = 0;
-  int64_t entries = 0;
-  std::set<std::string> fileNames;  // the .m3u names the import should write
+struct Expected {
+  std::string shape;
+  int64_t bytes = -1;
+  int64_t tracks = -1;
+  int64_t playlists = -1;  // the master one included; each has its own file
+  int64_t entries = -1;
+  int64_t locationBytes = -1;
 };
 
-namespace survey {
-walker::ElementPath Path;
-std::string LastKey;
-Survey* Result = nullptr;
-
-int Start(void*, const char* name) {
-  Path.Push(name);
-  return 0;
-}
-int End(void*) {
-  Path.Pop();
-  return 0;
-}
-int Text(void*, const char* text, size_t length) {
-  const std::string_view path = Path.Text(), value(text, length);
-  if (path == "plist/dict/dict/key/") {
-    ++Result->tracks;
-  } else if (path == "plist/dict/dict/dict/key/" || path == "plist/dict/array/dict/key/") {
-    LastKey.assign(value);
-  } else if (path == "plist/dict/dict/dict/string/" && LastKey == "Location") {
-    Result->locationBytes += static_cast<int64_t>(length);
-  } else if (path == "plist/dict/array/dict/string/" && LastKey == "Name") {
-    ++Result->playlists;
-    Result->fileNames.insert(walker::PlaylistFileName(value, text::Cp932(platform::SystemCp932OfUnit)));
-  } else if (path == "plist/dict/array/dict/array/dict/integer/") {
-    ++Result->entries;
-  }
-  return 0;
-}
-}  // namespace survey
-
-bool SurveyLibrary(const std::string& path, Survey* result) {
-  xml::ParserHandle parser = xml::CreateParser();
-  if (!parser) return false;
-  parser->startElement = survey::Start;
-  parser->endElement = survey::End;
-  parser->characters = survey::Text;
-  survey::Path.Clear();
-  survey::LastKey.clear();
-  survey::Result = result;
-  platform::InputFile file;
-  return file.Open(path) && xml::Parse(parser.get(), ReadLibraryInput, &file);
+bool ReadExpected(const std::string& path, Expected* expected) {
+  std::ifstream file(path);
+  std::map<std::string, std::string> values;
+  for (std::string key, value; file >> key >> value;) values[key] = value;
+  const auto count = [&](const char* key, int64_t* target) {
+    auto found = values.find(key);
+    if (found == values.end()) return false;
+    char* end = nullptr;
+    *target = std::strtoll(found->second.c_str(), &end, 10);
+    return *end == '\0' && *target >= 0;
+  };
+  expected->shape = values["shape"];
+  return !expected->shape.empty() && count("bytes", &expected->bytes) && count("tracks", &expected->tracks) &&
+         count("playlists", &expected->playlists) && count("entries", &expected->entries) &&
+         count("location_bytes", &expected->locationBytes);
 }
 
 // --- A music folder holding the library ------------------------------------
@@ -137,15 +110,86 @@ class MusicFolder {
   bool ok_ = false;
 };
 
-class ImportRunner {
- public:
-  // One import into `music`; false, with the warnings' words, when it failed.
-  bool Run(const fs::path& music, std::string* warnings) {
-    const ImportOutcome outcome = Import(music.string());
-    for (Message message : outcome.messages) *warnings += std::string(MessageText(message)) + "\n";
-    return outcome.messages.empty();
-  }
+struct MemoryResult {
+  bool imported = false;
+  int64_t baselineKib = -1;   // the child's resident set before the import
+  int64_t peakKib = -1;       // its high-water mark during the import
+  int64_t maxRssKib = -1;     // ru_maxrss of the child, as wait4 reports it
+  double coldSeconds = 0;     // the first import of a process: tables built too
 };
+
+struct Library {
+  std::string path;
+  std::string label;  // e.g. "full-10000"
+  Expected expected;
+  MemoryResult memory;
+  std::unique_ptr<MusicFolder> music;
+};
+
+// --- Checks against the generator's counts ---------------------------------
+
+// Whether one import did what the library asks: no warning, every playlist
+// written, every entry.
+bool CheckOutcome(const ImportOutcome& outcome, const Library& library) {
+  const Expected& expected = library.expected;
+  const walker::PlaylistCounts& counts = outcome.playlists;
+  std::string problems;
+  for (Message message : outcome.messages) problems += " warning \"" + std::string(MessageText(message)) + "\";";
+  if (counts.written != static_cast<size_t>(expected.playlists) || counts.failed != 0)
+    problems += " wrote " + std::to_string(counts.written) + " playlists (" + std::to_string(counts.failed) +
+                " failed) of " + std::to_string(expected.playlists) + ";";
+  if (counts.entries != static_cast<size_t>(expected.entries))
+    problems += " wrote " + std::to_string(counts.entries) + " entries of " + std::to_string(expected.entries) + ";";
+  if (problems.empty()) return true;
+  Fail("the import of " + library.path + ":" + problems);
+  return false;
+}
+
+bool ImportChecked(const Library& library) {
+  return CheckOutcome(Import(library.music->Root().string()), library);
+}
+
+bool IsPlaylistFile(const fs::directory_entry& entry) { return entry.path().extension() == ".m3u"; }
+
+int64_t CountPlaylistFiles(const fs::path& folder) {
+  std::error_code ignored;
+  int64_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) files += IsPlaylistFile(entry);
+  return files;
+}
+
+bool CheckPlaylistFiles(int64_t files, const Library& library) {
+  if (files == library.expected.playlists) return true;
+  Fail("the folder of " + library.path + " holds " + std::to_string(files) + " playlist files, not " +
+       std::to_string(library.expected.playlists));
+  return false;
+}
+
+// Each entry is one line of one file.
+bool CheckPlaylistLines(const fs::path& folder, const Library& library) {
+  int64_t lines = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!IsPlaylistFile(entry)) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+  }
+  if (lines == library.expected.entries) return true;
+  Fail("the playlists of " + library.path + " hold " + std::to_string(lines) + " lines, not " +
+       std::to_string(library.expected.entries));
+  return false;
+}
+
+// Removes the playlists an import wrote, so that the next one starts as a
+// first import does; returns how many there were.
+int64_t RemovePlaylists(const fs::path& folder) {
+  std::error_code ignored;
+  int64_t removed = 0;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    if (IsPlaylistFile(entry)) removed += fs::remove(entry.path(), ignored);
+  }
+  return removed;
+}
 
 // --- Peak memory of one import ---------------------------------------------
 
@@ -158,18 +202,10 @@ int64_t StatusKib(const char* field) {
   return -1;
 }
 
-struct MemoryResult {
-  bool imported = false;
-  int64_t baselineKib = -1;   // the child's resident set before the import
-  int64_t peakKib = -1;       // its high-water mark during the import
-  int64_t maxRssKib = -1;     // ru_maxrss of the child, as wait4 reports it
-  double coldSeconds = 0;     // the first import of a process: tables built too
-};
-
 // Runs one import in a forked child, so that nothing this process has
 // allocated before or after is counted, and the first-use tables are built
 // inside the measurement as they are in a host.
-MemoryResult MeasureImport(const fs::path& music) {
+MemoryResult MeasureImport(const Library& library) {
   MemoryResult result;
   int channel[2];
   if (pipe(channel) != 0) return result;
@@ -182,13 +218,11 @@ MemoryResult MeasureImport(const fs::path& music) {
     // "5" resets the high-water mark to the current resident set.
     std::ofstream clearRefs("/proc/self/clear_refs");
     const bool reset = static_cast<bool>(clearRefs << "5" << std::flush);
-    ImportRunner runner;
-    std::string warnings;
     const auto start = std::chrono::steady_clock::now();
-    measured.imported = runner.Run(music, &warnings);
+    const ImportOutcome outcome = Import(library.music->Root().string());
     measured.coldSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!warnings.empty()) (void)!write(STDERR_FILENO, warnings.data(), warnings.size());
     measured.peakKib = reset ? StatusKib("VmHWM") : -1;
+    measured.imported = CheckOutcome(outcome, library);
     (void)!write(channel[1], &measured, sizeof measured);
     _exit(0);
   }
@@ -201,40 +235,7 @@ MemoryResult MeasureImport(const fs::path& music) {
   return result;
 }
 
-// The playlists written must be the ones the library names, with every entry.
-bool CheckPlaylists(const fs::path& folder, const Survey& survey) {
-  size_t files = 0;
-  int64_t lines = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".m3u") continue;
-    ++files;
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
-  }
-  if (files != survey.fileNames.size()) {
-    Fail("wrote " + std::to_string(files) + " playlists, the library names " +
-         std::to_string(survey.fileNames.size()));
-    return false;
-  }
-  // With a name per playlist, each entry is one line of one file.
-  if (survey.playlists == static_cast<int64_t>(files) && lines != survey.entries) {
-    Fail("wrote " + std::to_string(lines) + " entries, the library has " + std::to_string(survey.entries));
-    return false;
-  }
-  return true;
-}
-
 // --- The benchmarks --------------------------------------------------------
-
-struct Library {
-  std::string path;
-  std::string label;  // e.g. "10000-tracks"
-  int64_t bytes = 0;
-  Survey survey;
-  MemoryResult memory;
-  std::unique_ptr<MusicFolder> music;
-};
 
 void BenchRead(benchmark::State& state, const Library* library) {
   std::vector<char> buffer(kChunkBytes);
@@ -251,12 +252,12 @@ void BenchRead(benchmark::State& state, const Library* library) {
       total += delivered;
     } while (result == platform::InputFile::ReadResult::More);
     benchmark::DoNotOptimize(total);
-    if (result == platform::InputFile::ReadResult::Failed || total != static_cast<size_t>(library->bytes)) {
+    if (result == platform::InputFile::ReadResult::Failed || total != static_cast<size_t>(library->expected.bytes)) {
       state.SkipWithError("reading the library failed");
       break;
     }
   }
-  state.SetBytesProcessed(state.iterations() * library->bytes);
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
 }
 
 int IgnoreStart(void*, const char*) { return 0; }
@@ -279,38 +280,36 @@ void BenchParse(benchmark::State& state, const Library* library) {
       break;
     }
   }
-  state.SetBytesProcessed(state.iterations() * library->bytes);
-}
-
-// Removes the playlists an import wrote, so that the next one starts as a
-// first import does.
-void RemovePlaylists(const fs::path& folder) {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    if (entry.path().extension() == ".m3u") fs::remove(entry.path(), ignored);
-  }
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
 }
 
 // `replacing`: every playlist file is there from the import before, as when
 // a user imports again; otherwise the folder holds only the library.
 void BenchImport(benchmark::State& state, const Library* library, bool replacing) {
-  ImportRunner runner;
-  std::string warnings;
-  bool ok = !replacing || runner.Run(library->music->Root(), &warnings);
+  const fs::path folder = library->music->Playlists();
+  bool ok = !replacing || ImportChecked(*library);
   for (auto _ : state) {
     if (!replacing) {
       state.PauseTiming();
-      RemovePlaylists(library->music->Playlists());
+      ok = ok && CheckPlaylistFiles(RemovePlaylists(folder), *library);
       state.ResumeTiming();
     }
-    if (ok) ok = runner.Run(library->music->Root(), &warnings);
+    ok = ok && ImportChecked(*library);
     if (!ok) {
-      Fail("the import of " + library->path + " failed: " + warnings);
-      state.SkipWithError("the import failed");
+      state.SkipWithError("the import failed its check");
       break;
     }
   }
-  state.SetBytesProcessed(state.iterations() * library->bytes);
+  if (ok) CheckPlaylistFiles(CountPlaylistFiles(folder), *library);
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
+}
+
+// 0 for no values.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // --- The summary -----------------------------------------------------------
@@ -337,10 +336,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   double Seconds(const std::string& name) const {
     if (auto median = medians_.find(name); median != medians_.end()) return median->second;
     auto found = runs_.find(name);
-    if (found == runs_.end() || found->second.empty()) return 0;
-    std::vector<double> values = found->second;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return found == runs_.end() ? 0 : Median(found->second);
   }
 
  private:
@@ -354,83 +350,137 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
+std::string Ratio(double over, double under) {
+  return over > 0 && under > 0 ? Fixed(over / under, 2) : std::string("-");
+}
+
+std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+
 void PrintRow(const std::string& title, const std::vector<std::string>& cells) {
   std::printf("%-40s", title.c_str());
-  for (const std::string& cell : cells) std::printf("%16s", cell.c_str());
+  for (const std::string& cell : cells) std::printf("%13s", cell.c_str());
   std::printf("\n");
 }
 
-void PrintSummary(const std::vector<Library>& libraries, const SummaryReporter& reporter) {
-  std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
-      {"", {}},
-      {"file size, MiB", {}},
-      {"playlists/entries (master included)", {}},
-      {"(a) read, MiB/s", {}},
-      {"(b) bare parse, MiB/s", {}},
-      {"(c) import, MiB/s", {}},
-      {"(c') import replacing playlists, MiB/s", {}},
-      {"c/b, time (target <= 1.3)", {}},
-      {"c'/b, time", {}},
-      {"c/a, time", {}},
-      {"first import in a process, ms", {}},
-      {"peak RSS growth of an import, MiB", {}},
-      {"  (child ru_maxrss - baseline, MiB)", {}},
-      {"bytes of all locations, MiB", {}},
-      {"memory target 3 x locations + 32, MiB", {}},
-      {"memory", {}},
+// One column of the summary; the titles are in PrintSummary.
+std::vector<std::string> SummaryCells(const Library& library, const SummaryReporter& reporter) {
+  const double mib = static_cast<double>(library.expected.bytes) / kMiB;
+  const double a = reporter.Seconds("read/" + library.label);
+  const double b = reporter.Seconds("parse/" + library.label);
+  const double c = reporter.Seconds("import/" + library.label);
+  const double replacing = reporter.Seconds("reimport/" + library.label);
+  const auto rate = [&](double seconds) { return seconds > 0 ? Fixed(mib / seconds, 1) : std::string("-"); };
+  const MemoryResult& memory = library.memory;
+  const int64_t peakKib = memory.peakKib >= 0 ? memory.peakKib : memory.maxRssKib;
+  const double grown = static_cast<double>(peakKib - memory.baselineKib) / 1024.0;
+  const double locationMib = static_cast<double>(library.expected.locationBytes) / kMiB;
+  const double allowed = 3 * locationMib + 32;
+  return {
+      library.label,
+      Fixed(mib, 1),
+      std::to_string(library.expected.tracks),
+      std::to_string(library.expected.playlists) + "/" + std::to_string(library.expected.entries),
+      rate(a),
+      rate(b),
+      rate(c),
+      rate(replacing),
+      Ratio(c, b),
+      Ratio(replacing, b),
+      Ratio(c, a),
+      Fixed(memory.coldSeconds * 1000, 0),
+      Fixed(grown, 1),
+      Fixed(static_cast<double>(memory.maxRssKib - memory.baselineKib) / 1024.0, 1),
+      Fixed(locationMib, 1),
+      Fixed(allowed, 1),
+      Verdict(grown <= allowed),
   };
+}
+
+// For each shape, from its library of fewest tracks to that of most.
+void PrintGrowth(const std::vector<Library>& libraries, const SummaryReporter& reporter) {
+  std::map<std::string, std::pair<const Library*, const Library*>> extremes;
   for (const Library& library : libraries) {
-    const double mib = static_cast<double>(library.bytes) / kMiB;
-    const double a = reporter.Seconds("read/" + library.label);
-    const double b = reporter.Seconds("parse/" + library.label);
-    const double c = reporter.Seconds("import/" + library.label);
-    const double replacing = reporter.Seconds("reimport/" + library.label);
-    const auto rate = [&](double seconds) { return seconds > 0 ? Fixed(mib / seconds, 1) : std::string("-"); };
-    const auto ratio = [](double over, double under) {
-      return over > 0 && under > 0 ? Fixed(over / under, 2) : std::string("-");
-    };
-    const MemoryResult& memory = library.memory;
-    const int64_t peakKib = memory.peakKib >= 0 ? memory.peakKib : memory.maxRssKib;
-    const double grown = static_cast<double>(peakKib - memory.baselineKib) / 1024.0;
-    const double locationMib = static_cast<double>(library.survey.locationBytes) / kMiB;
-    const double allowed = 3 * locationMib + 32;
-    const std::string cells[] = {
-        library.label,
-        Fixed(mib, 1),
-        std::to_string(library.survey.playlists) + "/" + std::to_string(library.survey.entries),
-        rate(a),
-        rate(b),
-        rate(c),
-        rate(replacing),
-        ratio(c, b),
-        ratio(replacing, b),
-        ratio(c, a),
-        Fixed(memory.coldSeconds * 1000, 0),
-        Fixed(grown, 1),
-        Fixed(static_cast<double>(memory.maxRssKib - memory.baselineKib) / 1024.0, 1),
-        Fixed(locationMib, 1),
-        Fixed(allowed, 1),
-        grown <= allowed ? "met" : "MISSED",
-    };
-    for (size_t row = 0; row < rows.size(); ++row) rows[row].second.push_back(cells[row]);
+    auto [found, added] = extremes.try_emplace(library.expected.shape, &library, &library);
+    auto& [small, large] = found->second;
+    if (library.expected.tracks < small->expected.tracks) small = &library;
+    if (library.expected.tracks > large->expected.tracks) large = &library;
+  }
+  for (const auto& [shape, ends] : extremes) {
+    const auto [small, large] = ends;
+    const double smallSeconds = reporter.Seconds("import/" + small->label);
+    const double largeSeconds = reporter.Seconds("import/" + large->label);
+    if (small == large || smallSeconds <= 0 || largeSeconds <= 0) continue;
+    const double tracks = static_cast<double>(large->expected.tracks) / static_cast<double>(small->expected.tracks);
+    const double time = largeSeconds / smallSeconds;
+    const double file = static_cast<double>(large->expected.bytes) / static_cast<double>(small->expected.bytes);
+    std::printf("Growth %s -> %s: tracks x%s, file x%s, import time x%s (target <= x%s): %s\n",
+                small->label.c_str(), large->label.c_str(), Fixed(tracks, 1).c_str(), Fixed(file, 2).c_str(),
+                Fixed(time, 2).c_str(), Fixed(1.1 * tracks, 1).c_str(), Verdict(time <= 1.1 * tracks).c_str());
+  }
+}
+
+void PrintSummary(const std::vector<Library>& libraries, const SummaryReporter& reporter) {
+  const std::vector<std::string> titles = {
+      "",
+      "file size, MiB",
+      "tracks",
+      "playlists/entries (master included)",
+      "(a) read, MiB/s",
+      "(b) bare parse, MiB/s",
+      "(c) import, MiB/s",
+      "(c') import replacing playlists, MiB/s",
+      "c/b, time (target <= 1.3)",
+      "c'/b, time",
+      "c/a, time",
+      "first import in a process, ms",
+      "peak RSS growth of an import, MiB",
+      "  (child ru_maxrss - baseline, MiB)",
+      "bytes of all locations, MiB",
+      "memory target 3 x locations + 32, MiB",
+      "memory",
+  };
+  std::vector<std::vector<std::string>> rows(titles.size());
+  for (const Library& library : libraries) {
+    const std::vector<std::string> cells = SummaryCells(library, reporter);
+    for (size_t row = 0; row < rows.size(); ++row) rows[row].push_back(cells[row]);
   }
   std::printf("\nSummary (median time per iteration; MiB = 2^20 bytes)\n");
-  for (const auto& [title, cells] : rows) PrintRow(title, cells);
+  for (size_t row = 0; row < rows.size(); ++row) PrintRow(titles[row], rows[row]);
+  std::printf("\n");
+  PrintGrowth(libraries, reporter);
+}
 
-  if (libraries.size() >= 2) {
-    const Library& small = libraries.front();
-    const Library& large = libraries.back();
-    const double smallSeconds = reporter.Seconds("import/" + small.label);
-    const double largeSeconds = reporter.Seconds("import/" + large.label);
-    if (smallSeconds > 0 && largeSeconds > 0) {
-      const double tracks = static_cast<double>(large.survey.tracks) / static_cast<double>(small.survey.tracks);
-      const double time = largeSeconds / smallSeconds;
-      const double file = static_cast<double>(large.bytes) / static_cast<double>(small.bytes);
-      std::printf("\nGrowth %s -> %s: tracks x%s, file x%s, import time x%s (target <= x%s): %s\n",
-                  small.label.c_str(), large.label.c_str(), Fixed(tracks, 1).c_str(), Fixed(file, 2).c_str(),
-                  Fixed(time, 2).c_str(), Fixed(1.1 * tracks, 1).c_str(), time <= 1.1 * tracks ? "met" : "MISSED");
-    }
+int Usage() {
+  std::fprintf(stderr, "usage: import_bench [benchmark flags] LIBRARY.xml...\n");
+  return 2;
+}
+
+// Everything but the timing first, before this process grows: the memory
+// child then starts from a small baseline.
+bool Prepare(Library& library) {
+  std::error_code error;
+  const auto bytes = static_cast<int64_t>(fs::file_size(library.path, error));
+  if (!ReadExpected(library.path + ".expected", &library.expected)) {
+    Fail("cannot read " + library.path + ".expected, the counts make_library writes beside a library");
+    return false;
   }
+  if (error || bytes != library.expected.bytes) {
+    Fail(library.path + " is not the library " + library.path + ".expected describes");
+    return false;
+  }
+  library.label = library.expected.shape + "-" + std::to_string(library.expected.tracks);
+  library.music = std::make_unique<MusicFolder>(library.path);
+  if (!library.music->ok()) {
+    Fail("cannot make a music folder beside " + library.path);
+    return false;
+  }
+  library.memory = MeasureImport(library);
+  if (!library.memory.imported) {
+    Fail("the measured import of " + library.path + " failed");
+    return false;
+  }
+  const fs::path folder = library.music->Playlists();
+  return CheckPlaylistFiles(CountPlaylistFiles(folder), library) && CheckPlaylistLines(folder, library);
 }
 
 }  // namespace
@@ -439,57 +489,36 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::vector<Library> libraries;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-') {
-      std::fprintf(stderr, "import_bench: unknown flag %s\nusage: import_bench [benchmark flags] LIBRARY.xml...\n",
-                   argv[i]);
-      return 2;
+    const std::string arg = argv[i];
+    if (arg[0] == '-') {
+      std::fprintf(stderr, "import_bench: unknown flag %s\n", argv[i]);
+      return Usage();
+    } else {
+      libraries.emplace_back().path = arg;
     }
-    Library library;
-    library.path = argv[i];
-    libraries.push_back(std::move(library));
   }
-  if (libraries.empty()) {
-    std::fprintf(stderr, "usage: import_bench [benchmark flags] LIBRARY.xml...\n");
-    return 2;
-  }
+  if (libraries.empty()) return Usage();
 
-  // Everything but the timing first, before this process grows: the memory
-  // child then starts from a small baseline.
   for (Library& library : libraries) {
-    std::error_code error;
-    library.bytes = static_cast<int64_t>(fs::file_size(library.path, error));
-    if (error || !SurveyLibrary(library.path, &library.survey)) {
-      Fail("cannot read " + library.path + " as a library");
-      return 1;
-    }
-    library.label = std::to_string(library.survey.tracks) + "-tracks";
-    library.music = std::make_unique<MusicFolder>(library.path);
-    if (!library.music->ok()) {
-      Fail("cannot make a music folder beside " + library.path);
-      return 1;
-    }
-    library.memory = MeasureImport(library.music->Root());
-    if (!library.memory.imported) {
-      Fail("the import of " + library.path + " failed");
-      return 1;
-    }
-    if (!CheckPlaylists(library.music->Playlists(), library.survey)) return 1;
+    if (!Prepare(library)) return 1;
   }
 
   for (const Library& library : libraries) {
     const Library* data = &library;
-    benchmark::RegisterBenchmark(("read/" + library.label).c_str(), BenchRead, data)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("parse/" + library.label).c_str(), BenchParse, data)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("import/" + library.label).c_str(), BenchImport, data, false)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("reimport/" + library.label).c_str(), BenchImport, data, true)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
+    const auto add = [&](const char* stage, auto bench, auto... arguments) {
+      benchmark::RegisterBenchmark((stage + ("/" + library.label)).c_str(), bench, data, arguments...)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    };
+    add("read", BenchRead);
+    add("parse", BenchParse);
+    add("import", BenchImport, false);
+    add("reimport", BenchImport, true);
   }
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+
   PrintSummary(libraries, reporter);
   if (AnyFailure) {
     std::fprintf(stderr, "import_bench: FAILED\n");
