@@ -1,13 +1,17 @@
 // Times an import against its floors, on the same library files in one run:
 //   read      the file through platform::InputFile, in the parser's chunk size
+//   floor     expat alone, outside our XML layer: empty start, end and
+//             character handlers, 64 KiB reads into XML_GetBuffer
 //   parse     our bare XML parse (xml::CreateParser, xml::Parse) with
 //             handlers that do nothing
 //   import    Import writing every playlist into a temporary music folder
 //             that holds only the library, as a first import finds it
 //   reimport  the same, every playlist file there from the import before
-// and measures the peak resident memory of one import in a forked child.
+// then alternates the floor and a first import N times, timing each run's
+// process CPU time and wall time, and measures the peak resident memory of
+// one import in a forked child.
 //
-//   import_bench [benchmark flags] LIBRARY.xml...
+//   import_bench [--pairs=N] [benchmark flags] LIBRARY.xml...
 //
 // Each LIBRARY.xml needs the LIBRARY.xml.expected that make_library wrote
 // beside it. Every import is checked against it: no warning, every playlist
@@ -15,13 +19,16 @@
 // the run. A missed speed or memory target is reported, not failed.
 //
 // After Google Benchmark's own output it prints a summary, a column per
-// library: MiB/s of each stage, the import's time over the parse's and the
-// read's, peak memory against the bytes of all track locations, and for each
-// shape how the import time grows from its smallest library to its largest.
+// library: MiB/s of each stage, the import's time over the floors', the
+// medians of the pairs' ratios, peak memory against the bytes of all track
+// locations, and for each shape how the import time grows from its smallest
+// library to its largest.
 #include <benchmark/benchmark.h>
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +52,9 @@ namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;  // what the expat engine asks for
 constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kDefaultPairs = 5;
+constexpr double kCpuTarget = 1.25;   // import over the floor, process CPU time
+constexpr double kWallTarget = 1.4;   // import over the floor, wall time
 
 bool AnyFailure = false;
 
@@ -118,11 +128,18 @@ struct MemoryResult {
   double coldSeconds = 0;     // the first import of a process: tables built too
 };
 
+// Per pair of a floor and a first import: the import's time over the floor's.
+struct PairRatios {
+  std::vector<double> cpu;
+  std::vector<double> wall;
+};
+
 struct Library {
   std::string path;
   std::string label;  // e.g. "full-10000"
   Expected expected;
   MemoryResult memory;
+  PairRatios pairs;
   std::unique_ptr<MusicFolder> music;
 };
 
@@ -235,6 +252,47 @@ MemoryResult MeasureImport(const Library& library) {
   return result;
 }
 
+// --- The floor: expat alone ------------------------------------------------
+
+void XMLCALL FloorStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL FloorEnd(void*, const XML_Char*) {}
+void XMLCALL FloorText(void*, const XML_Char*, int) {}
+
+using ExpatHandle = std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)>;
+
+class Descriptor {
+ public:
+  explicit Descriptor(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// What no import can beat: expat over the file with nothing to do, read in
+// the chunks our engine reads. True when the document parsed.
+bool ParseWithExpatAlone(const std::string& path) {
+  const Descriptor file(path);
+  ExpatHandle parser(XML_ParserCreate(nullptr), XML_ParserFree);
+  if (file.fd() < 0 || !parser) return false;
+  XML_SetElementHandler(parser.get(), FloorStart, FloorEnd);
+  XML_SetCharacterDataHandler(parser.get(), FloorText);
+  for (bool last = false; !last;) {
+    void* buffer = XML_GetBuffer(parser.get(), kChunkBytes);
+    if (!buffer) return false;
+    const ssize_t got = read(file.fd(), buffer, kChunkBytes);
+    if (got < 0) return false;
+    last = got == 0;
+    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_OK) return false;
+  }
+  return true;
+}
+
 // --- The benchmarks --------------------------------------------------------
 
 void BenchRead(benchmark::State& state, const Library* library) {
@@ -254,6 +312,16 @@ void BenchRead(benchmark::State& state, const Library* library) {
     benchmark::DoNotOptimize(total);
     if (result == platform::InputFile::ReadResult::Failed || total != static_cast<size_t>(library->expected.bytes)) {
       state.SkipWithError("reading the library failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
+}
+
+void BenchFloor(benchmark::State& state, const Library* library) {
+  for (auto _ : state) {
+    if (!ParseWithExpatAlone(library->path)) {
+      state.SkipWithError("expat's parse failed");
       break;
     }
   }
@@ -302,6 +370,53 @@ void BenchImport(benchmark::State& state, const Library* library, bool replacing
   }
   if (ok) CheckPlaylistFiles(CountPlaylistFiles(folder), *library);
   state.SetBytesProcessed(state.iterations() * library->expected.bytes);
+}
+
+// --- Pairs of the floor and a first import ---------------------------------
+
+struct Times {
+  double cpu = 0;   // of the whole process, user and system
+  double wall = 0;
+};
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <typename Job>
+Times Timed(Job&& job) {
+  const double cpu = ProcessCpuSeconds();
+  const auto wall = std::chrono::steady_clock::now();
+  job();
+  return {ProcessCpuSeconds() - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
+}
+
+// The floor, then a first import (the playlists of the one before removed
+// outside the timing), `count` times; prints each pair as it goes.
+bool RunPairs(Library& library, int count) {
+  const fs::path folder = library.music->Playlists();
+  for (int pair = 1; pair <= count; ++pair) {
+    bool parsed = false;
+    const Times floor = Timed([&] { parsed = ParseWithExpatAlone(library.path); });
+    if (!parsed) {
+      Fail("expat alone could not parse " + library.path);
+      return false;
+    }
+    RemovePlaylists(folder);
+    ImportOutcome outcome;
+    const Times import = Timed([&] { outcome = Import(library.music->Root().string()); });
+    if (!CheckOutcome(outcome, library) || !CheckPlaylistFiles(CountPlaylistFiles(folder), library)) return false;
+    library.pairs.cpu.push_back(import.cpu / floor.cpu);
+    library.pairs.wall.push_back(import.wall / floor.wall);
+    std::printf("pair %d/%-14s floor %7.1f ms CPU %7.1f ms wall   import %7.1f ms CPU %7.1f ms wall   "
+                "%5.2fx CPU %5.2fx wall\n",
+                pair, library.label.c_str(), floor.cpu * 1e3, floor.wall * 1e3, import.cpu * 1e3, import.wall * 1e3,
+                library.pairs.cpu.back(), library.pairs.wall.back());
+    std::fflush(stdout);
+  }
+  return true;
 }
 
 // 0 for no values.
@@ -356,6 +471,19 @@ std::string Ratio(double over, double under) {
 
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The pairs' ratios as cells; "-" without pairs.
+std::string PairMedian(const std::vector<double>& ratios) {
+  return ratios.empty() ? std::string("-") : Fixed(Median(ratios), 2);
+}
+std::string PairRange(const std::vector<double>& ratios) {
+  if (ratios.empty()) return "-";
+  const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+  return Fixed(*least, 2) + "-" + Fixed(*most, 2);
+}
+std::string PairVerdict(const std::vector<double>& ratios, double target) {
+  return ratios.empty() ? std::string("-") : Verdict(Median(ratios) <= target);
+}
+
 void PrintRow(const std::string& title, const std::vector<std::string>& cells) {
   std::printf("%-40s", title.c_str());
   for (const std::string& cell : cells) std::printf("%13s", cell.c_str());
@@ -366,6 +494,7 @@ void PrintRow(const std::string& title, const std::vector<std::string>& cells) {
 std::vector<std::string> SummaryCells(const Library& library, const SummaryReporter& reporter) {
   const double mib = static_cast<double>(library.expected.bytes) / kMiB;
   const double a = reporter.Seconds("read/" + library.label);
+  const double f = reporter.Seconds("floor/" + library.label);
   const double b = reporter.Seconds("parse/" + library.label);
   const double c = reporter.Seconds("import/" + library.label);
   const double replacing = reporter.Seconds("reimport/" + library.label);
@@ -381,12 +510,21 @@ std::vector<std::string> SummaryCells(const Library& library, const SummaryRepor
       std::to_string(library.expected.tracks),
       std::to_string(library.expected.playlists) + "/" + std::to_string(library.expected.entries),
       rate(a),
+      rate(f),
       rate(b),
       rate(c),
       rate(replacing),
       Ratio(c, b),
       Ratio(replacing, b),
       Ratio(c, a),
+      Ratio(b, f),
+      Ratio(c, f),
+      PairMedian(library.pairs.cpu),
+      PairRange(library.pairs.cpu),
+      PairVerdict(library.pairs.cpu, kCpuTarget),
+      PairMedian(library.pairs.wall),
+      PairRange(library.pairs.wall),
+      PairVerdict(library.pairs.wall, kWallTarget),
       Fixed(memory.coldSeconds * 1000, 0),
       Fixed(grown, 1),
       Fixed(static_cast<double>(memory.maxRssKib - memory.baselineKib) / 1024.0, 1),
@@ -419,19 +557,29 @@ void PrintGrowth(const std::vector<Library>& libraries, const SummaryReporter& r
   }
 }
 
-void PrintSummary(const std::vector<Library>& libraries, const SummaryReporter& reporter) {
+void PrintSummary(const std::vector<Library>& libraries, const SummaryReporter& reporter, int pairs) {
+  const std::string ofPairs = "median of " + std::to_string(pairs) + " pairs";
   const std::vector<std::string> titles = {
       "",
       "file size, MiB",
       "tracks",
       "playlists/entries (master included)",
       "(a) read, MiB/s",
+      "(f) expat alone (the floor), MiB/s",
       "(b) bare parse, MiB/s",
       "(c) import, MiB/s",
       "(c') import replacing playlists, MiB/s",
       "c/b, time (target <= 1.3)",
       "c'/b, time",
       "c/a, time",
+      "b/f, time",
+      "c/f, time",
+      "import/floor, CPU, " + ofPairs,
+      "  lowest-highest pair",
+      "  target <= " + Fixed(kCpuTarget, 2) + " x the floor's CPU",
+      "import/floor, wall, " + ofPairs,
+      "  lowest-highest pair",
+      "  target <= " + Fixed(kWallTarget, 2) + " x the floor's wall",
       "first import in a process, ms",
       "peak RSS growth of an import, MiB",
       "  (child ru_maxrss - baseline, MiB)",
@@ -444,14 +592,14 @@ void PrintSummary(const std::vector<Library>& libraries, const SummaryReporter& 
     const std::vector<std::string> cells = SummaryCells(library, reporter);
     for (size_t row = 0; row < rows.size(); ++row) rows[row].push_back(cells[row]);
   }
-  std::printf("\nSummary (median time per iteration; MiB = 2^20 bytes)\n");
+  std::printf("\nSummary (median time per iteration; pairs: process CPU and wall time; MiB = 2^20 bytes)\n");
   for (size_t row = 0; row < rows.size(); ++row) PrintRow(titles[row], rows[row]);
   std::printf("\n");
   PrintGrowth(libraries, reporter);
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: import_bench [benchmark flags] LIBRARY.xml...\n");
+  std::fprintf(stderr, "usage: import_bench [--pairs=N] [benchmark flags] LIBRARY.xml...\n");
   return 2;
 }
 
@@ -480,7 +628,14 @@ bool Prepare(Library& library) {
     return false;
   }
   const fs::path folder = library.music->Playlists();
-  return CheckPlaylistFiles(CountPlaylistFiles(folder), library) && CheckPlaylistLines(folder, library);
+  if (!CheckPlaylistFiles(CountPlaylistFiles(folder), library) || !CheckPlaylistLines(folder, library)) return false;
+  // Untimed, this also warms the process: without it the first timed
+  // stage ran about a tenth slower than when it came later.
+  if (!ParseWithExpatAlone(library.path)) {
+    Fail("expat alone cannot parse " + library.path);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -488,9 +643,15 @@ bool Prepare(Library& library) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::vector<Library> libraries;
+  int pairs = kDefaultPairs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg[0] == '-') {
+    if (arg.rfind("--pairs=", 0) == 0) {
+      char* end = nullptr;
+      const long count = std::strtol(arg.c_str() + 8, &end, 10);
+      if (*end != '\0' || end == arg.c_str() + 8 || count < 0 || count > 1000) return Usage();
+      pairs = static_cast<int>(count);
+    } else if (arg[0] == '-') {
       std::fprintf(stderr, "import_bench: unknown flag %s\n", argv[i]);
       return Usage();
     } else {
@@ -511,6 +672,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     };
     add("read", BenchRead);
+    add("floor", BenchFloor);
     add("parse", BenchParse);
     add("import", BenchImport, false);
     add("reimport", BenchImport, true);
@@ -519,7 +681,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  PrintSummary(libraries, reporter);
+  if (pairs > 0) std::printf("\nPairs: expat alone, then a first import; process CPU time and wall time\n");
+  for (Library& library : libraries) {
+    if (!RunPairs(library, pairs)) break;
+  }
+  PrintSummary(libraries, reporter, pairs);
   if (AnyFailure) {
     std::fprintf(stderr, "import_bench: FAILED\n");
     return 1;
