@@ -128,10 +128,12 @@ struct MemoryResult {
   double coldSeconds = 0;     // the first import of a process: tables built too
 };
 
-// Per pair of a floor and a first import: the import's time over the floor's.
+// Per pair of a floor and a first import: the import's time over the
+// floor's, and the import's own CPU seconds.
 struct PairRatios {
   std::vector<double> cpu;
   std::vector<double> wall;
+  std::vector<double> importCpu;
 };
 
 struct Library {
@@ -410,6 +412,7 @@ bool RunPairs(Library& library, int count) {
     if (!CheckOutcome(outcome, library) || !CheckPlaylistFiles(CountPlaylistFiles(folder), library)) return false;
     library.pairs.cpu.push_back(import.cpu / floor.cpu);
     library.pairs.wall.push_back(import.wall / floor.wall);
+    library.pairs.importCpu.push_back(import.cpu);
     std::printf("pair %d/%-14s floor %7.1f ms CPU %7.1f ms wall   import %7.1f ms CPU %7.1f ms wall   "
                 "%5.2fx CPU %5.2fx wall\n",
                 pair, library.label.c_str(), floor.cpu * 1e3, floor.wall * 1e3, import.cpu * 1e3, import.wall * 1e3,
@@ -554,6 +557,10 @@ void PrintGrowth(const std::vector<Library>& libraries, const SummaryReporter& r
     std::printf("Growth %s -> %s: tracks x%s, file x%s, import time x%s (target <= x%s): %s\n",
                 small->label.c_str(), large->label.c_str(), Fixed(tracks, 1).c_str(), Fixed(file, 2).c_str(),
                 Fixed(time, 2).c_str(), Fixed(1.1 * tracks, 1).c_str(), Verdict(time <= 1.1 * tracks).c_str());
+    // The same growth seen another way, as a check on the noise.
+    const double smallCpu = Median(small->pairs.importCpu), largeCpu = Median(large->pairs.importCpu);
+    if (smallCpu > 0 && largeCpu > 0)
+      std::printf("  the pairs' first imports, median CPU time: x%s\n", Fixed(largeCpu / smallCpu, 2).c_str());
   }
 }
 
