@@ -104,9 +104,11 @@ void BM_InputRecovery(benchmark::State& state) {
 
 void Parse(benchmark::State& state, bool recovered) {
   for (auto _ : state) {
-    xml::XmlParser* raw = nullptr;
-    if (!xml::CreateParser(&raw)) state.SkipWithError("no parser");
-    xml::ParserHandle parser(raw);
+    xml::ParserHandle parser = xml::CreateParser();
+    if (!parser) {
+      state.SkipWithError("no parser");
+      break;
+    }
     MemorySource source{CleanDocument()};
     xml::InputRecovery recovery(MemorySource::Read, &source);
     const bool parsed = recovered ? xml::Parse(parser.get(), xml::InputRecovery::Read, &recovery)

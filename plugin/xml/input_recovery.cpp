@@ -31,13 +31,20 @@ constexpr std::array<bool, 0x100> kPlainAscii = [] {
   return plain;
 }();
 
-// Whether 8 bytes are all printable ASCII other than '&' (0x20..0x7F), by
-// word arithmetic: a byte below 0x20 borrows into its top bit when 0x20 is
-// subtracted, and so does 0 when '&' is xor-ed away.
+// Whether 8 bytes are all ASCII that XML allows other than '&' (so TAB, LF
+// and CR too, which a plist has on every line), by word arithmetic exact for
+// each byte: no step carries from one byte into the next.
 bool IsPlainWord(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
-  const uint64_t ampersands = word ^ (kOnes * '&');
-  return (((word - kOnes * 0x20) | (ampersands - kOnes) | word) & kTops) == 0;
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080, kLows = 0x7F7F7F7F7F7F7F7F;
+  if (word & kTops) return false;
+  // The top bit of each byte: set where the byte is not `value`.
+  const auto differs = [word](unsigned char value) {
+    const uint64_t x = word ^ (kOnes * value);
+    return ((x & kLows) + kLows) | x;
+  };
+  const uint64_t control = ~((word & kLows) + kOnes * 0x60);  // top bit set below 0x20
+  const uint64_t allowedControl = ~(differs('\t') & differs('\n') & differs('\r'));
+  return ((control & ~allowedControl) | ~differs('&')) & kTops ? false : true;
 }
 
 // The length of the run at the start of `bytes` that stays as it is: plain
