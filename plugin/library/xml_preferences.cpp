@@ -145,30 +145,6 @@ class PreferencesReader {
   std::string valueText_;
 };
 
-// TEMPORARY bridge, to go when xml::XmlParser's handlers take a context:
-// today's handlers take none, so the context of the parse running on this
-// thread waits here and these forward it to the context-taking handlers.
-class ContextBridge {
- public:
-  explicit ContextBridge(void* context) : previous_(current_) { current_ = context; }
-  ContextBridge(const ContextBridge&) = delete;
-  ContextBridge& operator=(const ContextBridge&) = delete;
-  ~ContextBridge() { current_ = previous_; }
-
-  template <int (*Handler)(void*, const char*)>
-  static int Start(const char* name) { return Handler(current_, name); }
-  template <int (*Handler)(void*)>
-  static int End() { return Handler(current_); }
-  template <int (*Handler)(void*, const char*, size_t)>
-  static int Text(const char* text, size_t length) { return Handler(current_, text, length); }
-
- private:
-  static thread_local void* current_;
-  void* previous_;
-};
-
-thread_local void* ContextBridge::current_ = nullptr;
-
 struct MemorySource {
   std::string_view rest;
 
@@ -185,14 +161,13 @@ struct MemorySource {
 }  // namespace
 
 std::optional<std::string> LibraryPathFromXmlPreferences(std::string_view file) {
-  xml::XmlParser* raw = nullptr;
-  if (!xml::CreateParser(&raw)) return std::nullopt;
-  const xml::ParserHandle parser(raw);
+  const xml::ParserHandle parser = xml::CreateParser();
+  if (!parser) return std::nullopt;
   PreferencesReader reader;
-  const ContextBridge bridge(&reader);
-  parser->startElement = ContextBridge::Start<PreferencesReader::OnStart>;
-  parser->endElement = ContextBridge::End<PreferencesReader::OnEnd>;
-  parser->characters = ContextBridge::Text<PreferencesReader::OnText>;
+  parser->context = &reader;
+  parser->startElement = PreferencesReader::OnStart;
+  parser->endElement = PreferencesReader::OnEnd;
+  parser->characters = PreferencesReader::OnText;
   MemorySource source{file};
   if (!xml::Parse(parser.get(), MemorySource::Read, &source)) return std::nullopt;
   const std::optional<std::string_view> valueText = reader.ValueText();
