@@ -7,16 +7,34 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // The user's My Music folder. Never creates it; empty when it cannot be had.
 std::optional<std::string> MyMusicFolder(void* hostWindow);
+
+// The files in which iTunes records where its library XML is, whether they
+// are there or not. Only iTunes for Windows keeps any: elsewhere both are empty.
+struct PreferenceFiles {
+  std::vector<std::string> binaryPlists;    // com.apple.iTunes.plist: the desktop edition's, the Store edition's
+  std::vector<std::string> xmlPreferences;  // iTunesPrefs.xml, in the order they are consulted
+};
+PreferenceFiles ITunesPreferenceFiles();
+
+// A file's last-write time in the system's own units: only ever compared
+// with another one.
+using FileTime = std::int64_t;
+
+// When the file at `path` was last written; none when no file is there (a
+// folder is no file).
+std::optional<FileTime> LastWriteTime(const std::string& path);
 
 // `folder` + the system's separator + `name`.
 std::string JoinPath(const std::string& folder, std::string_view name);
@@ -29,9 +47,9 @@ void ShowWarning(void* hostWindow, std::string_view utf8Text);
 // representation. Slow: only used once, to build the conversion table.
 std::string SystemCp932OfUnit(char16_t unit);
 
-// The library file, read as raw bytes: a binary C stream, so that no byte
-// (0x1A, CR) is taken for anything. Opening is the platform's; reading is
-// input_file.cpp's, the same everywhere.
+// A file read as raw bytes (the library, a preference file): a binary C
+// stream, so that no byte (0x1A, CR) is taken for anything. Opening is the
+// platform's; reading is input_file.cpp's, the same everywhere.
 class InputFile {
  public:
   InputFile() = default;

@@ -70,6 +70,15 @@ std::optional<std::string> MyMusicFolder(void*) {
   return music;
 }
 
+PreferenceFiles ITunesPreferenceFiles() { return {}; }
+
+std::optional<FileTime> LastWriteTime(const std::string& path) {
+  struct stat info;
+  // Only a regular file: a FIFO, a socket or a device holds no library.
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 std::string JoinPath(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (path.empty() || path.back() != '/') path.push_back('/');

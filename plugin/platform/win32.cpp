@@ -106,6 +106,53 @@ std::optional<std::string> MyMusicFolder(void* hostWindow) {
   return utf8;
 }
 
+namespace {
+
+// SHGetFolderPathW rather than SHGetKnownFolderPath: the path comes into our
+// own buffer, where the other's must go back through CoTaskMemFree, which
+// would make plugin.dll import ole32.dll for that alone. Empty when the
+// system has no such folder; never creates it.
+std::string ShellFolder(int csidl) {
+  wchar_t folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
+  return Utf8Of(folder);
+}
+
+// Where iTunes keeps its roaming files under `roaming`: the binary plist and
+// the XML preferences.
+void AddITunesFiles(const std::string& roaming, PreferenceFiles& files) {
+  const std::string appleComputer = JoinPath(roaming, "Apple Computer");
+  files.binaryPlists.push_back(JoinPath(JoinPath(appleComputer, "Preferences"), "com.apple.iTunes.plist"));
+  files.xmlPreferences.push_back(JoinPath(JoinPath(appleComputer, "iTunes"), "iTunesPrefs.xml"));
+}
+
+}  // namespace
+
+// The desktop edition's files in the roaming and local AppData folders; the
+// Microsoft Store edition keeps its roaming ones in its package's folder.
+PreferenceFiles ITunesPreferenceFiles() {
+  PreferenceFiles files;
+  const std::string roaming = ShellFolder(CSIDL_APPDATA);
+  const std::string local = ShellFolder(CSIDL_LOCAL_APPDATA);
+  if (!roaming.empty()) AddITunesFiles(roaming, files);
+  if (!local.empty()) {
+    files.xmlPreferences.push_back(JoinPath(JoinPath(JoinPath(local, "Apple Computer"), "iTunes"), "iTunesPrefs.xml"));
+    AddITunesFiles(JoinPath(local, "Packages\\AppleInc.iTunes_nzyj5cx40ttqa\\LocalCache\\Roaming"), files);
+  }
+  return files;
+}
+
+std::optional<FileTime> LastWriteTime(const std::string& path) {
+  const std::wstring widePath = WideOf(path);
+  if (widePath.empty()) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(OpenableForm(widePath).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return static_cast<FileTime>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                               data.ftLastWriteTime.dwLowDateTime);
+}
+
 std::string JoinPath(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path.push_back('\\');

@@ -122,6 +122,21 @@ TEST(MyMusicFolder, IsAnExistingFolder) {
   EXPECT_TRUE(fs::is_directory(fs::u8path(*music)));
 }
 
+// A Japanese name, and a path past MAX_PATH: both reach the system whole.
+TEST(LastWriteTime, OfAFileByItsUtf8PathPastMaxPath) {
+  TempFolder folder;
+  const fs::path path = folder.path() / (L"\u97F3\u697D" + std::wstring(240, L'n') + L".xml");
+  ASSERT_GE(path.native().size(), static_cast<size_t>(MAX_PATH));
+  HANDLE file = CreateFileW((L"\\\\?\\" + path.native()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME written{};
+  written.dwHighDateTime = 0x01D00000;  // a day in 2014, set exactly
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+  CloseHandle(file);
+  EXPECT_EQ(platform::LastWriteTime(path.u8string()), platform::FileTime{0x01D00000} << 32);
+}
+
 struct UnitCase {
   const char* name;
   char16_t unit;
