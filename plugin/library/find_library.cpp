@@ -1,0 +1,123 @@
+#include "library/find_library.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "library/binary_plist.h"
+#include "library/xml_preferences.h"
+
+namespace library {
+
+namespace {
+
+constexpr std::string_view kLibraryFolderName = "iTunes";
+// Written by iTunes 10.8 and later; preferred on a tie.
+constexpr std::string_view kLibraryFileName = "iTunes Library.xml";
+// Written by earlier versions, and still by libraries they made.
+constexpr std::string_view kOlderLibraryFileName = "iTunes Music Library.xml";
+
+class SystemQueries final : public FileQueries {
+ public:
+  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
+    return platform::LastWriteTime(path);
+  }
+
+  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
+    platform::InputFile file;
+    if (!file.Open(path)) return std::nullopt;
+    std::string bytes;
+    std::string chunk(size_t{64} << 10, '\0');
+    platform::InputFile::ReadResult result;
+    do {
+      size_t delivered = 0;
+      result = file.Read(chunk.data(), chunk.size(), &delivered);
+      if (delivered > limit - bytes.size()) return std::nullopt;
+      bytes.append(chunk, 0, delivered);
+    } while (result == platform::InputFile::ReadResult::More);
+    if (result == platform::InputFile::ReadResult::Failed) return std::nullopt;
+    return bytes;
+  }
+};
+
+// The folder of a path iTunes recorded, a Windows path: up to the last
+// separator of either kind, which a root ("C:\", "/") keeps. None for a bare
+// file name, which names no place.
+std::optional<std::string> FolderOf(std::string_view path) {
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == std::string_view::npos) return std::nullopt;
+  const std::string_view before = path.substr(0, separator);
+  if (before.empty() || before.back() == ':') return std::string(path.substr(0, separator + 1));
+  return std::string(before);
+}
+
+// The recorded `path`, if it names an existing file.
+std::optional<LibraryFile> RecordedLibrary(const std::optional<std::string>& path, FileQueries& files) {
+  if (!path || !files.LastWriteTime(*path)) return std::nullopt;
+  std::optional<std::string> folder = FolderOf(*path);
+  if (!folder) return std::nullopt;
+  return LibraryFile{*path, std::move(*folder)};
+}
+
+using PathReader = std::optional<std::string> (*)(std::string_view file);
+
+std::optional<LibraryFile> FirstRecordedLibrary(const std::vector<std::string>& preferenceFiles, PathReader readPath,
+                                                FileQueries& files) {
+  for (const std::string& preferences : preferenceFiles) {
+    const std::optional<std::string> bytes = files.ReadWhole(preferences, kMaxPreferenceFileBytes);
+    if (!bytes) continue;
+    if (std::optional<LibraryFile> library = RecordedLibrary(readPath(*bytes), files)) return library;
+  }
+  return std::nullopt;
+}
+
+// The binary plists that are there, the one written last first; on a tie,
+// in the order given.
+std::vector<std::string> NewestFirst(const std::vector<std::string>& paths, FileQueries& files) {
+  std::vector<std::pair<platform::FileTime, const std::string*>> present;
+  for (const std::string& path : paths) {
+    if (const std::optional<platform::FileTime> time = files.LastWriteTime(path)) present.emplace_back(*time, &path);
+  }
+  std::stable_sort(present.begin(), present.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> ordered;
+  for (const auto& [time, path] : present) ordered.push_back(*path);
+  return ordered;
+}
+
+std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, FileQueries& files) {
+  LibraryFile library{{}, platform::JoinPath(musicFolder, kLibraryFolderName)};
+  const std::string itunesLibrary = platform::JoinPath(library.folder, kLibraryFileName);
+  const std::string itunesMusicLibrary = platform::JoinPath(library.folder, kOlderLibraryFileName);
+  const std::optional<platform::FileTime> itunesLibraryTime = files.LastWriteTime(itunesLibrary);
+  const std::optional<platform::FileTime> itunesMusicLibraryTime = files.LastWriteTime(itunesMusicLibrary);
+  if (itunesLibraryTime && (!itunesMusicLibraryTime || *itunesLibraryTime >= *itunesMusicLibraryTime)) {
+    library.path = itunesLibrary;
+  } else if (itunesMusicLibraryTime) {
+    library.path = itunesMusicLibrary;
+  } else {
+    return std::nullopt;
+  }
+  return library;
+}
+
+}  // namespace
+
+FileQueries& SystemFileQueries() {
+  static SystemQueries queries;
+  return queries;
+}
+
+std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
+                                       const platform::PreferenceFiles& preferences, FileQueries& files) {
+  if (auto library = FirstRecordedLibrary(NewestFirst(preferences.binaryPlists, files), LibraryPathFromBinaryPlist,
+                                          files)) {
+    return library;
+  }
+  if (auto library = FirstRecordedLibrary(preferences.xmlPreferences, LibraryPathFromXmlPreferences, files)) {
+    return library;
+  }
+  if (musicFolder) return LibraryInMusicFolder(*musicFolder, files);
+  return std::nullopt;
+}
+
+}  // namespace library

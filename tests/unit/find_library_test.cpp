@@ -1,0 +1,181 @@
+// Which library file the search settles on, over a file system of strings:
+// the order of the sources, the newer plist first, the newer of the two
+// names, the ties, and recorded paths that name nothing.
+#include "library/find_library.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using library::LibraryFile;
+
+// Where the system would say the preference files are; the cases put files
+// at some of these.
+const char kRoamingPlist[] = "roaming/com.apple.iTunes.plist";
+const char kStorePlist[] = "store/com.apple.iTunes.plist";
+const char kRoamingXml[] = "roaming/iTunesPrefs.xml";
+const char kLocalXml[] = "local/iTunesPrefs.xml";
+const char kStoreXml[] = "store/iTunesPrefs.xml";
+const platform::PreferenceFiles kPreferences{{kRoamingPlist, kStorePlist}, {kRoamingXml, kLocalXml, kStoreXml}};
+
+// What the fixtures in tests/fixtures/preferences/records_* record.
+const char kPathA[] = "D:\\Libraries\\A\\iTunes Library.xml";
+const char kPathB[] = "E:\\B\\iTunes Music Library.xml";
+const char kPathC[] = "\\\\nas\\music\\C\\iTunes Library.xml";
+const char kPathAtRoot[] = "G:\\iTunes Library.xml";
+
+const LibraryFile kLibraryA{kPathA, "D:\\Libraries\\A"};
+const LibraryFile kLibraryB{kPathB, "E:\\B"};
+const LibraryFile kLibraryC{kPathC, "\\\\nas\\music\\C"};
+
+const char kMusicFolder[] = "music";
+const std::string kITunesFolder = platform::JoinPath(kMusicFolder, "iTunes");
+const std::string kLibraryName = platform::JoinPath(kITunesFolder, "iTunes Library.xml");
+const std::string kMusicLibraryName = platform::JoinPath(kITunesFolder, "iTunes Music Library.xml");
+
+struct FakeFile {
+  std::string path;
+  platform::FileTime lastWrite;
+  std::string fixture;  // the file's bytes: this preference fixture's, or none
+};
+
+class FakeFiles final : public library::FileQueries {
+ public:
+  explicit FakeFiles(const std::vector<FakeFile>& files) {
+    for (const FakeFile& file : files) {
+      std::string bytes;
+      if (!file.fixture.empty()) {
+        bytes = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "preferences" / file.fixture);
+        if (bytes.empty()) ADD_FAILURE() << "no fixture " << file.fixture;
+      }
+      files_[file.path] = {file.lastWrite, bytes};
+    }
+  }
+
+  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
+    const auto file = files_.find(path);
+    if (file == files_.end()) return std::nullopt;
+    return file->second.first;
+  }
+  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
+    const auto file = files_.find(path);
+    if (file == files_.end() || file->second.second.size() > limit) return std::nullopt;
+    return file->second.second;
+  }
+
+ private:
+  std::map<std::string, std::pair<platform::FileTime, std::string>> files_;
+};
+
+struct SearchCase {
+  const char* name;
+  std::vector<FakeFile> files;
+  std::optional<LibraryFile> expected;
+  bool withMusicFolder = true;
+};
+
+void PrintTo(const SearchCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class Search : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(Search, SettlesOnTheExpectedFile) {
+  FakeFiles files(GetParam().files);
+  const std::optional<std::string> musicFolder =
+      GetParam().withMusicFolder ? std::optional<std::string>(kMusicFolder) : std::nullopt;
+  const std::optional<LibraryFile> found = library::FindLibrary(musicFolder, kPreferences, files);
+  ASSERT_EQ(found.has_value(), GetParam().expected.has_value()) << (found ? found->path : "nothing found");
+  if (!found) return;
+  EXPECT_EQ(found->path, GetParam().expected->path);
+  EXPECT_EQ(found->folder, GetParam().expected->folder);
+}
+
+std::vector<SearchCase> SearchCases() {
+  const LibraryFile inMusicFolder{kLibraryName, kITunesFolder};
+  const LibraryFile olderNameInMusicFolder{kMusicLibraryName, kITunesFolder};
+  const FakeFile libraryA{kPathA, 1, ""}, libraryB{kPathB, 1, ""}, libraryC{kPathC, 1, ""};
+  const FakeFile itunesLibrary{kLibraryName, 1, ""}, itunesMusicLibrary{kMusicLibraryName, 1, ""};
+  return {
+      // The sources, in their order.
+      {"PlistBeforeXmlBeforeMusicFolder",
+       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kRoamingXml, 1, "records_c.xml"}, libraryC,
+        itunesLibrary},
+       kLibraryA},
+      {"XmlBeforeMusicFolder", {{kRoamingXml, 1, "records_c.xml"}, libraryC, itunesLibrary}, kLibraryC},
+      {"RoamingXmlBeforeLocal",
+       {{kRoamingXml, 1, "records_c.xml"}, libraryC, {kLocalXml, 9, "records_root.xml"}, {kPathAtRoot, 1, ""}},
+       kLibraryC},
+      {"LocalXmlBeforeStore",
+       {{kLocalXml, 1, "records_c.xml"}, libraryC, {kStoreXml, 9, "records_root.xml"}, {kPathAtRoot, 1, ""}},
+       kLibraryC},
+      {"StoreXmlLast", {{kStoreXml, 1, "records_root.xml"}, {kPathAtRoot, 1, ""}}, LibraryFile{kPathAtRoot, "G:\\"}},
+      {"StorePlistAlone", {{kStorePlist, 1, "records_b.plist"}, libraryB}, kLibraryB},
+      // Two plists: the one written last first.
+      {"NewerStorePlistFirst",
+       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kStorePlist, 2, "records_b.plist"}, libraryB}, kLibraryB},
+      {"NewerRoamingPlistFirst",
+       {{kRoamingPlist, 2, "records_a.plist"}, libraryA, {kStorePlist, 1, "records_b.plist"}, libraryB}, kLibraryA},
+      {"PlistsOfOneTimeInTheirOrder",
+       {{kRoamingPlist, 5, "records_a.plist"}, libraryA, {kStorePlist, 5, "records_b.plist"}, libraryB}, kLibraryA},
+      {"NewerPlistNamingNothingThenTheOlder",
+       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kStorePlist, 2, "records_b.plist"}}, kLibraryA},
+      // A recorded path counts only where it names a file.
+      {"RecordedPathsNamingNothingThenMusicFolder",
+       {{kRoamingPlist, 1, "records_a.plist"}, {kRoamingXml, 1, "records_c.xml"}, itunesLibrary},
+       inMusicFolder},
+      {"PreferencesInTheOtherFormatThenMusicFolder",
+       {{kRoamingPlist, 1, "iTunesPrefs.xml"}, {kRoamingXml, 1, "itunes.plist"}, itunesMusicLibrary},
+       olderNameInMusicFolder},
+      {"BareFileNameNamesNoPlace",
+       {{kRoamingXml, 1, "records_bare_name.xml"}, {"iTunes Library.xml", 1, ""}, itunesLibrary},
+       inMusicFolder},
+      {"RecordedLibraryWithoutMusicFolder", {{kRoamingXml, 1, "records_c.xml"}, libraryC}, kLibraryC, false},
+      // The two names in the music folder.
+      {"OnlyITunesLibrary", {{kLibraryName, 1, ""}}, inMusicFolder},
+      {"OnlyITunesMusicLibrary", {{kMusicLibraryName, 1, ""}}, olderNameInMusicFolder},
+      {"ITunesLibraryWrittenLast", {{kLibraryName, 2, ""}, {kMusicLibraryName, 1, ""}}, inMusicFolder},
+      {"ITunesMusicLibraryWrittenLast", {{kLibraryName, 1, ""}, {kMusicLibraryName, 2, ""}}, olderNameInMusicFolder},
+      {"BothNamesOfOneTime", {{kLibraryName, 3, ""}, {kMusicLibraryName, 3, ""}}, inMusicFolder},
+      // Nothing anywhere.
+      {"Nothing", {}, std::nullopt},
+      {"NothingAndNoMusicFolder", {itunesLibrary}, std::nullopt, false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Search, testing::ValuesIn(SearchCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The system's answers ------------------------------------------------
+
+TEST(SystemFileQueries, ReadWholeTakesFilesUpToTheLimit) {
+  TempFolder folder;
+  const fs::path path = folder.path() / "prefs";
+  WriteWholeFile(path, std::string(200000, 'p'));  // more than one read
+  library::FileQueries& files = library::SystemFileQueries();
+  EXPECT_EQ(files.ReadWhole(path.u8string(), 200000), std::string(200000, 'p'));
+  EXPECT_EQ(files.ReadWhole(path.u8string(), 199999), std::nullopt);
+  EXPECT_EQ(files.ReadWhole((folder.path() / "absent").u8string(), 200000), std::nullopt);
+}
+
+TEST(SystemFileQueries, LastWriteTimeOnlyOfAFile) {
+  TempFolder folder;
+  const fs::path older = folder.path() / "older.xml", newer = folder.path() / "newer.xml";
+  WriteWholeFile(older, "o");
+  WriteWholeFile(newer, "n");
+  fs::last_write_time(older, fs::last_write_time(newer) - std::chrono::seconds(10));
+  library::FileQueries& files = library::SystemFileQueries();
+  const auto olderTime = files.LastWriteTime(older.u8string()), newerTime = files.LastWriteTime(newer.u8string());
+  ASSERT_TRUE(olderTime && newerTime);
+  EXPECT_LT(*olderTime, *newerTime);
+  EXPECT_EQ(files.LastWriteTime(folder.path().u8string()), std::nullopt);
+  EXPECT_EQ(files.LastWriteTime((folder.path() / "absent").u8string()), std::nullopt);
+}
+
+}  // namespace
