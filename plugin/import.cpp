@@ -1,16 +1,10 @@
 #include "import.h"
 
+#include "library/find_library.h"
 #include "text/cp932.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
 #include "xml/xml_parser.h"
-
-namespace {
-
-constexpr std::string_view kLibraryFolderName = "iTunes";
-constexpr std::string_view kLibraryFileName = "iTunes Music Library.xml";
-
-}  // namespace
 
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data) {
   switch (static_cast<platform::InputFile*>(data)->Read(buffer, wanted, delivered)) {
@@ -24,14 +18,16 @@ xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered
   return xml::InputStatus::Failed;
 }
 
-ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::OutputFiles& outputs) {
+ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::OutputFiles& outputs,
+                     const platform::PreferenceFiles& preferences) {
   ImportOutcome outcome;
-  if (!musicFolder) {
-    outcome.messages.push_back(Message::FolderNotFound);
+  const std::optional<library::LibraryFile> found = library::FindLibrary(musicFolder, preferences);
+  if (!found) {
+    // Without a music folder the search could not look everywhere.
+    outcome.messages.push_back(musicFolder ? Message::LibraryNotFound : Message::FolderNotFound);
     return outcome;
   }
-  outcome.libraryFolder = platform::JoinPath(*musicFolder, kLibraryFolderName);
-  const std::string libraryPath = platform::JoinPath(outcome.libraryFolder, kLibraryFileName);
+  outcome.libraryFolder = found->folder;
 
   xml::ParserHandle parser = xml::CreateParser();
   if (!parser) {
@@ -43,13 +39,13 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
   walk.Attach(*parser);
   bool parsed = false;
   {
-    platform::InputFile library;
-    if (!library.Open(libraryPath)) {
+    platform::InputFile libraryFile;
+    if (!libraryFile.Open(found->path)) {
       outcome.messages.push_back(Message::LibraryNotOpened);
       return outcome;
     }
     // Bad bytes that no parser accepts cost a character each, not the import.
-    xml::InputRecovery recovered(ReadLibraryInput, &library);
+    xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
     parsed = xml::Parse(parser.get(), xml::InputRecovery::Read, &recovered);
   }  // the library file is closed before the parser is released
   // A playlist left open is closed before any warning, so that its file is

@@ -13,14 +13,16 @@
 
 struct ImportOutcome {
   std::vector<Message> messages;  // in the order they are to be shown
-  std::string libraryFolder;      // where the playlists went; empty without a music folder
+  std::string libraryFolder;      // the folder of the library file read, where the playlists went; empty without one
   walker::PlaylistCounts playlists;
 };
 
-// Imports the library under `musicFolder`, which is absent when the system
-// could not say where the user's music is.
+// Imports the library that `preferences` record or, without one, the one in
+// `musicFolder`, which is absent when the system could not say where the
+// user's music is (library::FindLibrary).
 ImportOutcome Import(const std::optional<std::string>& musicFolder,
-                     platform::OutputFiles& outputs = platform::SystemOutputFiles());
+                     platform::OutputFiles& outputs = platform::SystemOutputFiles(),
+                     const platform::PreferenceFiles& preferences = {});
 
 // The parser's input source over an open platform::InputFile.
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data);

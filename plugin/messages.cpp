@@ -13,6 +13,9 @@ constexpr MessageRow kMessages[] = {
     {Message::LibraryNotOpened, "ファイルのオープンに失敗しました。"},
     {Message::ParseFailed, "XMLのParseに失敗しました。"},
     {Message::PlaylistNotWritten, "プレイリストファイルの書き込みに失敗しました。"},
+    {Message::LibraryNotFound,
+     "iTunesライブラリのXMLファイルが見つかりません。iTunesの［編集］>［環境設定］>［詳細］で"
+     "「iTunes ライブラリ XML を他のアプリケーションと共有」をオンにしてから、もう一度読み込んでください。"},
 };
 
 }  // namespace

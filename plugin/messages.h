@@ -6,9 +6,10 @@
 enum class Message {
   FolderNotFound = 1,
   ParserNotCreated = 2,
-  LibraryNotOpened = 3,
+  LibraryNotOpened = 3,  // the library file is there but cannot be opened
   ParseFailed = 4,
   PlaylistNotWritten = 5,
+  LibraryNotFound = 6,  // no library file in any place the import looks
 };
 
 // The warning's Japanese text, in UTF-8.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -68,13 +69,60 @@ TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   EXPECT_EQ(run.errorOutput, WarningLine(1));
 }
 
-TEST(ImportFailures, NoLibraryFileShowsMessage3AndWritesNothing) {
+TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
   MusicFolder music;
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(6));
+  EXPECT_TRUE(music.Playlists().empty());
+}
+
+TEST(ImportFailures, UnreadableLibraryFileShowsMessage3) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  fs::permissions(music.libraryPath(), fs::perms::all, fs::perm_options::remove);
+  HostRun run = music.Import();
   EXPECT_EQ(run.errorOutput, WarningLine(3));
   EXPECT_TRUE(music.Playlists().empty());
 }
+
+// Which of the two names is read: the only one there, else the one written
+// last, and "iTunes Library.xml" when both were written at one time.
+struct LibraryNamesCase {
+  const char* name;
+  const char* asITunesLibrary;       // the fixture under "iTunes Library.xml", or none
+  const char* asITunesMusicLibrary;  // under "iTunes Music Library.xml", or none
+  int secondsITunesLibraryIsNewer;
+  const char* expected;  // the fixture whose playlists are written
+};
+
+void PrintTo(const LibraryNamesCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class LibraryNames : public testing::TestWithParam<LibraryNamesCase> {};
+
+TEST_P(LibraryNames, ReadTheLibraryWrittenLast) {
+  const LibraryNamesCase& names = GetParam();
+  MusicFolder music;
+  const fs::file_time_type anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  if (names.asITunesLibrary) {
+    music.AddLibrary(kFixtures / names.asITunesLibrary / "library.xml", kNewerLibraryName,
+                     anHourAgo + std::chrono::seconds(names.secondsITunesLibraryIsNewer));
+  }
+  if (names.asITunesMusicLibrary)
+    music.AddLibrary(kFixtures / names.asITunesMusicLibrary / "library.xml", kLibraryName, anHourAgo);
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / names.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryNames,
+    testing::Values(LibraryNamesCase{"OnlyITunesLibrary", "rock", nullptr, 0, "rock"},
+                    LibraryNamesCase{"ITunesLibraryNewer", "rock", "playlist_items", 60, "rock"},
+                    LibraryNamesCase{"ITunesMusicLibraryNewer", "rock", "playlist_items", -60, "playlist_items"},
+                    LibraryNamesCase{"WrittenAtOneTime", "rock", "playlist_items", 0, "rock"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportFailures, UncreatablePlaylistShowsMessage5AndLosesNothingElse) {
   MusicFolder music(kFixtures / "rock" / "library.xml");

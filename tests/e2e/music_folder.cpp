@@ -7,6 +7,11 @@ MusicFolder::MusicFolder(const fs::path& library, const fs::path& parent) : fold
   if (!library.empty()) fs::copy_file(library, libraryPath());
 }
 
+void MusicFolder::AddLibrary(const fs::path& library, const std::string& name, fs::file_time_type lastWrite) const {
+  fs::copy_file(library, itunes() / name);
+  fs::last_write_time(itunes() / name, lastWrite);
+}
+
 HostRun MusicFolder::Import(long fileSizeLimit) const {
   return RunHost({{"--music-dir", path()}, fileSizeLimit});
 }
@@ -14,7 +19,8 @@ HostRun MusicFolder::Import(long fileSizeLimit) const {
 std::map<std::string, std::string> MusicFolder::Playlists() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(itunes())) {
-    if (entry.path().filename() != kLibraryName && entry.is_regular_file())
+    const fs::path name = entry.path().filename();
+    if (name != kLibraryName && name != kNewerLibraryName && entry.is_regular_file())
       files[entry.path().filename().string()] = ReadWholeFile(entry.path());
   }
   return files;

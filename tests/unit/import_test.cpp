@@ -92,6 +92,15 @@ TEST(Import, WithoutAMusicFolderRaisesMessage1Only) {
   EXPECT_EQ(outcome.libraryFolder, "");
 }
 
+TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
+  TempFolder music;
+  fs::create_directory(music.path() / "iTunes");
+  const ImportOutcome outcome = Import(music.path().u8string());
+  EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotFound});
+  EXPECT_EQ(outcome.libraryFolder, "");
+  EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
+}
+
 // The system's files, but the `failAt`-th create, write or close (counting
 // from 0) fails as a full disk or a file in use would make it fail.
 class FailingOutputFiles final : public platform::OutputFiles {

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "import.h"
 #include "platform/platform.h"
 #include "temp_folder.h"
 
@@ -135,6 +137,21 @@ TEST(LastWriteTime, OfAFileByItsUtf8PathPastMaxPath) {
   ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
   CloseHandle(file);
   EXPECT_EQ(platform::LastWriteTime(path.u8string()), platform::FileTime{0x01D00000} << 32);
+}
+
+// A library file the system says is there, held open unshared by another
+// program, as iTunes may hold it while writing: message 3, not message 6.
+TEST(Import, ALibraryFileHeldOpenRaisesMessage3) {
+  TempFolder music;
+  fs::create_directory(music.path() / "iTunes");
+  const fs::path library = music.path() / "iTunes" / "iTunes Library.xml";
+  WriteWholeFile(library, ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "rock" / "library.xml"));
+  HANDLE held = CreateFileW(library.c_str(), GENERIC_READ, 0 /* not shared */, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ImportOutcome outcome = Import(music.path().u8string());
+  CloseHandle(held);
+  EXPECT_EQ(outcome.messages, std::vector<Message>{Message::LibraryNotOpened});
 }
 
 struct UnitCase {

@@ -3,6 +3,7 @@
 # (the Windows build folder).
 
 readonly library_name="iTunes Music Library.xml"
+readonly newer_library_name="iTunes Library.xml"  # the other name iTunes gives the library
 
 wine_in_prefix() { "$MAROVEL_WINE_RUN" "$MAROVEL_WINEPREFIX" "$@"; }
 
@@ -37,6 +38,7 @@ message_text() {
     3) echo "ファイルのオープンに失敗しました。" ;;
     4) echo "XMLのParseに失敗しました。" ;;
     5) echo "プレイリストファイルの書き込みに失敗しました。" ;;
+    6) echo "iTunesライブラリのXMLファイルが見つかりません。iTunesの［編集］>［環境設定］>［詳細］で「iTunes ライブラリ XML を他のアプリケーションと共有」をオンにしてから、もう一度読み込んでください。" ;;
     *) echo "no message $1" ;;
   esac
 }
@@ -51,17 +53,28 @@ warning_line() { echo "Marovel: $(message_text "$1")"; }
 # ASCII). This keeps what the host wrote itself and turns each message box
 # into the line the Linux build writes, "Marovel: TEXT" in UTF-8; a box with
 # another title or style is shown whole, so that it fails the comparison.
+# Wine's trace cuts a long string and marks the cut with "..." after the
+# quote (message 6 is cut): a cut text stands for the one message
+# (MAROVEL_MESSAGE_TEXTS, one a line) that starts with what is left of it.
 readonly relay_to_warnings='
+  use Encode qw(decode);
   binmode STDOUT, ":encoding(UTF-8)";
-  my $string = qr/L"((?:[^"\\]|\\.)*)"/;
+  my @messages = split /\n/, decode("UTF-8", $ENV{MAROVEL_MESSAGE_TEXTS} // "");
+  my $string = qr/L"((?:[^"\\]|\\.)*)"((?:\.\.\.)?)/;
   sub decoded {
     my ($text) = @_;
     $text =~ s/\\(?:([0-9a-f]{4})|(.))/defined $1 ? chr(hex $1) : ($2 eq "n" ? "\n" : $2 eq "r" ? "\r" : $2 eq "t" ? "\t" : $2)/ge;
     return $text;
   }
+  sub whole {
+    my ($text, $cut) = @_;
+    return $text unless $cut;
+    my @starting = grep { length($_) > length($text) && index($_, $text) == 0 } @messages;
+    return @starting == 1 ? $starting[0] : "$text... (cut by the trace)";
+  }
   while (my $line = <STDIN>) {
     if ($line =~ /^[0-9a-f]{4}:Call user32\.MessageBoxW\(([0-9a-f]{8}),[0-9a-f]{8} $string,[0-9a-f]{8} $string,([0-9a-f]{8})\)/) {
-      my ($owner, $text, $title, $style) = ($1, decoded($2), decoded($3), $4);
+      my ($owner, $text, $title, $style) = ($1, whole(decoded($2), $3), whole(decoded($4), $5), $6);
       if ($title eq "Marovel" && $style eq "00000030") { print "Marovel: $text\n"; }
       else { print "MessageBoxW(owner $owner, title \"$title\", style $style): $text\n"; }
     } elsif ($line =~ /^[0-9a-f]{4}:/) {
@@ -83,14 +96,16 @@ run_windows_host() {
   MAROVEL_WINEDEBUG=-all,trace+relay wine_in_prefix "$MAROVEL_BUILD/marovel-host.exe" "$@" \
     </dev/null >"$out" 2>"$err" || host_status=$?
   host_stdout=$(<"$out")
-  host_stderr=$(perl -e "$relay_to_warnings" <"$err")
+  host_stderr=$(MAROVEL_MESSAGE_TEXTS=$(for number in 1 2 3 4 5 6; do message_text "$number"; done) \
+    perl -e "$relay_to_warnings" <"$err")
   rm -f "$out" "$err"
 }
 
 # The regular files of `folder` but the library, one name a line, sorted.
 playlist_names() {
   [[ -d $1 ]] || return 0
-  find "$1" -mindepth 1 -maxdepth 1 -type f ! -name "$library_name" -printf '%f\n' | LC_ALL=C sort
+  find "$1" -mindepth 1 -maxdepth 1 -type f ! -name "$library_name" ! -name "$newer_library_name" -printf '%f\n' |
+    LC_ALL=C sort
 }
 
 failures=0
