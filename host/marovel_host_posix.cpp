@@ -18,9 +18,10 @@ const char kUsage[] =
     "usage: marovel-host [--plugin PATH] [--music-dir DIR]\n"
     "\n"
     "Loads the plugin (default: libplugin.so beside this program) and runs one\n"
-    "import: DIR/iTunes/iTunes Music Library.xml becomes one .m3u file per\n"
-    "playlist in DIR/iTunes. Without --music-dir the plugin uses the user's\n"
-    "music folder ($XDG_MUSIC_DIR, ~/.config/user-dirs.dirs, or ~/Music).\n";
+    "import: DIR/iTunes/iTunes Library.xml or iTunes Music Library.xml,\n"
+    "whichever was written last, becomes one .m3u file per playlist in\n"
+    "DIR/iTunes. Without --music-dir the plugin uses the user's music folder\n"
+    "($XDG_MUSIC_DIR, ~/.config/user-dirs.dirs, or ~/Music).\n";
 
 // Stands in for a window handle: Linux builds show messages on stderr.
 char windowStandIn;

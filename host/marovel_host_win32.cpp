@@ -15,9 +15,10 @@ const char kUsage[] =
     "usage: marovel-host [--plugin PATH]\n"
     "\n"
     "Loads the plugin (default: plugin.dll beside this program) and runs one\n"
-    "import: <My Music>\\iTunes\\iTunes Music Library.xml becomes one .m3u file\n"
-    "per playlist in <My Music>\\iTunes. The plugin asks Windows for the user's\n"
-    "My Music folder.\n";
+    "import: the library XML that iTunes' preferences record, else\n"
+    "<My Music>\\iTunes\\iTunes Library.xml or iTunes Music Library.xml, becomes\n"
+    "one .m3u file per playlist beside it. The plugin asks Windows for the\n"
+    "user's folders.\n";
 
 std::string Utf8Of(const std::wstring& wide) {
   if (wide.empty()) return {};
