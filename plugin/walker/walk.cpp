@@ -82,12 +82,21 @@ void EndPlaylist(Walk& walk) {
 // --- The dispatch table ----------------------------------------------------
 
 // The element names a plist is made of; anything else is Other.
-enum class Element : uint8_t { Other, Plist, Dict, Key, String, Integer, Array };
+enum class Element : uint8_t { Other, Plist, Dict, Key, String, Integer, Array, kCount };
+
+// Whether `name` goes on as `rest` and ends there; short enough to unroll.
+template <size_t N>
+bool EndsAs(const char* name, const char (&rest)[N]) {
+  for (size_t at = 0; at < N; ++at) {
+    if (name[at] != rest[at]) return false;
+  }
+  return true;
+}
 
 // Runs at every start tag, hence a switch on the first letter before the
 // one comparison.
 Element ElementOf(const char* name) {
-  const auto is = [name](const char* rest) { return std::strcmp(name + 1, rest) == 0; };
+  const auto is = [name](const auto& rest) { return EndsAs(name + 1, rest); };
   switch (name[0]) {
     case 'k': return is("ey") ? Element::Key : Element::Other;
     case 'd': return is("ict") ? Element::Dict : Element::Other;
@@ -155,12 +164,26 @@ static_assert(EveryNodeFitsTheOpenList(), "Walk::open holds the deepest node and
 
 const NodeRow* RowOf(Node node) { return node == Node::Document ? nullptr : &kNodes[static_cast<size_t>(node) - 1]; }
 
+constexpr size_t kNodeCount = std::size(kNodes) + 1;
+constexpr size_t kElementCount = static_cast<size_t>(Element::kCount);
+
+// kChildren[parent][element]: the row of the child node, or none; built
+// from kNodes, so the table stays the one place of the document's shape.
+struct Children {
+  const NodeRow* of[kNodeCount][kElementCount] = {};
+};
+
+constexpr Children BuildChildren() {
+  Children children;
+  for (const NodeRow& row : kNodes)
+    children.of[static_cast<size_t>(row.parent)][static_cast<size_t>(row.element)] = &row;
+  return children;
+}
+
+constexpr Children kChildren = BuildChildren();
+
 const NodeRow* ChildOf(Node parent, Element element) {
-  if (element == Element::Other) return nullptr;
-  for (const NodeRow& row : kNodes) {
-    if (row.parent == parent && row.element == element) return &row;
-  }
-  return nullptr;
+  return kChildren.of[static_cast<size_t>(parent)][static_cast<size_t>(element)];
 }
 
 Walk& WalkOf(void* context) { return *static_cast<Walk*>(context); }

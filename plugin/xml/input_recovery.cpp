@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/utf8.h"
 
 namespace xml {
@@ -47,6 +51,27 @@ bool IsPlainWord(uint64_t word) {
   return ((control & ~allowedControl) | ~differs('&')) & kTops ? false : true;
 }
 
+#if defined(__SSE2__)
+// 16 bytes at a time where the processor has SSE2 (every x86-64): the scan
+// then costs a fraction of what the parse does.
+const char* SkipPlainBlocks(const char* at, const char* end) {
+  const __m128i space = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
+                carriageReturn = _mm_set1_epi8('\r'), ampersand = _mm_set1_epi8('&');
+  for (; end - at >= 16; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Signed: bytes from 0x80 up count as below 0x20, which they are to this scan.
+    const __m128i low = _mm_cmplt_epi8(block, space);
+    const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(block, tab),
+                                         _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
+    const __m128i special = _mm_or_si128(_mm_andnot_si128(allowed, low), _mm_cmpeq_epi8(block, ampersand));
+    if (_mm_movemask_epi8(special) != 0) break;
+  }
+  return at;
+}
+#else
+const char* SkipPlainBlocks(const char* at, const char*) { return at; }
+#endif
+
 // The length of the run at the start of `bytes` that stays as it is: plain
 // ASCII and well-formed UTF-8 of characters XML allows.
 size_t PlainRun(std::string_view bytes) {
@@ -54,6 +79,7 @@ size_t PlainRun(std::string_view bytes) {
   const char* const end = begin + bytes.size();
   const char* at = begin;
   for (;;) {
+    at = SkipPlainBlocks(at, end);
     // ASCII: 8 bytes at a time while none is special, else one at a time to
     // the end of that word.
     for (uint64_t word; end - at >= 8 && (std::memcpy(&word, at, 8), IsPlainWord(word));) at += 8;
