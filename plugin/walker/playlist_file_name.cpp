@@ -1,7 +1,6 @@
 #include "walker/playlist_file_name.h"
 
 #include <algorithm>
-#include <array>
 
 #include "text/utf8.h"
 
@@ -9,29 +8,39 @@ namespace walker {
 
 namespace {
 
+constexpr std::string_view kExtension = ".m3u";
+
 bool IsForbiddenInFileName(char c) {
   return static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
 }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsDeviceName(std::string_view stem) {
-  std::string upper(stem);
-  std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
+// COM and LPT take a digit 1 to 9, or a superscript ¹ ² ³, which Windows
+// counts as digits here.
+bool IsPortNumber(std::string_view number) {
+  if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 }  // namespace
+
+bool IsWindowsDeviceName(std::string_view utf8Name) {
+  std::string stem(utf8Name.substr(0, utf8Name.find('.')));
+  stem.erase(stem.find_last_not_of(" .") + 1);
+  std::transform(stem.begin(), stem.end(), stem.begin(), AsciiUpper);
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+    return true;
+  const std::string_view port(stem);
+  return (text::StartsWith(port, "COM") || text::StartsWith(port, "LPT")) && IsPortNumber(port.substr(3));
+}
 
 std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& cp932, size_t* replaced) {
   std::string safe(text::UpToNul(utf8Name));
   std::replace_if(safe.begin(), safe.end(), IsForbiddenInFileName, '_');
   std::string name = text::Utf8WithinCp932(safe, cp932, replaced);
-  // Windows takes "CON" and "con.anything" alike for the console device.
-  if (IsDeviceName(std::string_view(name).substr(0, name.find('.')))) name.insert(0, "_");
-  name += ".m3u";
+  if (IsWindowsDeviceName(name)) name.insert(0, "_");
+  name += kExtension;
   return name;
 }
 

@@ -105,6 +105,43 @@ INSTANTIATE_TEST_SUITE_P(
                     FileNameCase{"\xEF\xBB\xBF" "AUX", "_AUX.m3u"},
                     // ソ and 表 end in 0x5C, which must stay a trail byte, not become "_".
                     FileNameCase{"\xE3\x82\xBD\xE8\xA1\xA8", "\x83\x5C\x95\x5C.m3u"},
-                    FileNameCase{"\xED\x95\x9C Mix", "  Mix.m3u"}));
+                    FileNameCase{"\xED\x95\x9C Mix", "  Mix.m3u"},
+                    // Windows drops trailing spaces and dots before the first dot to find a device.
+                    FileNameCase{"CON ", "_CON .m3u"}, FileNameCase{"PRN  ", "_PRN  .m3u"},
+                    FileNameCase{"NUL .txt", "_NUL .txt.m3u"}, FileNameCase{"aux. .x", "_aux. .x.m3u"},
+                    FileNameCase{"COM1 . .", "_COM1 . ..m3u"}, FileNameCase{"CONIN$", "_CONIN$.m3u"},
+                    FileNameCase{"conout$ .log", "_conout$ .log.m3u"}, FileNameCase{"CON x", "CON x.m3u"},
+                    FileNameCase{" CON", " CON.m3u"}, FileNameCase{"CONIN", "CONIN.m3u"},
+                    // No superscript in code page 932: "COM¹" is "COM " by then, no device.
+                    FileNameCase{"COM\xC2\xB9", "COM .m3u"}));
+
+struct DeviceCase {
+  const char* name;
+  bool device;
+};
+
+void PrintTo(const DeviceCase& testCase, std::ostream* out) { *out << testing::PrintToString(std::string(testCase.name)); }
+
+class DeviceName : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceName, IsWhatWindowsOpensAsADevice) {
+  EXPECT_EQ(walker::IsWindowsDeviceName(GetParam().name), GetParam().device);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceName,
+    testing::Values(DeviceCase{"CON", true}, DeviceCase{"prn", true}, DeviceCase{"Aux", true},
+                    DeviceCase{"nUL", true}, DeviceCase{"CONIN$", true}, DeviceCase{"conout$", true},
+                    DeviceCase{"COM1", true}, DeviceCase{"lpt9", true}, DeviceCase{"COM\xC2\xB9", true},
+                    DeviceCase{"LPT\xC2\xB2", true}, DeviceCase{"com\xC2\xB3", true},
+                    DeviceCase{"NUL.txt", true}, DeviceCase{"NUL.", true}, DeviceCase{"NUL ", true},
+                    DeviceCase{"NUL . . .m3u", true}, DeviceCase{"COM1 .txt", true}, DeviceCase{"CON..", true},
+                    DeviceCase{"", false}, DeviceCase{" NUL", false}, DeviceCase{"NUL x", false},
+                    DeviceCase{"NULL", false}, DeviceCase{"CONIN", false}, DeviceCase{"CONOUT$$", false},
+                    DeviceCase{"COM0", false}, DeviceCase{"COM10", false}, DeviceCase{"COM", false},
+                    DeviceCase{"COM\xC2\xB4", false}, DeviceCase{"COM\xC2\xB9\xC2\xB9", false},
+                    DeviceCase{"COM\xEF\xBC\x91", false},  // full-width 1
+                    DeviceCase{"\xEF\xBC\xA3\xEF\xBC\xAF\xEF\xBC\xAE", false},  // full-width CON
+                    DeviceCase{"a.CON", false}, DeviceCase{"_CON", false}));
 
 }  // namespace
