@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/name_case.h"
 #include "text/utf8.h"
 
 namespace walker {
@@ -42,6 +43,24 @@ std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& 
   if (IsWindowsDeviceName(name)) name.insert(0, "_");
   name += kExtension;
   return name;
+}
+
+std::string PlaylistFileNames::Take(const std::string& fileName) {
+  if (TryToTake(fileName)) return fileName;
+  const bool hasExtension = fileName.size() >= kExtension.size() &&
+                            std::string_view(fileName).substr(fileName.size() - kExtension.size()) == kExtension;
+  const std::string stem = fileName.substr(0, fileName.size() - (hasExtension ? kExtension.size() : 0));
+  // Names are never given back, so every number below the one the last
+  // search for this stem stopped at is still taken.
+  size_t& number = nextNumber_.try_emplace(text::NameUpperCase(stem), 2).first->second;
+  for (;; ++number) {
+    std::string numbered = stem + " (" + std::to_string(number) + ")" + (hasExtension ? std::string(kExtension) : "");
+    if (TryToTake(numbered)) return numbered;
+  }
+}
+
+bool PlaylistFileNames::TryToTake(const std::string& fileName) {
+  return taken_.insert(text::NameUpperCase(fileName)).second;
 }
 
 }  // namespace walker

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "text/cp932.h"
 
@@ -21,5 +23,22 @@ std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& 
 // NUL, CONIN$, CONOUT$, or COM or LPT with a digit 1 to 9, ¹, ² or ³, in any
 // ASCII case ("nul .txt", "COM1.", "conout$").
 bool IsWindowsDeviceName(std::string_view utf8Name);
+
+// The file names one import gives its playlists, so that no two are the
+// same file, compared as Windows compares names (text::NameUpperCase): the
+// first playlist of a name keeps it, each later one gets " (2)", " (3)"...
+// before ".m3u", the first number whose name is still free in this import.
+class PlaylistFileNames {
+ public:
+  // `fileName`, a PlaylistFileName, or the first free numbered form of it;
+  // the name returned is taken from then on.
+  std::string Take(const std::string& fileName);
+
+ private:
+  bool TryToTake(const std::string& fileName);
+
+  std::unordered_set<std::string> taken_;  // in their NameUpperCase form
+  std::unordered_map<std::string, size_t> nextNumber_;  // the number to try first, by stem
+};
 
 }  // namespace walker

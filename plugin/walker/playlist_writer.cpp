@@ -13,7 +13,9 @@ constexpr size_t kWriteBlockBytes = 256 * 1024;
 
 void PlaylistWriter::Open(std::string_view utf8Name) {
   Close();  // a second name in one playlist must not leak the first file
-  file_ = files_.Create(folder_, PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced));
+  // The name is taken even when the file fails, so that the playlists after
+  // it get the same names in every import.
+  file_ = files_.Create(folder_, fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced)));
   fileFailed_ = false;
   if (!file_) ++counts_.failed;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "text/cp932.h"
+#include "walker/playlist_file_name.h"
 
 namespace walker {
 
@@ -40,6 +41,7 @@ class PlaylistWriter {
   const std::string folder_;
   platform::OutputFiles& files_;
   const text::Cp932Table& cp932_;
+  PlaylistFileNames fileNames_;
   std::unique_ptr<platform::OutputFile> file_;
   bool fileFailed_ = false;
   std::string pendingBytes_;

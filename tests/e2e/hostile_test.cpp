@@ -112,26 +112,27 @@ TEST(Hostile, AHundredMegabyteTextNode) {
   ExpectMemoryBelow(run, 32);
 }
 
-TEST(Hostile, AMillionPlaylists) {
-  // In memory where it can be: a disk turns a million file replacements into
+TEST(Hostile, AHundredThousandPlaylistsOfOneName) {
+  // Each gets a file of its own, "p (2)" to "p (100000)": the numbers must
+  // not be searched from 2 for each, and the names kept stay small. In
+  // memory where it can be: a disk turns a hundred thousand new files into
   // minutes of flushing, which says nothing about the plugin.
   const fs::path memoryDisk = "/dev/shm";
   MusicFolder music({}, fs::is_directory(memoryDisk) ? memoryDisk : fs::temp_directory_path());
+  constexpr int playlists = 100000;
   WriteLibrary(music.libraryPath(), [](std::ostream& out) {
-    // A thousand names, each used a thousand times: every later file replaces
-    // the one before, as two playlists of one name do.
-    for (int i = 0; i < 1000000; ++i)
-      out << "<dict><key>Name</key><string>p" << i % 1000 << "</string><key>Playlist Items</key><array>"
-          << "<dict><key>Track ID</key><integer>" << (i % 2) << "</integer></dict></array></dict>\n";
+    for (int i = 0; i < playlists; ++i) out << "<dict><key>Name</key><string>p</string></dict>\n";
   });
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, "");
-  Files playlists = music.Playlists();
-  EXPECT_EQ(playlists.size(), 1001u);
-  EXPECT_EQ(playlists["p998.m3u"], "\r\n");  // track 0 has no location
-  EXPECT_EQ(playlists["p999.m3u"], kLastPlaylist);
-  EXPECT_EQ(playlists["Last.m3u"], kLastPlaylist);
+  Files written = music.Playlists();
+  EXPECT_EQ(written.size(), playlists + 1u);
+  EXPECT_EQ(written.count("p.m3u"), 1u);
+  for (int number = 2; number <= playlists; ++number) {
+    ASSERT_EQ(written.count("p (" + std::to_string(number) + ").m3u"), 1u) << number;
+  }
+  EXPECT_EQ(written["Last.m3u"], kLastPlaylist);
   ExpectMemoryBelow(run, 32);
 }
 

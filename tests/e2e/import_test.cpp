@@ -161,6 +161,15 @@ TEST(Import, ReplacesEarlierPlaylistFilesOnEveryRun) {
   EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "rock"));
 }
 
+TEST(Import, GivesTheSameNamesOnEveryRun) {
+  const fs::path fixture = kFixtures / "colliding_names";
+  MusicFolder music(fixture / "library.xml");
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_EQ(music.Import().errorOutput, "") << "run " << run;
+    EXPECT_EQ(music.Playlists(), ExpectedPlaylists(fixture)) << "run " << run;
+  }
+}
+
 TEST(Import, RealITunesLibrary) {
   const fs::path sample = kSamples / "itunes-12.5-windows-de.xml";
   if (!fs::exists(sample)) GTEST_SKIP() << "no sample library beside the project";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "system_cp932.h"
 #include "walker/integer_value.h"
@@ -143,5 +144,50 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceCase{"COM\xEF\xBC\x91", false},  // full-width 1
                     DeviceCase{"\xEF\xBC\xA3\xEF\xBC\xAF\xEF\xBC\xAE", false},  // full-width CON
                     DeviceCase{"a.CON", false}, DeviceCase{"_CON", false}));
+
+struct NamesCase {
+  const char* title;
+  std::vector<std::string> fileNames;  // as PlaylistFileName gives them, in playlist order
+  std::vector<std::string> taken;
+};
+
+void PrintTo(const NamesCase& testCase, std::ostream* out) { *out << testCase.title; }
+
+class FileNamesInOneImport : public testing::TestWithParam<NamesCase> {};
+
+TEST_P(FileNamesInOneImport, NeverMeetAsWindowsComparesNames) {
+  walker::PlaylistFileNames names;
+  std::vector<std::string> taken;
+  for (const std::string& fileName : GetParam().fileNames) taken.push_back(names.Take(fileName));
+  EXPECT_EQ(taken, GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileNamesInOneImport,
+    testing::Values(
+        NamesCase{"Distinct", {"A.m3u", "B.m3u"}, {"A.m3u", "B.m3u"}},
+        NamesCase{"SameNameThrice", {"A.m3u", "A.m3u", "A.m3u"}, {"A.m3u", "A (2).m3u", "A (3).m3u"}},
+        NamesCase{"CaseOnly", {"Jazz.m3u", "jazz.m3u", "JAZZ.m3u"}, {"Jazz.m3u", "jazz (2).m3u", "JAZZ (3).m3u"}},
+        // A numbered name is a name like any other: taken before, it is
+        // skipped; taken by a later playlist as its own name, that one is
+        // numbered in turn.
+        NamesCase{"NumberTakenEarlier", {"A (2).m3u", "A.m3u", "A.m3u"}, {"A (2).m3u", "A.m3u", "A (3).m3u"}},
+        NamesCase{"NumberedNameTakenLater", {"A.m3u", "A.m3u", "a (2).m3u"}, {"A.m3u", "A (2).m3u", "a (2) (2).m3u"}},
+        NamesCase{"FirstFreeNumberAfterAGap",
+                  {"A (3).m3u", "A.m3u", "A.m3u", "A.m3u"},
+                  {"A (3).m3u", "A.m3u", "A (2).m3u", "A (4).m3u"}},
+        NamesCase{"NumbersCountPerName",
+                  {"A.m3u", "B.m3u", "A.m3u", "b.m3u", "a.m3u"},
+                  {"A.m3u", "B.m3u", "A (2).m3u", "b (2).m3u", "a (3).m3u"}},
+        NamesCase{"FullWidthLatin",
+                  {"\xEF\xBC\xA1.m3u", "\xEF\xBD\x81.m3u", "A.m3u"},  // Ａ ａ A
+                  {"\xEF\xBC\xA1.m3u", "\xEF\xBD\x81 (2).m3u", "A.m3u"}},
+        NamesCase{"GreekAndCyrillic",
+                  {"\xCE\xA3.m3u", "\xCF\x83.m3u", "\xD0\x81.m3u", "\xD1\x91.m3u"},  // Σ σ Ё ё
+                  {"\xCE\xA3.m3u", "\xCF\x83 (2).m3u", "\xD0\x81.m3u", "\xD1\x91 (2).m3u"}},
+        NamesCase{"KanaHasNoCase",
+                  {"\xEF\xBD\xB6.m3u", "\xE3\x82\xAB.m3u", "\xE3\x81\x8B.m3u"},  // ｶ カ か
+                  {"\xEF\xBD\xB6.m3u", "\xE3\x82\xAB.m3u", "\xE3\x81\x8B.m3u"}}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
