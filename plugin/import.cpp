@@ -28,6 +28,8 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
     return outcome;
   }
   outcome.libraryFolder = found->folder;
+  // What an import that never finished left; this one has made nothing yet.
+  outputs.RemoveLeftovers(outcome.libraryFolder);
 
   xml::ParserHandle parser = xml::CreateParser();
   if (!parser) {
@@ -50,7 +52,7 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
   }  // the library file is closed before the parser is released
   // A playlist left open is closed before any warning, so that its file is
   // complete on disk while a message box is up.
-  walk.Finish();
+  walk.Finish(parsed);
 
   outcome.playlists = walk.playlists.Counts();
   outcome.playlists.charactersReplaced += walk.charactersReplaced;

@@ -68,7 +68,11 @@ class InputFile {
   std::FILE* file_ = nullptr;
 };
 
-// A file being written. Destroying it closes it.
+// A playlist file being written. It is written under a temporary name in
+// its folder and takes its own name only when committed, so that a file of
+// that name is replaced whole or not at all, and a reader never sees it half
+// written. Destroying it closes it and, unless it was committed, removes the
+// temporary file.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -76,6 +80,15 @@ class OutputFile {
   virtual bool Write(std::string_view bytes) = 0;
   // False when the system reports that the close failed.
   virtual bool Close() = 0;
+
+  // What becomes of a file already there under the name committed to.
+  enum class Existing {
+    Replace,  // replaced, unless it is read-only or, on Windows, in use: then the commit fails
+    Keep,     // kept, and the commit moves nothing
+  };
+  enum class CommitResult { Committed, Kept, Failed };
+  // After Close: moves the file to `name` in its folder.
+  virtual CommitResult Commit(std::string_view name, Existing existing) = 0;
 };
 
 // Where output files are made. The system's is SystemOutputFiles(); tests
@@ -83,9 +96,12 @@ class OutputFile {
 class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
-  // Creates (or truncates) `name` in `folder` for writing, not shared; null
-  // when it cannot.
-  virtual std::unique_ptr<OutputFile> Create(const std::string& folder, std::string_view name) = 0;
+  // Creates a new temporary file in `folder` for writing, not shared,
+  // named as temporary_file_name.h says; null when it cannot.
+  virtual std::unique_ptr<OutputFile> Create(const std::string& folder) = 0;
+  // Removes from `folder` the temporary files an import that never finished
+  // left there: only files of that name form, nothing else. Best effort.
+  virtual void RemoveLeftovers(const std::string& folder) = 0;
 };
 
 OutputFiles& SystemOutputFiles();

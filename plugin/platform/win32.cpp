@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/temporary_file_name.h"
 
 namespace platform {
 
@@ -51,10 +52,20 @@ std::wstring OpenableForm(const std::wstring& path) {
   return L"\\\\?\\" + path;
 }
 
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name) {
+  std::wstring path = folder;
+  if (path.empty() || path.back() != L'\\') path.push_back(L'\\');
+  return OpenableForm(path + name);
+}
+
 class Win32OutputFile final : public OutputFile {
  public:
-  explicit Win32OutputFile(HANDLE file) : file_(file) {}
-  ~Win32OutputFile() override { Close(); }
+  Win32OutputFile(HANDLE file, std::wstring folder, std::wstring temporaryPath)
+      : file_(file), folder_(std::move(folder)), temporaryPath_(std::move(temporaryPath)) {}
+  ~Win32OutputFile() override {
+    Close();
+    if (!temporaryPath_.empty()) DeleteFileW(temporaryPath_.c_str());
+  }
 
   bool Write(std::string_view bytes) override {
     if (file_ == INVALID_HANDLE_VALUE) return false;
@@ -75,20 +86,57 @@ class Win32OutputFile final : public OutputFile {
     return CloseHandle(file) != 0;
   }
 
+  CommitResult Commit(std::string_view name, Existing existing) override {
+    const std::wstring wideName = WideOf(name);
+    if (!Close() || temporaryPath_.empty() || wideName.empty()) return CommitResult::Failed;
+    // Windows itself refuses to replace a read-only file, or one a reader
+    // holds open without FILE_SHARE_DELETE; without REPLACE_EXISTING it
+    // moves nothing onto a name that is taken.
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (existing == Existing::Replace) flags |= MOVEFILE_REPLACE_EXISTING;
+    if (MoveFileExW(temporaryPath_.c_str(), PathInFolder(folder_, wideName).c_str(), flags)) {
+      temporaryPath_.clear();
+      return CommitResult::Committed;
+    }
+    const DWORD error = GetLastError();
+    const bool nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return existing == Existing::Keep && nameTaken ? CommitResult::Kept : CommitResult::Failed;
+  }
+
  private:
   HANDLE file_;
+  const std::wstring folder_;
+  std::wstring temporaryPath_;  // empty once the file has its own name
 };
 
 class Win32OutputFiles final : public OutputFiles {
  public:
-  std::unique_ptr<OutputFile> Create(const std::string& folder, std::string_view name) override {
-    const std::wstring wideName = WideOf(name);
-    if (wideName.empty()) return nullptr;
-    const std::wstring path = WideOf(JoinPath(folder, name));
-    HANDLE file = CreateFileW(OpenableForm(path).c_str(), GENERIC_WRITE, 0 /* not shared */, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32OutputFile>(file);
+  std::unique_ptr<OutputFile> Create(const std::string& folder) override {
+    const std::wstring wideFolder = WideOf(folder);
+    if (wideFolder.empty()) return nullptr;
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      std::wstring path = PathInFolder(wideFolder, WideOf(NewTemporaryFileName(GetCurrentProcessId())));
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0 /* not shared */, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) return std::make_unique<Win32OutputFile>(file, wideFolder, std::move(path));
+      if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+    }
+    return nullptr;
+  }
+
+  void RemoveLeftovers(const std::string& folder) override {
+    const std::wstring wideFolder = WideOf(folder);
+    if (wideFolder.empty()) return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(PathInFolder(wideFolder, L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      // A temporary file another import still writes is not shared: it stays.
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryFileName(Utf8Of(found.cFileName)))
+        DeleteFileW(PathInFolder(wideFolder, found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
   }
 };
 

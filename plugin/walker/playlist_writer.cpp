@@ -15,7 +15,8 @@ void PlaylistWriter::Open(std::string_view utf8Name) {
   Close();  // a second name in one playlist must not leak the first file
   // The name is taken even when the file fails, so that the playlists after
   // it get the same names in every import.
-  file_ = files_.Create(folder_, fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced)));
+  fileName_ = fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced));
+  file_ = files_.Create(folder_);
   fileFailed_ = false;
   if (!file_) ++counts_.failed;
 }
@@ -34,12 +35,18 @@ void PlaylistWriter::WritePending() {
   pendingBytes_.clear();
 }
 
-void PlaylistWriter::Close() {
+void PlaylistWriter::End(platform::OutputFile::Existing existing) {
   if (!file_) return;
   WritePending();
   if (!file_->Close()) fileFailed_ = true;
-  file_.reset();
-  ++(fileFailed_ ? counts_.failed : counts_.written);
+  using CommitResult = platform::OutputFile::CommitResult;
+  const CommitResult result = fileFailed_ ? CommitResult::Failed : file_->Commit(fileName_, existing);
+  file_.reset();  // removes the temporary file when it was not committed
+  switch (result) {
+    case CommitResult::Committed: ++counts_.written; break;
+    case CommitResult::Kept: ++counts_.kept; break;
+    case CommitResult::Failed: ++counts_.failed; break;
+  }
 }
 
 }  // namespace walker

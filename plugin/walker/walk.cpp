@@ -220,12 +220,12 @@ void Walk::Attach(xml::XmlParser& target) {
   UpdateTextWanted(*this);
 }
 
-void Walk::Finish() {
-  playlists.Close();
+void Walk::Finish(bool parsed) {
+  playlists.Finish(parsed);
   for (const HeldPlaylist& held : heldPlaylists) {
     playlists.Open(held.name);
     for (int32_t trackId : held.trackIds) playlists.WriteEntry(tracks.LineOf(trackId));
-    playlists.Close();
+    playlists.Finish(parsed);
   }
   heldPlaylists.clear();
 }

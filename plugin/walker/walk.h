@@ -55,10 +55,11 @@ struct Walk {
   // Makes `parser` call this walk's handlers.
   void Attach(xml::XmlParser& parser);
 
-  // At the end of the parse: closes a playlist left open by a parse that
-  // stopped part-way, keeping the entries read so far, and writes the
-  // playlists held back for the tracks.
-  void Finish();
+  // At the end of the parse: ends a playlist left open by a parse that
+  // stopped part-way (`parsed` false), keeping the entries read so far, and
+  // writes the playlists held back for the tracks. After a failed parse
+  // neither replaces an earlier file of its name (PlaylistWriter::Finish).
+  void Finish(bool parsed);
 
   // Where the walk is: the followed elements open, outermost first, and how
   // deep it is inside an element no node stands for.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -142,14 +143,45 @@ TEST(ImportFailures, ReadOnlyFolderShowsMessage5) {
   EXPECT_TRUE(music.Playlists().empty());
 }
 
-TEST(ImportFailures, WritesRefusedPartWayShowMessage5) {
+TEST(ImportFailures, WritesRefusedPartWayShowMessage5AndKeepTheEarlierFiles) {
   MusicFolder music(kFixtures / "rock" / "library.xml");
+  const std::string earlier = "C:\\an earlier import.mp3\r\n";
+  WriteWholeFile(music.itunes() / "Rock.m3u", earlier);
   HostRun run = music.Import(/*fileSizeLimit=*/4);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(5));
-  // Each file keeps what the file system took; no playlist was skipped.
+  // No playlist was skipped, none is left half written, and no temporary
+  // file is left: Rock keeps its earlier file byte for byte, Reverse had none.
+  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{{"Rock.m3u", earlier}}));
+}
+
+TEST(ImportFailures, AReadOnlyEarlierFileShowsMessage5AndIsKept) {
+  // rename() would replace it; the plugin refuses, as Windows does. Even
+  // for root, who may write to it.
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  const std::string earlier = "C:\\read only.mp3\r\n";
+  WriteWholeFile(music.itunes() / "Rock.m3u", earlier);
+  fs::permissions(music.itunes() / "Rock.m3u", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  HostRun run = music.Import();
+  EXPECT_EQ(run.errorOutput, WarningLine(5));
   EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{
-                                   {"Reverse.m3u", "D:\\x"}, {"Rock.m3u", "C:\\a"}}));
+                                   {"Reverse.m3u", "D:\\x+y.mp3\r\nC:\\a b.mp3\r\n"}, {"Rock.m3u", earlier}}));
+}
+
+TEST(Import, AReaderOfAnEarlierFileReadsItWholeWhileItIsReplaced) {
+  // Linux has no share modes: the import replaces the file under an open
+  // reader, who goes on reading the earlier one whole. (On Windows the
+  // reader keeps the file from being replaced: message 5.)
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  const std::string earlier(100000, 'e');
+  WriteWholeFile(music.itunes() / "Rock.m3u", earlier);
+  std::ifstream reader(music.itunes() / "Rock.m3u", std::ios::binary);
+  std::string start(10, '\0');
+  reader.read(start.data(), static_cast<std::streamsize>(start.size()));
+  ASSERT_EQ(music.Import().errorOutput, "");
+  const std::string rest((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(start + rest, earlier);
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "rock"));
 }
 
 TEST(Import, ReplacesEarlierPlaylistFilesOnEveryRun) {

@@ -1,6 +1,7 @@
 // A library cut off at any byte, as a crash of the program writing it leaves
-// it: the import never crashes, warns only when the document is broken, and
-// keeps every playlist that ended before the cut.
+// it: the import never crashes, warns only when the document is broken,
+// keeps every playlist that ended before the cut, never puts the playlist
+// the cut fell in over an earlier file of its name, and leaves nothing else.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,23 +18,29 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-Files PlaylistsIn(const fs::path& folder) {
+const std::string kLibraryName = "iTunes Music Library.xml";
+
+// Every file but the library.
+Files FilesIn(const fs::path& folder) {
   Files files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".m3u") files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+    if (entry.path().filename() != kLibraryName) files[entry.path().filename().string()] = ReadWholeFile(entry.path());
   }
   return files;
 }
 
 // What a playlist's file must hold when the document stops at `cut`: the
-// lines of the entries read whole since its name, or no file before the name.
+// lines of the entries read whole since its name, or no file before the
+// name. Over an `earlier` file, only a playlist whose end was read replaces
+// it.
 struct PlaylistInDocument {
   size_t nameEnd;
+  size_t end;  // just after its dict's end tag
   std::vector<size_t> entryEnds;
   std::vector<std::string> lines;
 
-  std::optional<std::string> ContentAt(size_t cut) const {
-    if (cut < nameEnd) return std::nullopt;
+  std::optional<std::string> ContentAt(size_t cut, const std::optional<std::string>& earlier) const {
+    if (cut < nameEnd || (earlier && cut < end)) return earlier;
     std::string content;
     for (size_t i = 0; i < entryEnds.size() && entryEnds[i] <= cut; ++i) content += lines[i];
     return content;
@@ -49,6 +56,7 @@ std::map<std::string, PlaylistInDocument> PlaylistsOf(const std::string& documen
     PlaylistInDocument& playlist = playlists[file];
     playlist.nameEnd = document.find(name, document.find("<key>Playlists</key>")) + name.size();
     const size_t end = document.find(close, playlist.nameEnd);
+    playlist.end = end + close.size();
     for (size_t at = document.find(entry, playlist.nameEnd); at < end; at = document.find(entry, at + 1))
       playlist.entryEnds.push_back(document.find("</integer>", at) + std::string("</integer>").size());
     for (size_t at = 0; at < content.size(); at = content.find("\r\n", at) + 2)
@@ -70,23 +78,27 @@ TEST(TruncatedLibrary, EveryCutKeepsWhatCameBeforeIt) {
   const fs::path itunes = music.path() / "iTunes";
   const size_t wellFormedFrom = document.rfind("</plist>") + std::string("</plist>").size();
 
-  for (size_t cut = 0; cut <= document.size(); ++cut) {
-    fs::remove_all(itunes);
-    fs::create_directory(itunes);
-    WriteWholeFile(itunes / "iTunes Music Library.xml", document.substr(0, cut));
-    const ImportOutcome outcome = Import(music.path().string());
-    ASSERT_EQ(outcome.messages, cut >= wellFormedFrom ? std::vector<Message>{} : parseFailed) << "cut at " << cut;
-
-    const Files written = PlaylistsIn(itunes);
-    for (const auto& [file, content] : written) {
-      ASSERT_TRUE(expected.count(file)) << file;
-    }
-    for (const auto& [file, playlist] : playlists) {
-      std::optional<std::string> content = playlist.ContentAt(cut);
-      ASSERT_EQ(written.count(file), content ? 1u : 0u) << file << " at cut " << cut;
-      if (content) {
-        ASSERT_EQ(written.at(file), *content) << file << " at cut " << cut;
+  for (bool earlierFiles : {false, true}) {
+    for (size_t cut = 0; cut <= document.size(); ++cut) {
+      fs::remove_all(itunes);
+      fs::create_directory(itunes);
+      WriteWholeFile(itunes / kLibraryName, document.substr(0, cut));
+      Files earlier;
+      if (earlierFiles) {
+        for (const auto& [file, content] : expected) earlier[file] = "C:\\earlier " + file + "\r\n";
+        for (const auto& [file, content] : earlier) WriteWholeFile(itunes / file, content);
       }
+      const ImportOutcome outcome = Import(music.path().string());
+      const std::string where = "cut at " + std::to_string(cut) + (earlierFiles ? " over earlier files" : "");
+      ASSERT_EQ(outcome.messages, cut >= wellFormedFrom ? std::vector<Message>{} : parseFailed) << where;
+
+      Files wanted;
+      for (const auto& [file, playlist] : playlists) {
+        std::optional<std::string> content =
+            playlist.ContentAt(cut, earlierFiles ? std::optional<std::string>(earlier.at(file)) : std::nullopt);
+        if (content) wanted[file] = *content;
+      }
+      ASSERT_EQ(FilesIn(itunes), wanted) << where;  // no temporary file either
     }
   }
 }

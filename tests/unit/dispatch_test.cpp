@@ -23,7 +23,7 @@ class Walk {
     walk_.Attach(*parser);
     MemoryInput input{document, chunk};
     parsed = xml::Parse(parser.get(), MemoryInput::Read, &input);
-    walk_.Finish();
+    walk_.Finish(parsed);
     allWritten = walk_.playlists.Counts().failed == 0;
   }
 

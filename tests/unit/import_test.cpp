@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "temp_folder.h"
@@ -18,14 +19,17 @@ using Files = std::map<std::string, std::string>;
 using Messages = std::vector<Message>;
 
 const fs::path kFixtures = MAROVEL_FIXTURES_DIR;
+const std::string kLibraryName = "iTunes Music Library.xml";
 
 // A music folder holding `library` as the iTunes library.
 class Music {
  public:
   explicit Music(const std::string& library) {
     fs::create_directory(itunes());
-    WriteWholeFile(itunes() / "iTunes Music Library.xml", library);
+    SetLibrary(library);
   }
+
+  void SetLibrary(const std::string& library) const { WriteWholeFile(itunes() / kLibraryName, library); }
 
   fs::path itunes() const { return folder_.path() / "iTunes"; }
 
@@ -39,6 +43,17 @@ class Music {
       if (entry.path().extension() == ".m3u") files[entry.path().filename().u8string()] = ReadWholeFile(entry.path());
     }
     return files;
+  }
+
+  // Everything in the folder but the library and the playlists: what a
+  // failed or finished import must never leave, its temporary files.
+  std::set<std::string> Others() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(itunes())) {
+      const std::string name = entry.path().filename().u8string();
+      if (name != kLibraryName && entry.path().extension() != ".m3u") names.insert(name);
+    }
+    return names;
   }
 
  private:
@@ -101,17 +116,20 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
 }
 
-// The system's files, but the `failAt`-th create, write or close (counting
-// from 0) fails as a full disk or a file in use would make it fail.
+// The system's files, but the `failAt`-th create, write, close or move to
+// the final name (counting from 0) fails, as a full disk, a file in use or
+// a name the file system refuses would make it fail.
 class FailingOutputFiles final : public platform::OutputFiles {
  public:
   explicit FailingOutputFiles(int failAt) : failAt_(failAt) {}
 
-  std::unique_ptr<platform::OutputFile> Create(const std::string& folder, std::string_view name) override {
+  std::unique_ptr<platform::OutputFile> Create(const std::string& folder) override {
     if (Fails()) return nullptr;
-    std::unique_ptr<platform::OutputFile> file = platform::SystemOutputFiles().Create(folder, name);
+    std::unique_ptr<platform::OutputFile> file = platform::SystemOutputFiles().Create(folder);
     return file ? std::make_unique<FailingFile>(*this, std::move(file)) : nullptr;
   }
+
+  void RemoveLeftovers(const std::string& folder) override { platform::SystemOutputFiles().RemoveLeftovers(folder); }
 
   bool Failed() const { return operations_ > failAt_; }
 
@@ -125,6 +143,9 @@ class FailingOutputFiles final : public platform::OutputFiles {
       const bool closed = file_->Close();
       return !owner_.Fails() && closed;
     }
+    CommitResult Commit(std::string_view name, Existing existing) override {
+      return owner_.Fails() ? CommitResult::Failed : file_->Commit(name, existing);
+    }
 
    private:
     FailingOutputFiles& owner_;
@@ -137,26 +158,122 @@ class FailingOutputFiles final : public platform::OutputFiles {
   int operations_ = 0;
 };
 
-TEST(Import, EveryFailedCreateWriteOrCloseRaisesMessage5AndCostsOnlyItsPlaylist) {
+// Each playlist of the rock fixture, as an earlier import of another
+// version of the library wrote it: other bytes than the expected ones.
+Files EarlierRockPlaylists(const Files& expected) {
+  Files earlier;
+  for (const auto& [name, content] : expected) earlier[name] = "C:\\earlier " + name + "\r\n" + content;
+  return earlier;
+}
+
+TEST(Import, EveryFailedCreateWriteCloseOrMoveRaisesMessage5AndCostsOnlyItsPlaylist) {
   const std::string library = ReadWholeFile(kFixtures / "rock" / "library.xml");
   const Files expected = ExpectedPlaylists("rock");
-  for (int failAt = 0;; ++failAt) {
-    Music music(library);
-    FailingOutputFiles outputs(failAt);
-    const ImportOutcome outcome = music.Import(outputs);
-    if (!outputs.Failed()) {
-      EXPECT_EQ(outcome.messages, Messages{});
-      EXPECT_GT(failAt, 0);
-      break;
+  const Files earlier = EarlierRockPlaylists(expected);
+  for (bool earlierFiles : {false, true}) {
+    for (int failAt = 0;; ++failAt) {
+      const std::string where = "failing operation " + std::to_string(failAt) + (earlierFiles ? ", earlier files" : "");
+      Music music(library);
+      if (earlierFiles) {
+        for (const auto& [name, content] : earlier) WriteWholeFile(music.itunes() / fs::u8path(name), content);
+      }
+      FailingOutputFiles outputs(failAt);
+      const ImportOutcome outcome = music.Import(outputs);
+      EXPECT_EQ(music.Others(), std::set<std::string>{}) << where;
+      if (!outputs.Failed()) {
+        EXPECT_EQ(outcome.messages, Messages{});
+        EXPECT_EQ(music.Playlists(), expected);
+        EXPECT_GT(failAt, 0);
+        break;
+      }
+      EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << where;
+      EXPECT_EQ(outcome.playlists.failed, 1u) << where;
+      EXPECT_EQ(outcome.playlists.written, expected.size() - 1) << where;
+      // Every other playlist is whole; the one that failed is as it was
+      // before: its earlier file byte for byte, or no file.
+      const Files written = music.Playlists();
+      size_t asBefore = 0;
+      for (const auto& [name, content] : expected) {
+        if (written.count(name) && written.at(name) == content) continue;
+        ++asBefore;
+        if (earlierFiles) {
+          EXPECT_EQ(written.count(name) ? written.at(name) : "(none)", earlier.at(name)) << where;
+        } else {
+          EXPECT_EQ(written.count(name), 0u) << name << ", " << where;
+        }
+      }
+      EXPECT_EQ(asBefore, 1u) << where;
     }
-    EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << "failing operation " << failAt;
-    EXPECT_EQ(outcome.playlists.failed, 1u) << "failing operation " << failAt;
-    EXPECT_EQ(outcome.playlists.written, expected.size() - 1) << "failing operation " << failAt;
-    // Every other playlist is whole (a failed close may have kept its bytes).
-    size_t whole = 0;
-    for (const auto& [name, content] : music.Playlists()) whole += expected.at(name) == content;
-    EXPECT_GE(whole, expected.size() - 1) << "failing operation " << failAt;
   }
+}
+
+// The rock library cut inside its second playlist, "Reverse", after the
+// first of its two entries.
+std::string RockCutInsideReverse() {
+  const std::string library = ReadWholeFile(kFixtures / "rock" / "library.xml");
+  const size_t reverse = library.find("<string>Reverse</string>");
+  const size_t firstEntry = library.find("</integer>", library.find("<key>Track ID</key>", reverse));
+  return library.substr(0, firstEntry + std::string("</integer>").size());
+}
+
+TEST(Import, AReimportCutInsideAPlaylistKeepsThatPlaylistsEarlierFile) {
+  const Files expected = ExpectedPlaylists("rock");
+  Music music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
+  ASSERT_EQ(music.Import().messages, Messages{});
+  music.SetLibrary(RockCutInsideReverse());
+
+  const ImportOutcome cut = music.Import();
+  EXPECT_EQ(cut.messages, Messages{Message::ParseFailed});
+  EXPECT_EQ(cut.playlists.written, 1u);
+  EXPECT_EQ(cut.playlists.kept, 1u);
+  EXPECT_EQ(music.Playlists(), expected);  // Reverse.m3u unchanged, byte for byte
+  EXPECT_EQ(music.Others(), std::set<std::string>{});
+
+  // With no earlier file of its name, what was read of it is written.
+  fs::remove(music.itunes() / "Reverse.m3u");
+  const ImportOutcome again = music.Import();
+  EXPECT_EQ(again.messages, Messages{Message::ParseFailed});
+  EXPECT_EQ(again.playlists.written, 2u);
+  EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", expected.at("Rock.m3u")}, {"Reverse.m3u", "D:\\x+y.mp3\r\n"}}));
+  EXPECT_EQ(music.Others(), std::set<std::string>{});
+}
+
+TEST(Import, RemovesOnlyItsOwnTemporaryFilesLeftByAnImportThatNeverFinished) {
+  Music music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
+  const std::set<std::string> leftovers = {".marovel-0123456789abcdef.tmp", ".marovel-ffffffffffffffff.tmp"};
+  // Each differs from the leftovers beyond letter case, which Windows ignores.
+  const std::set<std::string> notOurs = {
+      ".marovel-FEDCBA9876543210.tmp",  // our digits are lower case
+      ".marovel-0123456789abcde.tmp",   ".marovel-0123456789abcdef0.tmp", ".marovel-notes-for-me.tmp",
+      "marovel-0123456789abcdef.tmp",   "x.marovel-0123456789abcdef.tmp", ".marovel-0123456789abcdef.tmp.bak",
+      ".marovel-1111111111111111.TMP",  ".marovel-0123456789abcdeg.tmp"};
+  for (const std::string& name : leftovers) WriteWholeFile(music.itunes() / name, "C:\\half a li");
+  for (const std::string& name : notOurs) WriteWholeFile(music.itunes() / name, "someone else's");
+  fs::create_directory(music.itunes() / ".marovel-0000000000000000.tmp");  // a folder is never ours
+  const Files earlier = {{"Kept.m3u", "C:\\kept.mp3\r\n"}};
+  WriteWholeFile(music.itunes() / "Kept.m3u", earlier.at("Kept.m3u"));
+
+  EXPECT_EQ(music.Import().messages, Messages{});
+  std::set<std::string> expectedOthers = notOurs;
+  expectedOthers.insert(".marovel-0000000000000000.tmp");
+  EXPECT_EQ(music.Others(), expectedOthers);
+  Files expected = ExpectedPlaylists("rock");
+  expected.insert(earlier.begin(), earlier.end());
+  EXPECT_EQ(music.Playlists(), expected);
+  for (const std::string& name : notOurs) EXPECT_EQ(ReadWholeFile(music.itunes() / name), "someone else's") << name;
+}
+
+TEST(Import, ANameTooLongForTheFileSystemRaisesMessage5AndLeavesNoTemporaryFile) {
+  // 304 characters: more than a name holds on NTFS (255 UTF-16 units) or
+  // on the usual Linux file systems (255 bytes).
+  const std::string longName(300, 'n');
+  Music music("<plist><dict><key>Tracks</key><dict></dict><key>Playlists</key><array>"
+              "<dict><key>Name</key><string>" + longName + "</string></dict>"
+              "<dict><key>Name</key><string>Short</string></dict></array></dict></plist>");
+  const ImportOutcome outcome = music.Import();
+  EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten});
+  EXPECT_EQ(music.Playlists(), (Files{{"Short.m3u", ""}}));
+  EXPECT_EQ(music.Others(), std::set<std::string>{});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// What only the Windows build has: the Win32 platform seam.
+// What only the Windows build has: the Win32 platform seam, and imports where
+// Windows itself decides.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -56,35 +57,65 @@ TEST(InputFile, OpensNoFolderAndNoMissingFile) {
 const std::string kKatakanaName = "\u30BD\u8868\u793A.m3u";
 const std::wstring kKatakanaWideName = L"\u30BD\u8868\u793A.m3u";
 
-std::unique_ptr<platform::OutputFile> Create(const TempFolder& folder, std::string_view name) {
-  return platform::SystemOutputFiles().Create(folder.path().u8string(), name);
+using Existing = platform::OutputFile::Existing;
+using CommitResult = platform::OutputFile::CommitResult;
+
+std::unique_ptr<platform::OutputFile> Create(const TempFolder& folder) {
+  return platform::SystemOutputFiles().Create(folder.path().u8string());
+}
+
+// A new output file in `folder` holding `bytes`, committed to `name` and
+// then let go of.
+CommitResult WriteAndCommit(const TempFolder& folder, std::string_view bytes, std::string_view name,
+                            Existing existing) {
+  auto file = Create(folder);
+  if (!file || !file->Write(bytes) || !file->Close()) {
+    ADD_FAILURE() << "the file to commit to " << name << " was not written";
+    return CommitResult::Failed;
+  }
+  return file->Commit(name, existing);
+}
+
+// The names in `folder`, files and folders alike.
+std::vector<std::wstring> NamesIn(const fs::path& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().native());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(OutputFile, NamesTheFileInUtf16AndWritesExactly) {
   TempFolder folder;
-  auto file = Create(folder, kKatakanaName);
+  auto file = Create(folder);
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write("C:\\a.mp3\r\n"));
   ASSERT_TRUE(file->Write(std::string(300000, 'x')));  // more than one WriteFile would take here
   ASSERT_TRUE(file->Close());
+  ASSERT_EQ(file->Commit(kKatakanaName, Existing::Replace), CommitResult::Committed);
+  file.reset();
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{kKatakanaWideName});
   EXPECT_EQ(ReadWholeFile(folder.path() / kKatakanaWideName), "C:\\a.mp3\r\n" + std::string(300000, 'x'));
 }
 
-TEST(OutputFile, ReplacesALongerFile) {
+TEST(OutputFile, ReplacesALongerFileOrKeepsItAsAsked) {
   TempFolder folder;
   WriteWholeFile(folder.path() / "Rock.m3u", "an earlier, longer playlist\r\n");
-  auto file = Create(folder, "Rock.m3u");
-  ASSERT_TRUE(file);
-  ASSERT_TRUE(file->Write("new\r\n"));
-  ASSERT_TRUE(file->Close());
+  EXPECT_EQ(WriteAndCommit(folder, "cut\r\n", "Rock.m3u", Existing::Keep), CommitResult::Kept);
+  EXPECT_EQ(ReadWholeFile(folder.path() / "Rock.m3u"), "an earlier, longer playlist\r\n");
+  EXPECT_EQ(WriteAndCommit(folder, "new\r\n", "Rock.m3u", Existing::Replace), CommitResult::Committed);
   EXPECT_EQ(ReadWholeFile(folder.path() / "Rock.m3u"), "new\r\n");
+  EXPECT_EQ(WriteAndCommit(folder, "first\r\n", "New.m3u", Existing::Keep), CommitResult::Committed);
+  EXPECT_EQ(ReadWholeFile(folder.path() / "New.m3u"), "first\r\n");
+  EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::wstring>{L"New.m3u", L"Rock.m3u"}));
 }
 
 TEST(OutputFile, IsNotSharedWhileOpen) {
   TempFolder folder;
-  auto file = Create(folder, "Rock.m3u");
+  auto file = Create(folder);
   ASSERT_TRUE(file);
-  HANDLE other = CreateFileW((folder.path() / "Rock.m3u").c_str(), GENERIC_READ,
+  const std::vector<std::wstring> names = NamesIn(folder.path());
+  ASSERT_EQ(names.size(), 1u);
+  HANDLE other = CreateFileW((folder.path() / names[0]).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_EQ(other, INVALID_HANDLE_VALUE);
@@ -96,21 +127,61 @@ TEST(OutputFile, TakesPathsPastMaxPath) {
   TempFolder folder;
   const std::string name = std::string(250, 'n') + ".m3u";  // a long name in a folder: past 260 units
   ASSERT_GE(folder.path().native().size() + 1 + name.size(), static_cast<size_t>(MAX_PATH));
-  auto file = Create(folder, name);
-  ASSERT_TRUE(file);
-  ASSERT_TRUE(file->Write("x\r\n"));
-  ASSERT_TRUE(file->Close());
-  size_t found = 0;
-  for (const auto& entry : fs::directory_iterator(folder.path())) {
-    found += entry.path().filename().native() == std::wstring(name.begin(), name.end());
-  }
-  EXPECT_EQ(found, 1u);
+  EXPECT_EQ(WriteAndCommit(folder, "x\r\n", name, Existing::Replace), CommitResult::Committed);
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{std::wstring(name.begin(), name.end())});
 }
 
-TEST(OutputFile, FailsWhereAFolderIsInTheWay) {
+TEST(OutputFile, FailsWhereAFolderIsInTheWayAndLeavesNothing) {
   TempFolder folder;
   fs::create_directory(folder.path() / "Rock.m3u");
-  EXPECT_FALSE(Create(folder, "Rock.m3u"));
+  EXPECT_EQ(WriteAndCommit(folder, "x\r\n", "Rock.m3u", Existing::Replace), CommitResult::Failed);
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"Rock.m3u"});
+}
+
+bool RunningUnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// A music folder holding the rock fixture, with an earlier Rock.m3u.
+class MusicWithAnEarlierRock {
+ public:
+  MusicWithAnEarlierRock() {
+    fs::create_directory(itunes());
+    fs::copy_file(fs::path(MAROVEL_FIXTURES_DIR) / "rock" / "library.xml", itunes() / "iTunes Music Library.xml");
+    WriteWholeFile(rock(), kEarlier);
+  }
+  fs::path itunes() const { return folder_.path() / "iTunes"; }
+  fs::path rock() const { return itunes() / "Rock.m3u"; }
+  ImportOutcome Import() const { return ::Import(folder_.path().u8string()); }
+
+  const std::string kEarlier = "C:\\earlier.mp3\r\n";
+
+ private:
+  TempFolder folder_;
+};
+
+const std::vector<std::wstring> kRockNames = {L"Reverse.m3u", L"Rock.m3u", L"iTunes Music Library.xml"};
+
+TEST(Import, AReaderHoldingAnEarlierFileKeepsItAndRaisesMessage5) {
+  MusicWithAnEarlierRock music;
+  // As a player opens a playlist: reading, sharing reading only.
+  HANDLE reader = CreateFileW(music.rock().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{Message::PlaylistNotWritten});
+  CloseHandle(reader);
+  EXPECT_EQ(ReadWholeFile(music.rock()), music.kEarlier);
+  EXPECT_EQ(NamesIn(music.itunes()), kRockNames);
+}
+
+TEST(Import, AReadOnlyEarlierFileIsKeptAndRaisesMessage5) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine's MoveFileExW replaces a read-only file; Windows refuses";
+  MusicWithAnEarlierRock music;
+  ASSERT_TRUE(SetFileAttributesW(music.rock().c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{Message::PlaylistNotWritten});
+  SetFileAttributesW(music.rock().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(music.rock()), music.kEarlier);
+  EXPECT_EQ(NamesIn(music.itunes()), kRockNames);
 }
 
 TEST(JoinPath, PutsOneBackslashBetween) {
