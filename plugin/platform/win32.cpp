@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/temporary_file_name.h"
+#include "platform/win32_path.h"
 
 namespace platform {
 
@@ -38,24 +39,20 @@ std::string Utf8Of(const std::wstring& wide) {
   return utf8;
 }
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool StartsWith(const std::wstring& text, std::wstring_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
-// Paths of MAX_PATH units or more only open in their "\\?\" form. The folder
-// comes from the system, absolute and normalised, and a playlist name holds
-// no separator, so the path means the same in that form.
-std::wstring OpenableForm(const std::wstring& path) {
-  if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
-  if (path.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + path.substr(2);
-  return L"\\\\?\\" + path;
-}
-
+// `name` in `folder`, in the form ExtendedLengthPath gives. The name goes
+// after the folder as it is: it holds no separator, and none of its dots or
+// spaces may be dropped on the way.
 std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name) {
-  std::wstring path = folder;
+  std::wstring path = ExtendedLengthPath(folder);
   if (path.empty() || path.back() != L'\\') path.push_back(L'\\');
-  return OpenableForm(path + name);
+  return path + name;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(ExtendedLengthPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 class Win32OutputFile final : public OutputFile {
@@ -142,6 +139,19 @@ class Win32OutputFiles final : public OutputFiles {
 
 }  // namespace
 
+std::wstring ExtendedLengthPath(const std::wstring& path) {
+  if (path.empty() || StartsWith(path, L"\\\\?\\")) return path;
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  if (StartsWith(full, L"\\\\.\\")) return full;  // a device namespace path: left as it is
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 std::optional<std::string> MyMusicFolder(void* hostWindow) {
   wchar_t folder[MAX_PATH] = {};
   // FALSE: never create the folder, only find it.
@@ -217,7 +227,7 @@ bool InputFile::Open(const std::string& path) {
   const std::wstring widePath = WideOf(path);
   if (widePath.empty()) return false;
   // Binary: text mode would end the input at a byte 0x1A and drop CRs.
-  FILE* file = _wfopen(OpenableForm(widePath).c_str(), L"rb");
+  FILE* file = _wfopen(ExtendedLengthPath(widePath).c_str(), L"rb");
   if (!file) return false;
   struct _stat64 info;
   if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFDIR)) {

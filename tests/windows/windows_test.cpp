@@ -9,6 +9,7 @@
 
 #include "import.h"
 #include "platform/platform.h"
+#include "platform/win32_path.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +184,30 @@ TEST(Import, AReadOnlyEarlierFileIsKeptAndRaisesMessage5) {
   EXPECT_EQ(ReadWholeFile(music.rock()), music.kEarlier);
   EXPECT_EQ(NamesIn(music.itunes()), kRockNames);
 }
+
+struct PathCase {
+  const char* name;
+  std::wstring path;
+  std::wstring expected;
+};
+
+class ExtendedLengthPathOf : public testing::TestWithParam<PathCase> {};
+
+TEST_P(ExtendedLengthPathOf, IsAbsoluteAndHeldToNoLength) {
+  EXPECT_EQ(platform::ExtendedLengthPath(GetParam().path), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExtendedLengthPathOf,
+    testing::Values(PathCase{"Drive", L"C:\\Music\\iTunes", L"\\\\?\\C:\\Music\\iTunes"},
+                    PathCase{"DriveRoot", L"C:\\", L"\\\\?\\C:\\"},
+                    PathCase{"Normalised", L"C:/Music/./old/../iTunes", L"\\\\?\\C:\\Music\\iTunes"},
+                    PathCase{"Network", L"\\\\server\\share\\Music", L"\\\\?\\UNC\\server\\share\\Music"},
+                    PathCase{"AlreadyExtended", L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},
+                    PathCase{"AlreadyNetwork", L"\\\\?\\UNC\\server\\share", L"\\\\?\\UNC\\server\\share"},
+                    PathCase{"PastMaxPath", L"C:\\" + std::wstring(300, L'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
+                    PathCase{"Empty", L"", L""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JoinPath, PutsOneBackslashBetween) {
   EXPECT_EQ(platform::JoinPath("C:\\Music", "iTunes"), "C:\\Music\\iTunes");

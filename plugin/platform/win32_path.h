@@ -1,0 +1,15 @@
+// How the Windows side names files to the system.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// `path` made absolute (GetFullPathNameW: "/" becomes "\", "." and ".."
+// resolved) in its "\\?\" form, "\\?\UNC\server\share\..." for a network
+// path, so that no call is held to MAX_PATH and the system changes nothing
+// more in it. Every file is opened, moved and removed through this form. A
+// path already in it, or a device's "\\.\" path, is left as it is.
+std::wstring ExtendedLengthPath(const std::wstring& path);
+
+}  // namespace platform
