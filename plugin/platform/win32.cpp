@@ -204,7 +204,7 @@ std::optional<FileTime> LastWriteTime(const std::string& path) {
   const std::wstring widePath = WideOf(path);
   if (widePath.empty()) return std::nullopt;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(OpenableForm(widePath).c_str(), GetFileExInfoStandard, &data) ||
+  if (!GetFileAttributesExW(ExtendedLengthPath(widePath).c_str(), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return std::nullopt;
   return static_cast<FileTime>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
