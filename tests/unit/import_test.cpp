@@ -238,6 +238,24 @@ TEST(Import, AReimportCutInsideAPlaylistKeepsThatPlaylistsEarlierFile) {
   EXPECT_EQ(music.Others(), std::set<std::string>{});
 }
 
+// Sorted keys: the playlists wait for the tracks. Cut inside the tracks, they
+// were read whole, but their entries would name no file: earlier files stay.
+TEST(Import, PlaylistsHeldForTracksThatNeverCameKeepTheirEarlierFiles) {
+  const std::string library = ReadWholeFile(kFixtures / "sorted_keys" / "library.xml");
+  Music music(library);
+  ASSERT_EQ(music.Import().messages, Messages{});
+  const Files whole = music.Playlists();
+  ASSERT_EQ(whole, ExpectedPlaylists("sorted_keys"));
+
+  music.SetLibrary(library.substr(0, library.find("<key>Tracks</key>") + 200));
+  const ImportOutcome cut = music.Import();
+  EXPECT_EQ(cut.messages, Messages{Message::ParseFailed});
+  EXPECT_EQ(cut.playlists.written, 0u);
+  EXPECT_EQ(cut.playlists.kept, whole.size());
+  EXPECT_EQ(music.Playlists(), whole);
+  EXPECT_EQ(music.Others(), std::set<std::string>{});
+}
+
 TEST(Import, RemovesOnlyItsOwnTemporaryFilesLeftByAnImportThatNeverFinished) {
   Music music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
   const std::set<std::string> leftovers = {".marovel-0123456789abcdef.tmp", ".marovel-ffffffffffffffff.tmp"};
