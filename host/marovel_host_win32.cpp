@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "marovel_version.h"
 #include "plugin_info.h"
 
 namespace {
@@ -13,12 +14,16 @@ constexpr int kHostError = 2;
 
 const char kUsage[] =
     "usage: marovel-host [--plugin PATH]\n"
+    "       marovel-host --help | --version\n"
     "\n"
     "Loads the plugin (default: plugin.dll beside this program) and runs one\n"
     "import: the library XML that iTunes' preferences record, else\n"
     "<My Music>\\iTunes\\iTunes Library.xml or iTunes Music Library.xml, becomes\n"
     "one .m3u file per playlist beside it. The plugin asks Windows for the\n"
-    "user's folders.\n";
+    "user's folders.\n"
+    "\n"
+    "Exit status: 0 after an import, whatever the plugin reported; 2 when the\n"
+    "command line is wrong or the plugin cannot be loaded.\n";
 
 std::string Utf8Of(const std::wstring& wide) {
   if (wide.empty()) return {};
@@ -70,6 +75,10 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring argument = argv[i];
     if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == L"--version") {
+      std::puts("marovel-host (Marovel) " MAROVEL_VERSION);
       return 0;
     }
     if (argument == L"--plugin" && i + 1 < argc) {
