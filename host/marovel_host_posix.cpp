@@ -1,13 +1,22 @@
-// marovel-host: loads the plugin the way a host application does and runs
-// one import.
+// marovel-host: loads the plugin the way a host application does, runs one
+// import, and says how many playlists it wrote.
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "marovel_version.h"
+#include "platform/platform.h"
 #include "plugin_info.h"
 
 namespace {
@@ -16,22 +25,83 @@ constexpr int kHostError = 2;
 
 const char kUsage[] =
     "usage: marovel-host [--plugin PATH] [--music-dir DIR]\n"
+    "       marovel-host --help | --version\n"
     "\n"
-    "Loads the plugin (default: libplugin.so beside this program) and runs one\n"
-    "import: DIR/iTunes/iTunes Library.xml or iTunes Music Library.xml,\n"
-    "whichever was written last, becomes one .m3u file per playlist in\n"
-    "DIR/iTunes. Without --music-dir the plugin uses the user's music folder\n"
-    "($XDG_MUSIC_DIR, ~/.config/user-dirs.dirs, or ~/Music).\n";
+    "Loads the plugin and runs one import: DIR/iTunes/iTunes Library.xml or\n"
+    "iTunes Music Library.xml, whichever was written last, becomes one .m3u file\n"
+    "per playlist beside it, existing ones replaced. One line\n"
+    "on standard output then says how many playlist files the import wrote, and\n"
+    "where; the plugin's warnings go to standard error.\n"
+    "\n"
+    "  --music-dir DIR  the music folder (default: $XDG_MUSIC_DIR, else the music\n"
+    "                   folder of ~/.config/user-dirs.dirs, else ~/Music)\n"
+    "  --plugin PATH    the plugin to load (default: libplugin.so beside this\n"
+    "                   program, else ../lib/libplugin.so from its folder)\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "Exit status: 0 after an import, whatever the plugin reported; 2 when the\n"
+    "command line is wrong or the plugin cannot be loaded.\n";
+
+constexpr std::string_view kPluginFileName = "libplugin.so";
+// Where the plugin is when the host runs from the build folder, and from an
+// installed prefix (bin/ and lib/).
+constexpr std::string_view kPluginFolders[] = {"", "../lib/"};
 
 // Stands in for a window handle: Linux builds show messages on stderr.
 char windowStandIn;
 
-std::string PluginBesideExecutable() {
+struct CommandLine {
+  std::string pluginPath;
+  std::optional<std::string> musicFolder;
+  bool help = false;
+  bool version = false;
+};
+
+// The command line, or nothing once getopt or this has said what is wrong.
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv) {
+  const option kOptions[] = {
+      {"plugin", required_argument, nullptr, 'p'},
+      {"music-dir", required_argument, nullptr, 'm'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  CommandLine commandLine;
+  for (int option; (option = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'p': commandLine.pluginPath = optarg; break;
+      case 'm': commandLine.musicFolder = optarg; break;
+      case 'h': commandLine.help = true; break;
+      case 'V': commandLine.version = true; break;
+      default:  // getopt_long has named the option
+        return std::nullopt;
+    }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "marovel-host: unexpected argument '%s'\n", argv[optind]);
+    return std::nullopt;
+  }
+  return commandLine;
+}
+
+std::string ExecutableFolder() {
   std::string self(4096, '\0');
-  ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return "libplugin.so";
+  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (length <= 0) return "";
   self.resize(static_cast<size_t>(length));
-  return self.substr(0, self.rfind('/') + 1) + "libplugin.so";
+  return self.substr(0, self.rfind('/') + 1);
+}
+
+// The first of kPluginFolders, from the executable's folder, that holds the
+// plugin; the first of them when none does, so that the error names it.
+std::string DefaultPluginPath() {
+  const std::string folder = ExecutableFolder();
+  for (std::string_view relative : kPluginFolders) {
+    const std::string path = folder + std::string(relative) + std::string(kPluginFileName);
+    if (access(path.c_str(), F_OK) == 0) return path;
+  }
+  return folder + std::string(kPluginFolders[0]) + std::string(kPluginFileName);
 }
 
 int Fail(const std::string& what) {
@@ -39,37 +109,85 @@ int Fail(const std::string& what) {
   return kHostError;
 }
 
+// A moment no later than any file time stamped after it. Linux stamps files
+// from the coarse clock, which lags a fine reading by up to a tick: a file
+// written just after a fine reading could look older than it.
+timespec Now() {
+  timespec now{};
+#ifdef CLOCK_REALTIME_COARSE
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+  clock_gettime(CLOCK_REALTIME, &now);
+#endif
+  return now;
+}
+
+bool NotBefore(const timespec& time, const timespec& start) {
+  return time.tv_sec != start.tv_sec ? time.tv_sec > start.tv_sec : time.tv_nsec >= start.tv_nsec;
+}
+
+bool IsPlaylistName(std::string_view name) {
+  constexpr std::string_view kExtension = ".m3u";
+  return name.size() > kExtension.size() && name.substr(name.size() - kExtension.size()) == kExtension;
+}
+
+// The playlist files in `folder` that were created or replaced since `start`:
+// the plugin tells its host nothing, so the files say what the import did.
+size_t PlaylistsWrittenSince(const std::string& folder, const timespec& start) {
+  std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.c_str()), closedir);
+  if (!entries) return 0;
+  size_t written = 0;
+  while (const dirent* entry = readdir(entries.get())) {
+    if (!IsPlaylistName(entry->d_name)) continue;
+    struct stat info;
+    if (fstatat(dirfd(entries.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        NotBefore(info.st_mtim, start))
+      ++written;
+  }
+  return written;
+}
+
+void PrintSummary(size_t written, const std::optional<std::string>& libraryFolder) {
+  std::printf("wrote %zu playlist%s", written, written == 1 ? "" : "s");
+  if (libraryFolder) std::printf(" to %s", libraryFolder->c_str());
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pluginPath;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if ((argument == "--plugin" || argument == "--music-dir") && i + 1 < argc) {
-      const char* value = argv[++i];
-      if (argument == "--plugin") pluginPath = value;
-      else setenv("XDG_MUSIC_DIR", value, 1);
-      continue;
-    }
-    std::fputs(kUsage, stderr);
+  const std::optional<CommandLine> commandLine = ParseCommandLine(argc, argv);
+  if (!commandLine) {
+    std::fputs("Try 'marovel-host --help' for more information.\n", stderr);
     return kHostError;
   }
-  if (pluginPath.empty()) pluginPath = PluginBesideExecutable();
+  if (commandLine->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (commandLine->version) {
+    std::puts("marovel-host (Marovel) " MAROVEL_VERSION);
+    return 0;
+  }
+  // The plugin finds the music folder itself, through the same variable.
+  if (commandLine->musicFolder) setenv("XDG_MUSIC_DIR", commandLine->musicFolder->c_str(), 1);
+  const std::string pluginPath = commandLine->pluginPath.empty() ? DefaultPluginPath() : commandLine->pluginPath;
 
   void* plugin = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!plugin) return Fail("cannot load plugin: " + std::string(dlerror()));
   auto getPluginInfo = reinterpret_cast<GetPluginInfoFunction>(dlsym(plugin, "GetPluginInfo"));
   if (!getPluginInfo) return Fail("plugin has no GetPluginInfo export: " + pluginPath);
   PluginInfo* info = getPluginInfo();
-  if (!info || info->interfaceVersion != 0)
-    return Fail("plugin speaks another interface version: " + pluginPath);
+  if (!info || info->interfaceVersion != 0) return Fail("plugin speaks another interface version: " + pluginPath);
+
+  // Where the plugin writes: the library folder in the music folder it finds.
+  std::optional<std::string> libraryFolder = platform::MyMusicFolder(nullptr);
+  if (libraryFolder) libraryFolder = platform::JoinPath(*libraryFolder, "iTunes");
 
   info->hostWindow = &windowStandIn;
+  const timespec start = Now();
   info->importHook();
   dlclose(plugin);
+  PrintSummary(libraryFolder ? PlaylistsWrittenSince(*libraryFolder, start) : 0, libraryFolder);
   return 0;
 }

@@ -9,13 +9,37 @@
 
 #include "messages.h"
 
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got > 0) bytes.append(buffer, static_cast<size_t>(got));
+    else if (errno != EINTR) break;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 HostRun RunHost(const HostOptions& options) {
-  // A pipe, not a file: a file size limit for the child must not cut its stderr.
-  int errorPipe[2];
+  // Pipes, not files: a file size limit for the child must not cut its output.
+  // stdout is read after stderr: it is never more than the usage, far less
+  // than a pipe holds.
+  int errorPipe[2], outputPipe[2];
   if (pipe(errorPipe) != 0) return {};
+  if (pipe(outputPipe) != 0) {
+    close(errorPipe[0]);
+    close(errorPipe[1]);
+    return {};
+  }
   pid_t child = fork();
   if (child == 0) {
     dup2(errorPipe[1], STDERR_FILENO);
+    dup2(outputPipe[1], STDOUT_FILENO);
+    close(outputPipe[0]);
+    close(outputPipe[1]);
     close(errorPipe[0]);
     close(errorPipe[1]);
     if (options.fileSizeLimit >= 0) {
@@ -31,13 +55,12 @@ HostRun RunHost(const HostOptions& options) {
     _exit(127);
   }
   close(errorPipe[1]);
+  close(outputPipe[1]);
   HostRun run;
-  char buffer[4096];
-  for (ssize_t got; (got = read(errorPipe[0], buffer, sizeof buffer)) != 0;) {
-    if (got > 0) run.errorOutput.append(buffer, static_cast<size_t>(got));
-    else if (errno != EINTR) break;
-  }
+  run.errorOutput = ReadAll(errorPipe[0]);
+  run.output = ReadAll(outputPipe[0]);
   close(errorPipe[0]);
+  close(outputPipe[0]);
   int status = 0;
   rusage usage{};
   if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
@@ -47,4 +70,8 @@ HostRun RunHost(const HostOptions& options) {
 
 std::string WarningLine(int messageNumber) {
   return "Marovel: " + std::string(MessageText(static_cast<Message>(messageNumber))) + "\n";
+}
+
+std::string SummaryLine(size_t playlists, const std::string& folder) {
+  return "wrote " + std::to_string(playlists) + (playlists == 1 ? " playlist" : " playlists") + " to " + folder + "\n";
 }

@@ -6,6 +6,7 @@
 
 struct HostRun {
   int exitStatus = -1;
+  std::string output;       // what the host wrote to stdout
   std::string errorOutput;  // what the host and plugin wrote to stderr
   long peakMemoryKiB = 0;   // the child's peak resident set
 };
@@ -19,3 +20,6 @@ HostRun RunHost(const HostOptions& options);
 
 // The stderr line a warning gives: "Marovel: " and the text in UTF-8.
 std::string WarningLine(int messageNumber);
+
+// The host's stdout line after an import that wrote `playlists` files into `folder`.
+std::string SummaryLine(size_t playlists, const std::string& folder);

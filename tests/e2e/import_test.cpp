@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host_run.h"
+#include "marovel_version.h"
 #include "music_folder.h"
 #include "temp_folder.h"
 
@@ -57,7 +59,9 @@ TEST_P(FixtureImport, WritesExactlyTheExpectedPlaylists) {
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, ExpectedWarnings(caseFolder));
-  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(caseFolder));
+  const auto expected = ExpectedPlaylists(caseFolder);
+  EXPECT_EQ(music.Playlists(), expected);
+  EXPECT_EQ(run.output, SummaryLine(expected.size(), music.itunes().string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImport, testing::ValuesIn(FixtureNames()),
@@ -68,6 +72,7 @@ TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   HostRun run = RunHost({{"--music-dir", (home.path() / "absent").string()}, -1});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(1));
+  EXPECT_EQ(run.output, "wrote 0 playlists\n");
 }
 
 TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
@@ -214,6 +219,62 @@ TEST(Import, RealITunesLibrary) {
   // "&#38;" and escapes such as %5B, %3B and %23 inside one location.
   EXPECT_NE(playlists["Mediathek.m3u"].find("D:\\Music\\[](){}&'!;#.mp3\r\n"), std::string::npos);
 }
+
+TEST(Host, SummaryCountsThePlaylistFilesTheImportCreatedOrReplaced) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {"Rock.m3u", "Deleted in iTunes.m3u"}) {
+    WriteWholeFile(music.itunes() / name, "earlier\r\n");
+    fs::last_write_time(music.itunes() / name, anHourAgo);
+  }
+  HostRun run = RunHost({{"--music-dir=" + music.path()}, -1});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(run.output, SummaryLine(2, music.itunes().string()));  // Rock replaced, Reverse created
+}
+
+TEST(Host, VersionAndHelpGoToStandardOutput) {
+  HostRun version = RunHost({{"--version"}, -1});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.output, "marovel-host (Marovel) " MAROVEL_VERSION "\n");
+  HostRun help = RunHost({{"--help"}, -1});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.output.rfind("usage: marovel-host ", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("Exit status"), std::string::npos);
+  EXPECT_EQ(version.errorOutput + help.errorOutput, "");
+}
+
+struct WrongCommandLine {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string named;  // what the error must quote
+};
+void PrintTo(const WrongCommandLine& commandLine, std::ostream* out) { *out << commandLine.name; }
+
+class HostCommandLine : public testing::TestWithParam<WrongCommandLine> {};
+
+TEST_P(HostCommandLine, IsRefusedNamingTheWrongPartAndImportsNothing) {
+  TempFolder music;
+  fs::create_directory(music.path() / "iTunes");
+  WriteWholeFile(music.path() / "iTunes" / kLibraryName, ReadWholeFile(kFixtures / "rock" / "library.xml"));
+  ::setenv("XDG_MUSIC_DIR", music.path().c_str(), 1);  // where a wrong line that still imported would write
+  HostRun run = RunHost({GetParam().arguments, -1});
+  ::unsetenv("XDG_MUSIC_DIR");
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.errorOutput.find(GetParam().named), std::string::npos) << run.errorOutput;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(music.path() / "iTunes"), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostCommandLine,
+    testing::Values(WrongCommandLine{"UnknownOption", {"--music-folder", "/tmp"}, "--music-folder"},
+                    WrongCommandLine{"MusicDirWithoutValue", {"--music-dir"}, "--music-dir"},
+                    WrongCommandLine{"PluginWithoutValue", {"--plugin"}, "--plugin"},
+                    WrongCommandLine{"UnknownShortOption", {"-x"}, "x"},
+                    WrongCommandLine{"StrayArgument", {"stray"}, "'stray'"},
+                    WrongCommandLine{"ValueForAFlag", {"--version=2"}, "--version"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Host, RejectsAPluginItCannotLoad) {
   HostRun run = RunHost({{"--plugin", "/nonexistent/libplugin.so"}, -1});
