@@ -1,11 +1,8 @@
 #include "messages.h"
 
-namespace {
+#include <iterator>
 
-struct MessageRow {
-  Message message;
-  std::string_view text;
-};
+namespace {
 
 constexpr MessageRow kMessages[] = {
     {Message::FolderNotFound, "特殊パスの取得に失敗しました。"},
@@ -26,3 +23,5 @@ std::string_view MessageText(Message message) {
   }
   return {};
 }
+
+std::vector<MessageRow> AllMessages() { return {std::begin(kMessages), std::end(kMessages)}; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 enum class Message {
   FolderNotFound = 1,
@@ -14,3 +15,11 @@ enum class Message {
 
 // The warning's Japanese text, in UTF-8.
 std::string_view MessageText(Message message);
+
+struct MessageRow {
+  Message message;
+  std::string_view text;
+};
+
+// Every warning with its text, in number order: what the user guide lists.
+std::vector<MessageRow> AllMessages();
