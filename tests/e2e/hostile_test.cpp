@@ -1,6 +1,7 @@
 // Libraries made to hurt the reader: the host must survive them, memory must
 // stay bounded, nothing outside the library may be read, and what can be
-// written is written.
+// written is written. HostileHuge holds the cases that write hundreds of
+// megabytes or a million elements: the long ones (CTest label slow).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,7 +84,7 @@ TEST(Hostile, ExternalEntitiesAreNeverRead) {
   EXPECT_EQ(run.errorOutput.find("SECRET"), std::string::npos);
 }
 
-TEST(Hostile, AMillionNestedElements) {
+TEST(HostileHuge, AMillionNestedElements) {
   MusicFolder music;
   WriteLibrary(music.libraryPath(), [](std::ostream& out) {
     const int depth = 1000000;
@@ -97,7 +98,7 @@ TEST(Hostile, AMillionNestedElements) {
   ExpectMemoryBelow(run, 300);  // the parser's budget bounds it
 }
 
-TEST(Hostile, AHundredMegabyteTextNode) {
+TEST(HostileHuge, AHundredMegabyteTextNode) {
   MusicFolder music;
   WriteLibrary(music.libraryPath(), [](std::ostream& out) {
     out << "<dict><key>Name</key><string>Huge</string><key>Notes</key><string>";
@@ -112,7 +113,7 @@ TEST(Hostile, AHundredMegabyteTextNode) {
   ExpectMemoryBelow(run, 32);
 }
 
-TEST(Hostile, AHundredThousandPlaylistsOfOneName) {
+TEST(HostileHuge, AHundredThousandPlaylistsOfOneName) {
   // Each gets a file of its own, "p (2)" to "p (100000)": the numbers must
   // not be searched from 2 for each, and the names kept stay small. In
   // memory where it can be: a disk turns a hundred thousand new files into
