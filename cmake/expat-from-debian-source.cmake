@@ -36,6 +36,8 @@ get_directory_property(marovel_compile_options COMPILE_OPTIONS)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
 add_subdirectory(${MAROVEL_EXPAT_SOURCE}/expat ${CMAKE_BINARY_DIR}/expat EXCLUDE_FROM_ALL SYSTEM)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${marovel_compile_options}")
+# Its own warnings are never errors for us (scripts/test makes ours errors).
+set_target_properties(expat PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 
 # Debian's backported patches test "#if XML_DTD == 1", written for its
 # autotools build, which defines XML_DTD as 1; expat 2.5.0's CMake defines it
