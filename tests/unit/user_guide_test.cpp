@@ -63,10 +63,17 @@ MessageSet CodeMessages() {
 
 class UserGuide : public testing::TestWithParam<std::string> {};
 
+// Each difference on a line of its own, in plain UTF-8.
 TEST_P(UserGuide, MessageTableIsThePluginsMessages) {
-  const std::filesystem::path guide = std::filesystem::path(MAROVEL_DOCS_DIR) / GetParam();
-  ASSERT_TRUE(std::filesystem::exists(guide)) << guide;
-  EXPECT_EQ(GuideMessages(ReadWholeFile(guide)), CodeMessages());
+  const std::filesystem::path path = std::filesystem::path(MAROVEL_DOCS_DIR) / GetParam();
+  ASSERT_TRUE(std::filesystem::exists(path)) << path;
+  const MessageSet guide = GuideMessages(ReadWholeFile(path)), code = CodeMessages();
+  for (const auto& [number, text] : code) {
+    if (!guide.count({number, text})) ADD_FAILURE() << GetParam() << " lacks message " << number << ": " << text;
+  }
+  for (const auto& [number, text] : guide) {
+    if (!code.count({number, text})) ADD_FAILURE() << GetParam() << " has no such message: " << number << ": " << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UserGuide, testing::Values("guide.ja.md", "guide.en.md"),
