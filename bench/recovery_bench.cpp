@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "xml/input_recovery.h"
+#include "xml/memory_source.h"
 #include "xml/xml_parser.h"
 
 namespace {
@@ -41,19 +42,6 @@ const std::string& CleanDocument() {
   return document;
 }
 
-struct MemorySource {
-  std::string_view rest;
-
-  static xml::InputStatus Read(char* buffer, size_t wanted, size_t* delivered, void* data) {
-    auto* source = static_cast<MemorySource*>(data);
-    const size_t count = std::min(wanted, source->rest.size());
-    std::memcpy(buffer, source->rest.data(), count);
-    source->rest.remove_prefix(count);
-    *delivered = count;
-    return source->rest.empty() ? xml::InputStatus::End : xml::InputStatus::More;
-  }
-};
-
 void Drain(xml::InputSource source, void* data, std::vector<char>& buffer) {
   for (;;) {
     size_t delivered = 0;
@@ -70,8 +58,8 @@ void SetBytes(benchmark::State& state) {
 void BM_Memcpy(benchmark::State& state) {
   std::vector<char> buffer(kChunkBytes);
   for (auto _ : state) {
-    MemorySource source{CleanDocument()};
-    Drain(MemorySource::Read, &source, buffer);
+    xml::MemorySource source{CleanDocument()};
+    Drain(xml::MemorySource::Read, &source, buffer);
   }
   SetBytes(state);
 }
@@ -95,8 +83,8 @@ void BM_RecoveryFilter(benchmark::State& state) {
 void BM_InputRecovery(benchmark::State& state) {
   std::vector<char> buffer(kChunkBytes);
   for (auto _ : state) {
-    MemorySource source{CleanDocument()};
-    xml::InputRecovery recovery(MemorySource::Read, &source);
+    xml::MemorySource source{CleanDocument()};
+    xml::InputRecovery recovery(xml::MemorySource::Read, &source);
     Drain(xml::InputRecovery::Read, &recovery, buffer);
   }
   SetBytes(state);
@@ -109,10 +97,10 @@ void Parse(benchmark::State& state, bool recovered) {
       state.SkipWithError("no parser");
       break;
     }
-    MemorySource source{CleanDocument()};
-    xml::InputRecovery recovery(MemorySource::Read, &source);
+    xml::MemorySource source{CleanDocument()};
+    xml::InputRecovery recovery(xml::MemorySource::Read, &source);
     const bool parsed = recovered ? xml::Parse(parser.get(), xml::InputRecovery::Read, &recovery)
-                                  : xml::Parse(parser.get(), MemorySource::Read, &source);
+                                  : xml::Parse(parser.get(), xml::MemorySource::Read, &source);
     if (!parsed) state.SkipWithError("parse failed");
   }
   SetBytes(state);

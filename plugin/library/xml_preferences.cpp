@@ -5,6 +5,7 @@
 
 #include "library/base64.h"
 #include "library/library_path.h"
+#include "xml/memory_source.h"
 #include "xml/xml_parser.h"
 
 namespace library {
@@ -145,19 +146,6 @@ class PreferencesReader {
   std::string valueText_;
 };
 
-struct MemorySource {
-  std::string_view rest;
-
-  static xml::InputStatus Read(char* buffer, size_t wanted, size_t* delivered, void* data) {
-    auto* source = static_cast<MemorySource*>(data);
-    const size_t count = std::min(wanted, source->rest.size());
-    std::memcpy(buffer, source->rest.data(), count);
-    source->rest.remove_prefix(count);
-    *delivered = count;
-    return source->rest.empty() ? xml::InputStatus::End : xml::InputStatus::More;
-  }
-};
-
 }  // namespace
 
 std::optional<std::string> LibraryPathFromXmlPreferences(std::string_view file) {
@@ -168,8 +156,8 @@ std::optional<std::string> LibraryPathFromXmlPreferences(std::string_view file) 
   parser->startElement = PreferencesReader::OnStart;
   parser->endElement = PreferencesReader::OnEnd;
   parser->characters = PreferencesReader::OnText;
-  MemorySource source{file};
-  if (!xml::Parse(parser.get(), MemorySource::Read, &source)) return std::nullopt;
+  xml::MemorySource source{file};
+  if (!xml::Parse(parser.get(), xml::MemorySource::Read, &source)) return std::nullopt;
   const std::optional<std::string_view> valueText = reader.ValueText();
   if (!valueText) return std::nullopt;
   const std::optional<std::string> bytes = DecodeBase64(*valueText);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "byte_text.h"
+#include "preference_fixtures.h"
 #include "library/binary_plist.h"
 #include "temp_folder.h"
 
@@ -18,20 +19,6 @@ namespace {
 
 using std::string_literals::operator""s;
 
-const char kPath[] = "C:\\Users\\太郎\\ミュージック\\𠮷野家 ライブラリ\\iTunes Library.xml";
-
-std::string Fixture(const char* name) {
-  const std::string bytes = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "preferences" / name);
-  if (bytes.empty()) ADD_FAILURE() << "no fixture " << name;
-  return bytes;
-}
-
-struct FileCase {
-  const char* file;
-  std::optional<std::string> expected;
-};
-
-void PrintTo(const FileCase& testCase, std::ostream* out) { *out << testCase.file; }
 std::string NameOfFile(const testing::TestParamInfo<FileCase>& info) {
   std::string name = info.param.file;
   for (char& character : name) {
@@ -43,15 +30,15 @@ std::string NameOfFile(const testing::TestParamInfo<FileCase>& info) {
 class LibraryPathFromBinaryPlist : public testing::TestWithParam<FileCase> {};
 
 TEST_P(LibraryPathFromBinaryPlist, IsTheRecordedPathOrNothing) {
-  const ExactBytes file(Fixture(GetParam().file));
+  const ExactBytes file(PreferenceFixture(GetParam().file));
   EXPECT_EQ(library::LibraryPathFromBinaryPlist(file.View()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, LibraryPathFromBinaryPlist,
-    testing::Values(FileCase{"itunes.plist", kPath},           // NUL-terminated
-                    FileCase{"many_keys.plist", kPath},        // not, among 300 keys
-                    FileCase{"path_as_string.plist", kPath},   // a UTF-16 string
+    testing::Values(FileCase{"itunes.plist", kRecordedPath},           // NUL-terminated
+                    FileCase{"many_keys.plist", kRecordedPath},        // not, among 300 keys
+                    FileCase{"path_as_string.plist", kRecordedPath},   // a UTF-16 string
                     FileCase{"values.plist", std::nullopt},    // no such key
                     FileCase{"path_as_integer.plist", std::nullopt},
                     FileCase{"odd_byte_count.plist", std::nullopt},
@@ -70,7 +57,7 @@ void PrintTo(const KeyCase& testCase, std::ostream* out) { *out << testCase.name
 class BinaryPlistTopLevelValue : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(BinaryPlistTopLevelValue, IsDataAsStoredOrAStringAsUtf16Le) {
-  const ExactBytes file(Fixture("values.plist"));
+  const ExactBytes file(PreferenceFixture("values.plist"));
   EXPECT_EQ(library::BinaryPlistTopLevelValue(file.View(), GetParam().key), GetParam().expected);
 }
 
@@ -89,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Every cut of a file loses its trailer, and with it everything.
 TEST(BinaryPlist, EveryTruncationGivesNothing) {
   for (const char* name : {"itunes.plist", "many_keys.plist"}) {
-    const std::string whole = Fixture(name);
+    const std::string whole = PreferenceFixture(name);
     for (size_t length = 0; length < whole.size(); ++length) {
       const ExactBytes cut(std::string_view(whole).substr(0, length));
       ASSERT_EQ(library::LibraryPathFromBinaryPlist(cut.View()), std::nullopt) << name << " cut to " << length;
@@ -148,8 +135,8 @@ void PrintTo(const Corruption& corruption, std::ostream* out) { *out << corrupti
 class CorruptBinaryPlist : public testing::TestWithParam<Corruption> {};
 
 TEST_P(CorruptBinaryPlist, GivesNothing) {
-  std::string file = Fixture("itunes.plist");
-  ASSERT_EQ(library::LibraryPathFromBinaryPlist(file), kPath);
+  std::string file = PreferenceFixture("itunes.plist");
+  ASSERT_EQ(library::LibraryPathFromBinaryPlist(file), kRecordedPath);
   GetParam().apply(file);
   const ExactBytes corrupt(file);
   EXPECT_EQ(library::LibraryPathFromBinaryPlist(corrupt.View()), std::nullopt);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "byte_text.h"
+#include "preference_fixtures.h"
 #include "library/xml_preferences.h"
 #include "temp_folder.h"
 
@@ -13,31 +14,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kPath[] = "C:\\Users\\太郎\\ミュージック\\𠮷野家 ライブラリ\\iTunes Library.xml";
-
-std::string Fixture(const char* name) {
-  const std::string bytes = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "preferences" / name);
-  if (bytes.empty()) ADD_FAILURE() << "no fixture " << name;
-  return bytes;
-}
-
-struct FileCase {
-  const char* file;
-  std::optional<std::string> expected;
-};
-
-void PrintTo(const FileCase& testCase, std::ostream* out) { *out << testCase.file; }
 
 class XmlPreferencesFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(XmlPreferencesFile, RecordsThePathOrNothing) {
-  EXPECT_EQ(library::LibraryPathFromXmlPreferences(Fixture(GetParam().file)), GetParam().expected);
+  EXPECT_EQ(library::LibraryPathFromXmlPreferences(PreferenceFixture(GetParam().file)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, XmlPreferencesFile,
-    testing::Values(FileCase{"iTunesPrefs.xml", kPath},  // NUL-terminated, among other keys
-                    FileCase{"iTunesPrefs_no_nul.xml", kPath},
+    testing::Values(FileCase{"iTunesPrefs.xml", kRecordedPath},  // NUL-terminated, among other keys
+                    FileCase{"iTunesPrefs_no_nul.xml", kRecordedPath},
                     FileCase{"iTunesPrefs_odd_byte_count.xml", std::nullopt},
                     FileCase{"iTunesPrefs_path_as_string.xml", std::nullopt},
                     FileCase{"iTunesPrefs_key_at_top_level.xml", std::nullopt},
@@ -132,13 +119,13 @@ TEST(XmlPreferences, OnlyAPlistRootAndItsFirstDictCount) {
 
 // A file cut anywhere before the end of its root is not well-formed.
 TEST(XmlPreferences, EveryTruncationGivesNothing) {
-  const std::string whole = Fixture("iTunesPrefs.xml");
+  const std::string whole = PreferenceFixture("iTunesPrefs.xml");
   const size_t rootEnd = whole.rfind("</plist>") + std::string("</plist>").size();
   for (size_t length = 0; length < rootEnd; ++length) {
     const ExactBytes cut(std::string_view(whole).substr(0, length));
     ASSERT_EQ(library::LibraryPathFromXmlPreferences(cut.View()), std::nullopt) << "cut to " << length;
   }
-  EXPECT_EQ(library::LibraryPathFromXmlPreferences(whole.substr(0, rootEnd)), kPath);
+  EXPECT_EQ(library::LibraryPathFromXmlPreferences(whole.substr(0, rootEnd)), kRecordedPath);
 }
 
 }  // namespace
