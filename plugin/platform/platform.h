@@ -6,6 +6,7 @@
 // Windows side turns it into UTF-16 right before each wide system call.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,20 @@ void ShowWarning(void* hostWindow, std::string_view utf8Text);
 // strictly (no best-fit near equivalents). Empty when the code page has no
 // representation. Slow: only used once, to build the conversion table.
 std::string SystemCp932OfUnit(char16_t unit);
+
+// What one import has learnt of its drives, by letter: a library's tracks
+// lie on a few drives, and each drive's type is asked for once.
+enum class DriveKind : uint8_t { NotAsked, Local, Other };
+struct KnownDrives {
+  std::array<DriveKind, 26> byLetter{};  // A to Z
+};
+
+// The short (8.3) form of the path of an existing file or folder on a local
+// drive ("X:\..." on a fixed or removable drive; never a network path, whose
+// share may keep a call waiting for long): each component that has a short
+// name given as that name. None where there is none: no such file, short
+// names off, a system without them, any failure.
+std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives);
 
 // A file read as raw bytes (the library, a preference file): a binary C
 // stream, so that no byte (0x1A, CR) is taken for anything. Opening is the

@@ -95,6 +95,8 @@ void ShowWarning(void*, std::string_view utf8Text) {
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
+std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&) { return std::nullopt; }
+
 bool InputFile::Open(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,109 @@ TEST(Import, ALibraryFileHeldOpenRaisesMessage3) {
   const ImportOutcome outcome = Import(music.path().u8string());
   CloseHandle(held);
   EXPECT_EQ(outcome.messages, std::vector<Message>{Message::LibraryNotOpened});
+}
+
+std::wstring ExtendedForm(const fs::path& path) { return L"\\\\?\\" + path.native(); }
+
+// What FindFirstFileW lists as the short name of `path`; empty when it has none.
+std::wstring AlternateNameOf(const fs::path& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(ExtendedForm(path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return found.cAlternateFileName;
+}
+
+// The short form, asked as the first question of an import.
+std::optional<std::string> ShortPathOf(const fs::path& path) {
+  platform::KnownDrives drives;
+  return platform::ShortPathOf(path.u8string(), drives);
+}
+
+// Wine is not NTFS here: it makes up short names itself, from a hash of the
+// long name (BJ_R~NET, where NTFS writes BJRK~1), for every name that is not
+// 8.3, where NTFS keeps them on disk and makes them only while their creation
+// is on. So the tests hold the answers to what the folder listing says, and
+// never to a name.
+TEST(ShortPathOf, NamesEachComponentByItsShortName) {
+  TempFolder folder;
+  const fs::path file = folder.path() / L"Bj\u00F6rk" / L"01 Army of Me.mp3";
+  fs::create_directory(file.parent_path());
+  WriteWholeFile(file, "x");
+  const std::optional<std::string> shortPath = ShortPathOf(file);
+  ASSERT_TRUE(shortPath.has_value());
+  const fs::path answer = fs::u8path(*shortPath);
+  EXPECT_EQ(answer.filename(), AlternateNameOf(file));
+  EXPECT_EQ(answer.parent_path().filename(), AlternateNameOf(file.parent_path()));
+  EXPECT_TRUE(fs::equivalent(answer, file));
+}
+
+// A file three folders deep under `base`, past MAX_PATH: made and removed in
+// the "\\?\" form, which TempFolder cannot remove.
+class FilePastMaxPath {
+ public:
+  explicit FilePastMaxPath(const fs::path& base) : file_(base) {
+    for (int depth = 0; depth < 3; ++depth) {
+      file_ /= std::wstring(90, L'\u00E9');
+      if (CreateDirectoryW(ExtendedForm(file_).c_str(), nullptr)) folders_.push_back(file_);
+    }
+    file_ /= L"01 Army of Me.mp3";
+    HANDLE created = CreateFileW(ExtendedForm(file_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created != INVALID_HANDLE_VALUE) CloseHandle(created);
+  }
+  FilePastMaxPath(const FilePastMaxPath&) = delete;
+  FilePastMaxPath& operator=(const FilePastMaxPath&) = delete;
+  ~FilePastMaxPath() {
+    DeleteFileW(ExtendedForm(file_).c_str());
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder)
+      RemoveDirectoryW(ExtendedForm(*folder).c_str());
+  }
+
+  const fs::path& path() const { return file_; }
+
+ private:
+  fs::path file_;
+  std::vector<fs::path> folders_;
+};
+
+TEST(ShortPathOf, TakesPathsPastMaxPath) {
+  TempFolder folder;
+  const FilePastMaxPath file(folder.path());
+  ASSERT_GE(file.path().native().size(), static_cast<size_t>(MAX_PATH));
+  ASSERT_NE(GetFileAttributesW(ExtendedForm(file.path()).c_str()), INVALID_FILE_ATTRIBUTES);
+  const std::optional<std::string> shortPath = ShortPathOf(file.path());
+  ASSERT_TRUE(shortPath.has_value());
+  const fs::path answer = fs::u8path(*shortPath);
+  EXPECT_EQ(answer.root_name(), file.path().root_name());  // no "\\?\" in front
+  EXPECT_EQ(answer.filename(), AlternateNameOf(file.path()));
+}
+
+// A UNC path or one in the "\\?\" form has no drive letter of its own to
+// ask the drive type of: never asked for, even where the file is there.
+TEST(ShortPathOf, GivesNothingForAMissingFileOrAPathWithoutADrive) {
+  TempFolder folder;
+  const fs::path file = folder.path() / L"Bj\u00F6rk.mp3";
+  WriteWholeFile(file, "x");
+  ASSERT_TRUE(ShortPathOf(file).has_value());
+  EXPECT_FALSE(ShortPathOf(folder.path() / L"Sigur R\u00F3s.mp3").has_value());
+  EXPECT_FALSE(ShortPathOf(L"\\\\?\\" + file.native()).has_value());
+  EXPECT_FALSE(ShortPathOf(L"\\\\server\\share\\Bj\u00F6rk.mp3").has_value());
+}
+
+// Wine has no network drives to test with, so C: stands in for one: what an
+// import has learnt of a drive holds for the rest of it, and a drive that is
+// not fixed or removable is never asked for.
+TEST(ShortPathOf, AsksEachDriveItsTypeOnceAnImport) {
+  TempFolder folder;
+  const fs::path file = folder.path() / L"Bj\u00F6rk.mp3";
+  WriteWholeFile(file, "x");
+  ASSERT_EQ(file.root_name(), L"C:");
+  platform::KnownDrives drives;
+  ASSERT_TRUE(platform::ShortPathOf(file.u8string(), drives).has_value());
+  EXPECT_EQ(drives.byLetter['C' - 'A'], platform::DriveKind::Local);
+  drives.byLetter['C' - 'A'] = platform::DriveKind::Other;
+  EXPECT_FALSE(platform::ShortPathOf(file.u8string(), drives).has_value());
 }
 
 struct UnitCase {
