@@ -93,4 +93,17 @@ std::string Utf8OfUtf16Le(std::string_view bytes);
 // subpart and each character beyond 16 bits gives one U+FFFD.
 std::u16string Utf16UnitsOfUtf8(std::string_view utf8);
 
+// Whether `bytes` are UTF-8 throughout: no invalid subpart, nothing cut off
+// (a U+FFFD written as such is valid).
+inline bool IsValidUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const Utf8Character character = ReadUtf8(bytes);
+    if (character.codePoint == kReplacementCharacter && bytes.substr(0, character.length) != "\xEF\xBF\xBD") {
+      return false;
+    }
+    bytes.remove_prefix(character.length);
+  }
+  return true;
+}
+
 }  // namespace text

@@ -64,4 +64,13 @@ TEST(Utf8Test, UnitsOfUtf8AreOnePerCharacter) {
   EXPECT_EQ(text::Utf16UnitsOfUtf8("a\xE3\x81\x82\xF0\x9F\x98\x8E\x80"), (std::u16string{u'a', 0x3042, 0xFFFD, 0xFFFD}));
 }
 
+TEST(Utf8Test, IsValidWithoutAnInvalidSubpartOrACutSequence) {
+  EXPECT_TRUE(text::IsValidUtf8(""));
+  // A U+FFFD written as such is a character like any other.
+  EXPECT_TRUE(text::IsValidUtf8("C:\\Bj\xC3\xB6rk\xE3\x81\x82\xF0\x9F\x8E\xB5\xEF\xBF\xBD"));
+  for (const char* invalid : {"a\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE3\x81z", "x\xF0\x9F\x8E"}) {
+    EXPECT_FALSE(text::IsValidUtf8(invalid)) << Hex(invalid);
+  }
+}
+
 }  // namespace
