@@ -18,8 +18,14 @@ xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered
   return xml::InputStatus::Failed;
 }
 
+walker::ShortPathSource SystemShortPaths() {
+  return [drives = platform::KnownDrives{}](const std::string& path) mutable {
+    return platform::ShortPathOf(path, drives);
+  };
+}
+
 ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::OutputFiles& outputs,
-                     const platform::PreferenceFiles& preferences) {
+                     const platform::PreferenceFiles& preferences, const walker::ShortPathSource& shortPathOf) {
   ImportOutcome outcome;
   const std::optional<library::LibraryFile> found = library::FindLibrary(musicFolder, preferences);
   if (!found) {
@@ -37,7 +43,7 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
     return outcome;
   }
 
-  walker::Walk walk(outcome.libraryFolder, outputs, text::Cp932(platform::SystemCp932OfUnit));
+  walker::Walk walk(outcome.libraryFolder, outputs, text::Cp932(platform::SystemCp932OfUnit), shortPathOf);
   walk.Attach(*parser);
   bool parsed = false;
   {

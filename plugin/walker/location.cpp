@@ -1,6 +1,7 @@
 #include "walker/location.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "text/percent_decode.h"
 #include "text/utf8.h"
@@ -53,6 +54,62 @@ std::string_view SplitHost(std::string_view& url) {
   return StartsWithDrive(url) ? "" : "\\\\";
 }
 
+// A path a short form may be asked for: valid UTF-8 on a drive ("X:\"),
+// never a network path, and no "/" in it, which the system would take for
+// one more separator, so that its components and ours line up one to one.
+bool MayHaveShortPath(std::string_view path) {
+  return StartsWithDrive(path) && path.size() > 2 && path[2] == '\\' && path.find('/') == std::string_view::npos &&
+         text::IsValidUtf8(path);
+}
+
+std::vector<std::string_view> ComponentsOf(std::string_view path) {
+  std::vector<std::string_view> components;
+  for (size_t start = 0;;) {
+    const size_t end = path.find('\\', start);
+    components.push_back(path.substr(start, end - start));
+    if (end == std::string_view::npos) return components;
+    start = end + 1;
+  }
+}
+
+bool HoldsOnlyCp932(std::string_view utf8, const text::Cp932Table& cp932) {
+  while (!utf8.empty()) {
+    const text::Utf8Character character = text::ReadUtf8(utf8);
+    if (character.codePoint > 0xFFFF || !cp932.HasCode(static_cast<char16_t>(character.codePoint))) return false;
+    utf8.remove_prefix(character.length);
+  }
+  return true;
+}
+
+// `path` with each component code page 932 cannot hold replaced by the one
+// at its place in `shortPath`, in code page 932; none when the two do not
+// line up or a short name used holds such a character as well.
+std::optional<std::string> LineWithShortNames(std::string_view path, std::string_view shortPath,
+                                              const text::Cp932Table& cp932) {
+  const std::vector<std::string_view> components = ComponentsOf(path);
+  const std::vector<std::string_view> shortComponents = ComponentsOf(shortPath);
+  if (components.size() != shortComponents.size()) return std::nullopt;
+  std::string mixed;
+  mixed.reserve(path.size());
+  for (size_t at = 0; at < components.size(); ++at) {
+    if (at > 0) mixed += '\\';
+    mixed.append(HoldsOnlyCp932(components[at], cp932) ? components[at] : shortComponents[at]);
+  }
+  std::string line;
+  if (text::AppendUtf8AsCp932(line, mixed, cp932) != 0) return std::nullopt;
+  return line;
+}
+
+// The line of a decoded `path` with short names, when it may have them and
+// the system has them.
+std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp932Table& cp932,
+                                         const ShortPathSource& shortPathOf) {
+  if (!MayHaveShortPath(path)) return std::nullopt;
+  const std::optional<std::string> shortPath = shortPathOf(std::string(path));
+  if (!shortPath) return std::nullopt;
+  return LineWithShortNames(path, *shortPath, cp932);
+}
+
 }  // namespace
 
 NormalisedLocation NormaliseLocation(std::string_view url) {
@@ -72,11 +129,19 @@ NormalisedLocation NormaliseLocation(std::string_view url) {
   return {std::move(path), false};
 }
 
-std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced) {
+std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
+                      const ShortPathSource& shortPathOf) {
   NormalisedLocation location = NormaliseLocation(url);
   if (!location.isUrl) text::PercentDecodeInPlace(location.text);
   std::string line;
-  *replaced += text::AppendUtf8AsCp932(line, location.text, cp932);
+  const size_t lacking = text::AppendUtf8AsCp932(line, location.text, cp932);
+  if (lacking > 0 && !location.isUrl && shortPathOf) {
+    // The line stops at a NUL that a "%00" put in; so does the path asked for.
+    if (std::optional<std::string> shortLine = ShortNameLine(text::UpToNul(location.text), cp932, shortPathOf)) {
+      return std::move(*shortLine);
+    }
+  }
+  *replaced += lacking;
   return line;
 }
 

@@ -1,6 +1,8 @@
 // What a track's Location becomes in a playlist line.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +29,24 @@ struct NormalisedLocation {
 // Anything else loses every "file://localhost/" and has "/" turned into "\".
 NormalisedLocation NormaliseLocation(std::string_view url);
 
+// The short (8.3) form of an existing file's path as the system gives it,
+// UTF-8 in and out; none where it has none. SystemShortPaths() (import.h)
+// is the system's.
+using ShortPathSource = std::function<std::optional<std::string>(const std::string& path)>;
+
 // The playlist line of a track whose Location is `url`, without its CR LF:
 // normalised, percent-decoded unless a URL, in code page 932. `replaced`
 // counts the characters code page 932 lacks, each written as a space.
-std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced);
+//
+// Such a character makes a dead line for a host that opens it through the
+// ANSI file functions, so a path on a drive ("X:\...", never "\\server")
+// that holds one is asked of `shortPathOf`, once. Where the answer lines up
+// with the path component for component, each component code page 932
+// cannot hold becomes its short name and every other one stays as it is:
+//   C:\Music\Björk\Post\01 Army of Me.mp3 → C:\Music\BJRK~1\Post\01 Army of Me.mp3
+// Without an answer, or where a short name holds such a character too, the
+// line keeps its spaces.
+std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
+                      const ShortPathSource& shortPathOf = {});
 
 }  // namespace walker

@@ -33,7 +33,7 @@ bool AfterLocationKey(const Walk& walk) { return walk.lastKey == Walk::Key::Loca
 
 void TakeLocation(Walk& walk, std::string_view text) {
   if (!AfterLocationKey(walk)) return;
-  walk.tracks.Store(walk.currentTrackId, TrackLine(text, walk.cp932, &walk.charactersReplaced));
+  walk.tracks.Store(walk.currentTrackId, TrackLine(text, walk.cp932, &walk.charactersReplaced, walk.shortPathOf));
 }
 
 void EndTracks(Walk& walk) { walk.tracksRead = true; }

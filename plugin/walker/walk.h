@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "walker/location.h"
 #include "walker/playlist_writer.h"
 #include "walker/track_table.h"
 #include "xml/xml_parser.h"
@@ -49,8 +50,10 @@ struct HeldPlaylist {
 };
 
 struct Walk {
-  Walk(std::string libraryFolder, platform::OutputFiles& files, const text::Cp932Table& cp932)
-      : cp932(cp932), playlists(std::move(libraryFolder), files, cp932) {}
+  // Tracks' lines get short names only from `shortPathOf`, when given.
+  Walk(std::string libraryFolder, platform::OutputFiles& files, const text::Cp932Table& cp932,
+       ShortPathSource shortPathOf = {})
+      : cp932(cp932), shortPathOf(std::move(shortPathOf)), playlists(std::move(libraryFolder), files, cp932) {}
 
   // Makes `parser` call this walk's handlers.
   void Attach(xml::XmlParser& parser);
@@ -67,6 +70,7 @@ struct Walk {
   bool InsideUnfollowed() const { return unfollowedDepth > 0; }
 
   const text::Cp932Table& cp932;
+  const ShortPathSource shortPathOf;
   xml::XmlParser* parser = nullptr;
   std::array<Node, 8> open{Node::Document};  // deeper than any node of the table
   size_t openCount = 1;

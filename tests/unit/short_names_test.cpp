@@ -1,0 +1,130 @@
+// Tracks' lines with short names: which paths are asked for at all, and
+// which of their components change. The system's answer is a stand-in here;
+// the Windows tests ask the real one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import.h"
+#include "system_cp932.h"
+#include "temp_folder.h"
+#include "walker/location.h"
+
+namespace {
+
+// Answers every question with `answer` and keeps each path asked for.
+class FakeShortPaths {
+ public:
+  explicit FakeShortPaths(std::optional<std::string> answer) : answer_(std::move(answer)) {}
+
+  walker::ShortPathSource Source() {
+    return [this](const std::string& path) {
+      asked.push_back(path);
+      return answer_;
+    };
+  }
+
+  std::vector<std::string> asked;
+
+ private:
+  std::optional<std::string> answer_;
+};
+
+struct ShortNameCase {
+  const char* name;
+  std::string url;
+  std::optional<std::string> answer;  // what the system says for any path
+  std::string line;                   // code page 932
+  std::string asked;                  // the path asked for; empty when none may be
+  size_t spaces;                      // characters written as a space
+};
+
+class ShortNames : public testing::TestWithParam<ShortNameCase> {};
+
+TEST_P(ShortNames, ReplaceOnlyTheComponentsCodePage932Lacks) {
+  const ShortNameCase& c = GetParam();
+  FakeShortPaths system(c.answer);
+  size_t spaces = 0;
+  EXPECT_EQ(walker::TrackLine(c.url, SystemCp932(), &spaces, system.Source()), c.line);
+  EXPECT_EQ(system.asked, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
+  EXPECT_EQ(spaces, c.spaces);
+}
+
+const std::string kOnJapanese = "\x89\xB9\x8A\x79";  // 音楽 in code page 932
+const std::string kSo = "\x83\x5C";                   // ソ, whose trail byte is a backslash
+const std::optional<std::string> kUnused = "C:\\SHORT~1\\NAME~1.MP3";  // an answer no case may take
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortNames,
+    testing::Values(
+        ShortNameCase{"OnlyTheFolderCp932Lacks",
+                      "file://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/Music/Bj%C3%B6rk/Post/"
+                      "01%20Army%20of%20Me.mp3",
+                      "C:\\Users\\taro\\Music\\iTunes\\ITUNES~1\\Music\\BJRK~1\\Post\\01ARMY~1.MP3",
+                      "C:\\Users\\taro\\Music\\iTunes\\iTunes Media\\Music\\BJRK~1\\Post\\01 Army of Me.mp3",
+                      "C:\\Users\\taro\\Music\\iTunes\\iTunes Media\\Music\\Bj\xC3\xB6rk\\Post\\01 Army of Me.mp3", 0},
+        ShortNameCase{"JapaneseComponentsStay",
+                      "file:///C:/%E9%9F%B3%E6%A5%BD/Beyonc%C3%A9/%E3%82%BD%20Stra%C3%9Fe.mp3",
+                      "C:\\1F2E~1\\BEYONC~1\\_STRA~1.MP3", "C:\\" + kOnJapanese + "\\BEYONC~1\\_STRA~1.MP3",
+                      "C:\\\xE9\x9F\xB3\xE6\xA5\xBD\\Beyonc\xC3\xA9\\\xE3\x82\xBD Stra\xC3\x9F" "e.mp3", 0},
+        ShortNameCase{"CharacterBeyondTheBmp", "file:///D:/Music/%F0%9F%8E%B5%20Theme.mp3", "D:\\Music\\THEME~1.MP3",
+                      "D:\\Music\\THEME~1.MP3", "D:\\Music\\\xF0\x9F\x8E\xB5 Theme.mp3", 0},
+        ShortNameCase{"CutAtANul", "file:///C:/Bj%C3%B6rk.mp3%00.txt", "C:\\BJRK~1.MP3", "C:\\BJRK~1.MP3",
+                      "C:\\Bj\xC3\xB6rk.mp3", 0},
+        // The file is missing, or the system has no short names for it.
+        ShortNameCase{"NoAnswer", "file:///C:/Music/Bj%C3%B6rk/a.mp3", std::nullopt, "C:\\Music\\Bj rk\\a.mp3",
+                      "C:\\Music\\Bj\xC3\xB6rk\\a.mp3", 1},
+        // Short names off: the long name comes back.
+        ShortNameCase{"ShortNameOutsideCp932", "file:///C:/Music/%C3%A9.mp3", "C:\\Music\\\xC3\xA9.mp3",
+                      "C:\\Music\\ .mp3", "C:\\Music\\\xC3\xA9.mp3", 1},
+        ShortNameCase{"AnswerOfAnotherDepth", "file:///C:/Music/Bj%C3%B6rk/a.mp3", "C:\\BJRK~1\\a.mp3",
+                      "C:\\Music\\Bj rk\\a.mp3", "C:\\Music\\Bj\xC3\xB6rk\\a.mp3", 1},
+        // Never asked: network paths, which may block, and paths not on a drive.
+        ShortNameCase{"UncPath", "file://localhost//server/share/Bj%C3%B6rk.mp3", kUnused,
+                      "\\\\server\\share\\Bj rk.mp3", "", 1},
+        ShortNameCase{"UncHost", "file://server/share/Bj%C3%B6rk.mp3", kUnused, "\\\\server\\share\\Bj rk.mp3", "", 1},
+        ShortNameCase{"ExtendedLengthForm", "file://localhost//%3F/C:/Bj%C3%B6rk.mp3", kUnused,
+                      "\\\\?\\C:\\Bj rk.mp3", "", 1},
+        ShortNameCase{"NoDrive", "file:///Users/Bj%C3%B6rk.mp3", kUnused, "\\Users\\Bj rk.mp3", "", 1},
+        ShortNameCase{"DriveRelative", "C:Bj%C3%B6rk.mp3", kUnused, "C:Bj rk.mp3", "", 1},
+        ShortNameCase{"SlashInAComponent", "file:///C:/a%2FBj%C3%B6rk.mp3", kUnused, "C:\\a/Bj rk.mp3", "", 1},
+        ShortNameCase{"NotUtf8", "file:///C:/%FF/Bj%C3%B6rk.mp3", kUnused, "C:\\ \\Bj rk.mp3", "", 2},
+        ShortNameCase{"StreamUrl", "http://radio.example/Bj\xC3\xB6rk", kUnused, "http://radio.example/Bj rk", "", 1},
+        // Nothing to ask for: every character has a code.
+        ShortNameCase{"AllInCp932", "file:///C:/%E9%9F%B3%E6%A5%BD/%E3%82%BD.mp3", kUnused,
+                      "C:\\" + kOnJapanese + "\\" + kSo + ".mp3", "", 0}),
+    [](const testing::TestParamInfo<ShortNameCase>& info) { return std::string(info.param.name); });
+
+// A whole import asks once for each track that may have a short name,
+// however many entries name it, and never for one on a share.
+TEST(ShortNamesInAnImport, AskedOncePerTrackAndNeverForAShare) {
+  TempFolder music;
+  const std::filesystem::path itunes = music.path() / "iTunes";
+  std::filesystem::create_directory(itunes);
+  std::string items = "<key>Playlist Items</key><array>";
+  for (const char* id : {"1", "2", "3", "1", "2"})
+    items += std::string("<dict><key>Track ID</key><integer>") + id + "</integer></dict>";
+  items += "</array>";
+  WriteWholeFile(itunes / "iTunes Music Library.xml",
+                 "<plist><dict><key>Tracks</key><dict>"
+                 "<key>1</key><dict><key>Location</key><string>file://localhost/C:/Bj%C3%B6rk.mp3</string></dict>"
+                 "<key>2</key><dict><key>Location</key><string>file://server/share/Bj%C3%B6rk.mp3</string></dict>"
+                 "<key>3</key><dict><key>Location</key><string>file://localhost/C:/a.mp3</string></dict>"
+                 "</dict><key>Playlists</key><array>"
+                 "<dict><key>Name</key><string>One</string>" + items + "</dict>"
+                 "<dict><key>Name</key><string>Two</string>" + items + "</dict>"
+                 "</array></dict></plist>");
+  FakeShortPaths system("C:\\BJRK~1.MP3");
+  const ImportOutcome outcome = Import(music.path().u8string(), platform::SystemOutputFiles(), {}, system.Source());
+  EXPECT_EQ(system.asked, std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
+  EXPECT_EQ(outcome.playlists.charactersReplaced, 1u);  // the share's "ö"
+  const std::string lines = "C:\\BJRK~1.MP3\r\n\\\\server\\share\\Bj rk.mp3\r\nC:\\a.mp3\r\n"
+                            "C:\\BJRK~1.MP3\r\n\\\\server\\share\\Bj rk.mp3\r\n";
+  EXPECT_EQ(ReadWholeFile(itunes / "One.m3u"), lines);
+  EXPECT_EQ(ReadWholeFile(itunes / "Two.m3u"), lines);
+}
+
+}  // namespace
