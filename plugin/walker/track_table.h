@@ -9,9 +9,12 @@
 namespace walker {
 
 // Track ID → the line an entry of the track writes (code page 932, no CR LF).
-// Open addressing over one array of slots, the lines side by side in one
-// string: a look-up per playlist entry touches a slot and a line, nothing
-// else, and a library of 100,000 tracks makes a few allocations.
+// A playlist entry is a look-up at a random track, so what matters is how
+// few cache lines it touches. iTunes numbers its tracks densely: such IDs
+// index an array of 4-byte references straight away, small enough to stay
+// in cache, and only IDs far from the others go through an open-addressing
+// table. The lines sit side by side in one string, each after its length,
+// so the line and its length share a cache line.
 class TrackTable {
  public:
   // A later location of the same track replaces the earlier one.
@@ -24,18 +27,23 @@ class TrackTable {
   size_t Size() const { return size_; }
 
  private:
-  struct Slot {
+  // Where a line starts in lines_, plus one; 0 for no line.
+  using Reference = uint32_t;
+
+  struct SparseSlot {
     int32_t trackId = 0;
-    uint32_t length = 0;
-    size_t offset = kEmpty;  // into lines_
+    Reference line = 0;
   };
-  static constexpr size_t kEmpty = static_cast<size_t>(-1);
 
-  size_t SlotIndexOf(int32_t trackId) const;  // the slot holding it, or the empty one it would take
-  void Grow();
+  Reference* SlotFor(int32_t trackId);
+  Reference Find(int32_t trackId) const;
+  size_t SparseIndexOf(int32_t trackId) const;  // the slot holding it, or the empty one it would take
+  void GrowSparse();
 
-  std::vector<Slot> slots_;  // a power of two in size, at most half full
-  std::string lines_;
+  std::vector<Reference> dense_;     // by track ID, for IDs from 0 below dense_.size()
+  std::vector<SparseSlot> sparse_;   // a power of two in size, at most half full
+  size_t sparseSize_ = 0;
+  std::string lines_;                // each line after its length, 4 bytes
   size_t size_ = 0;
 };
 
