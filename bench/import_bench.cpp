@@ -53,8 +53,8 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;  // what the expat engine asks for
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kDefaultPairs = 5;
-constexpr double kCpuTarget = 1.25;   // import over the floor, process CPU time
-constexpr double kWallTarget = 1.4;   // import over the floor, wall time
+constexpr double kCpuTarget = 1.25;  // import over the floor, process CPU time
+constexpr double kWallTarget = 1.4;  // import over the floor, wall time
 
 bool AnyFailure = false;
 
@@ -122,10 +122,10 @@ class MusicFolder {
 
 struct MemoryResult {
   bool imported = false;
-  int64_t baselineKib = -1;   // the child's resident set before the import
-  int64_t peakKib = -1;       // its high-water mark during the import
-  int64_t maxRssKib = -1;     // ru_maxrss of the child, as wait4 reports it
-  double coldSeconds = 0;     // the first import of a process: tables built too
+  int64_t baselineKib = -1;  // the child's resident set before the import
+  int64_t peakKib = -1;      // its high-water mark during the import
+  int64_t maxRssKib = -1;    // ru_maxrss of the child, as wait4 reports it
+  double coldSeconds = 0;    // the first import of a process: tables built too
 };
 
 // Per pair of a floor and a first import: the import's time over the
@@ -164,9 +164,7 @@ bool CheckOutcome(const ImportOutcome& outcome, const Library& library) {
   return false;
 }
 
-bool ImportChecked(const Library& library) {
-  return CheckOutcome(Import(library.music->Root().string()), library);
-}
+bool ImportChecked(const Library& library) { return CheckOutcome(Import(library.music->Root().string()), library); }
 
 bool IsPlaylistFile(const fs::directory_entry& entry) { return entry.path().extension() == ".m3u"; }
 
@@ -377,7 +375,7 @@ void BenchImport(benchmark::State& state, const Library* library, bool replacing
 // --- Pairs of the floor and a first import ---------------------------------
 
 struct Times {
-  double cpu = 0;   // of the whole process, user and system
+  double cpu = 0;  // of the whole process, user and system
   double wall = 0;
 };
 
@@ -413,10 +411,11 @@ bool RunPairs(Library& library, int count) {
     library.pairs.cpu.push_back(import.cpu / floor.cpu);
     library.pairs.wall.push_back(import.wall / floor.wall);
     library.pairs.importCpu.push_back(import.cpu);
-    std::printf("pair %d/%-14s floor %7.1f ms CPU %7.1f ms wall   import %7.1f ms CPU %7.1f ms wall   "
-                "%5.2fx CPU %5.2fx wall\n",
-                pair, library.label.c_str(), floor.cpu * 1e3, floor.wall * 1e3, import.cpu * 1e3, import.wall * 1e3,
-                library.pairs.cpu.back(), library.pairs.wall.back());
+    std::printf(
+        "pair %d/%-14s floor %7.1f ms CPU %7.1f ms wall   import %7.1f ms CPU %7.1f ms wall   "
+        "%5.2fx CPU %5.2fx wall\n",
+        pair, library.label.c_str(), floor.cpu * 1e3, floor.wall * 1e3, import.cpu * 1e3, import.wall * 1e3,
+        library.pairs.cpu.back(), library.pairs.wall.back());
     std::fflush(stdout);
   }
   return true;
@@ -554,9 +553,9 @@ void PrintGrowth(const std::vector<Library>& libraries, const SummaryReporter& r
     const double tracks = static_cast<double>(large->expected.tracks) / static_cast<double>(small->expected.tracks);
     const double time = largeSeconds / smallSeconds;
     const double file = static_cast<double>(large->expected.bytes) / static_cast<double>(small->expected.bytes);
-    std::printf("Growth %s -> %s: tracks x%s, file x%s, import time x%s (target <= x%s): %s\n",
-                small->label.c_str(), large->label.c_str(), Fixed(tracks, 1).c_str(), Fixed(file, 2).c_str(),
-                Fixed(time, 2).c_str(), Fixed(1.1 * tracks, 1).c_str(), Verdict(time <= 1.1 * tracks).c_str());
+    std::printf("Growth %s -> %s: tracks x%s, file x%s, import time x%s (target <= x%s): %s\n", small->label.c_str(),
+                large->label.c_str(), Fixed(tracks, 1).c_str(), Fixed(file, 2).c_str(), Fixed(time, 2).c_str(),
+                Fixed(1.1 * tracks, 1).c_str(), Verdict(time <= 1.1 * tracks).c_str());
     // The same growth seen another way, as a check on the noise.
     const double smallCpu = Median(small->pairs.importCpu), largeCpu = Median(large->pairs.importCpu);
     if (smallCpu > 0 && largeCpu > 0)

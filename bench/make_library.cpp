@@ -44,9 +44,7 @@ class Random {
     return z ^ (z >> 31);
   }
   // In [low, high].
-  int Between(int low, int high) {
-    return low + static_cast<int>(Next() % static_cast<uint64_t>(high - low + 1));
-  }
+  int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<uint64_t>(high - low + 1)); }
   bool OneIn(int n) { return Next() % static_cast<uint64_t>(n) == 0; }
   template <size_t N>
   const char* Pick(const char* const (&items)[N]) {
@@ -59,40 +57,87 @@ class Random {
 
 // --- Word pools ------------------------------------------------------------
 
-const char* const kEnglishArtists[] = {
-    "The Beatles", "Led Zeppelin", "Simon & Garfunkel", "Earth, Wind & Fire", "AC/DC",
-    "Pink Floyd", "Fleetwood Mac", "Guns N' Roses", "The Rolling Stones", "Queen",
-    "David Bowie", "Radiohead", "Nirvana", "Daft Punk", "Miles Davis", "John Coltrane",
-    "Bob Dylan", "Joni Mitchell", "Prince", "Madonna", "R.E.M.", "Hall & Oates",
-    "Crosby, Stills, Nash & Young", "Sly & The Family Stone", "Belle & Sebastian"};
-const char* const kJapaneseArtists[] = {
-    "宇多田ヒカル", "椎名林檎", "YOASOBI", "米津玄師", "サザンオールスターズ", "久石譲",
-    "坂本龍一", "きゃりーぱみゅぱみゅ", "松任谷由実", "山下達郎", "竹内まりや", "美空ひばり",
-    "東京事変", "スピッツ", "ゆず", "あいみょん", "King Gnu", "ONE OK ROCK", "Perfume",
-    "いきものがかり"};
-const char* const kAccentedArtists[] = {
-    "Björk", "Sigur Rós", "Beyoncé", "Motörhead", "Édith Piaf", "Mötley Crüe",
-    "Françoise Hardy", "Antonín Dvořák", "Mónica Naranjo", "Zoé", "Céline Dion",
-    "Blue Öyster Cult", "Chloë Sevigny", "Maná", "Jóhann Jóhannsson", "Frédéric Chopin",
-    "Camille Saint-Saëns", "Gabriel Fauré", "Stromae & Angèle"};
+const char* const kEnglishArtists[] = {"The Beatles",
+                                       "Led Zeppelin",
+                                       "Simon & Garfunkel",
+                                       "Earth, Wind & Fire",
+                                       "AC/DC",
+                                       "Pink Floyd",
+                                       "Fleetwood Mac",
+                                       "Guns N' Roses",
+                                       "The Rolling Stones",
+                                       "Queen",
+                                       "David Bowie",
+                                       "Radiohead",
+                                       "Nirvana",
+                                       "Daft Punk",
+                                       "Miles Davis",
+                                       "John Coltrane",
+                                       "Bob Dylan",
+                                       "Joni Mitchell",
+                                       "Prince",
+                                       "Madonna",
+                                       "R.E.M.",
+                                       "Hall & Oates",
+                                       "Crosby, Stills, Nash & Young",
+                                       "Sly & The Family Stone",
+                                       "Belle & Sebastian"};
+const char* const kJapaneseArtists[] = {"宇多田ヒカル",
+                                        "椎名林檎",
+                                        "YOASOBI",
+                                        "米津玄師",
+                                        "サザンオールスターズ",
+                                        "久石譲",
+                                        "坂本龍一",
+                                        "きゃりーぱみゅぱみゅ",
+                                        "松任谷由実",
+                                        "山下達郎",
+                                        "竹内まりや",
+                                        "美空ひばり",
+                                        "東京事変",
+                                        "スピッツ",
+                                        "ゆず",
+                                        "あいみょん",
+                                        "King Gnu",
+                                        "ONE OK ROCK",
+                                        "Perfume",
+                                        "いきものがかり"};
+const char* const kAccentedArtists[] = {"Björk",
+                                        "Sigur Rós",
+                                        "Beyoncé",
+                                        "Motörhead",
+                                        "Édith Piaf",
+                                        "Mötley Crüe",
+                                        "Françoise Hardy",
+                                        "Antonín Dvořák",
+                                        "Mónica Naranjo",
+                                        "Zoé",
+                                        "Céline Dion",
+                                        "Blue Öyster Cult",
+                                        "Chloë Sevigny",
+                                        "Maná",
+                                        "Jóhann Jóhannsson",
+                                        "Frédéric Chopin",
+                                        "Camille Saint-Saëns",
+                                        "Gabriel Fauré",
+                                        "Stromae & Angèle"};
 
 const char* const kEnglishWords[] = {
-    "Love", "Night", "Blue", "Summer", "Heart", "Fire", "Rain", "Dream", "City", "Light",
-    "Midnight", "River", "Golden", "Wild", "Electric", "Silver", "Shadow", "Morning",
-    "Highway", "Ocean", "Stars", "Paradise", "Thunder", "Velvet", "Echo", "Rock", "Roll",
-    "Soul", "Sweet", "Lonely", "Crazy", "Little", "Broken", "Secret", "Forever", "Home"};
+    "Love",    "Night",    "Blue",   "Summer",   "Heart",   "Fire",     "Rain",   "Dream",   "City",
+    "Light",   "Midnight", "River",  "Golden",   "Wild",    "Electric", "Silver", "Shadow",  "Morning",
+    "Highway", "Ocean",    "Stars",  "Paradise", "Thunder", "Velvet",   "Echo",   "Rock",    "Roll",
+    "Soul",    "Sweet",    "Lonely", "Crazy",    "Little",  "Broken",   "Secret", "Forever", "Home"};
 const char* const kJapaneseWords[] = {
-    "夜", "桜", "夢", "空", "海", "光", "恋", "風", "雨", "花火", "東京", "青春", "涙",
-    "星", "未来", "約束", "さよなら", "ありがとう", "ひまわり", "君の名は", "ソ表示",
-    "月", "旅", "季節", "心", "声", "秋桜", "ラブソング", "メロディー", "夏祭り"};
-const char* const kAccentedWords[] = {
-    "Café", "Noël", "Élan", "Naïve", "Rêverie", "Déjà vu", "Señorita", "Über", "Mañana",
-    "Coração", "Fiancé", "Crème", "Fête", "Garçon", "São Paulo", "Zürich", "Málaga",
-    "Prélude", "Étude", "Nocturne"};
+    "夜",     "桜",   "夢", "空",   "海",   "光",   "恋",       "風",         "雨",         "花火",
+    "東京",   "青春", "涙", "星",   "未来", "約束", "さよなら", "ありがとう", "ひまわり",   "君の名は",
+    "ソ表示", "月",   "旅", "季節", "心",   "声",   "秋桜",     "ラブソング", "メロディー", "夏祭り"};
+const char* const kAccentedWords[] = {"Café",      "Noël",   "Élan",    "Naïve",   "Rêverie", "Déjà vu", "Señorita",
+                                      "Über",      "Mañana", "Coração", "Fiancé",  "Crème",   "Fête",    "Garçon",
+                                      "São Paulo", "Zürich", "Málaga",  "Prélude", "Étude",   "Nocturne"};
 
-const char* const kGenres[] = {"Rock", "Pop", "J-Pop", "Jazz", "Classical", "Electronic",
-                               "Hip-Hop/Rap", "R&B/Soul", "Alternative", "Soundtrack",
-                               "Country", "Blues", "Anime", "World", "Dance", "Folk"};
+const char* const kGenres[] = {"Rock",        "Pop",      "J-Pop",       "Jazz",       "Classical", "Electronic",
+                               "Hip-Hop/Rap", "R&B/Soul", "Alternative", "Soundtrack", "Country",   "Blues",
+                               "Anime",       "World",    "Dance",       "Folk"};
 
 struct Format {
   const char* kind;
@@ -110,13 +155,36 @@ const Format kFormats[] = {
 // Whose library it is, by seed.
 const char* const kUsers[] = {"hana", "Taro Yamada", "maria.gonzalez", "user"};
 
-const char* const kPlaylistNames[] = {
-    "Favourites", "Drive", "Workout", "Chill", "Party", "Road Trip", "Rainy Day",
-    "お気に入り", "作業用BGM", "ドライブ", "カラオケ", "Café del Mar", "R&B", "Rock & Roll",
-    "Sleep", "Focus", "Best of", "Summer Hits", "冬の歌", "Études", "Mix", "Top 25 Most Played",
-    "90’s Music", "Classical Music", "Recently Added", "Recently Played", "Kids", "Ballads"};
-const char* const kFolderNames[] = {"Archive", "By Year", "Moods", "ジャンル別", "Parties",
-                                    "Old Mixes", "Collections", "Séries"};
+const char* const kPlaylistNames[] = {"Favourites",
+                                      "Drive",
+                                      "Workout",
+                                      "Chill",
+                                      "Party",
+                                      "Road Trip",
+                                      "Rainy Day",
+                                      "お気に入り",
+                                      "作業用BGM",
+                                      "ドライブ",
+                                      "カラオケ",
+                                      "Café del Mar",
+                                      "R&B",
+                                      "Rock & Roll",
+                                      "Sleep",
+                                      "Focus",
+                                      "Best of",
+                                      "Summer Hits",
+                                      "冬の歌",
+                                      "Études",
+                                      "Mix",
+                                      "Top 25 Most Played",
+                                      "90’s Music",
+                                      "Classical Music",
+                                      "Recently Added",
+                                      "Recently Played",
+                                      "Kids",
+                                      "Ballads"};
+const char* const kFolderNames[] = {"Archive", "By Year",   "Moods",       "ジャンル別",
+                                    "Parties", "Old Mixes", "Collections", "Séries"};
 
 // --- Names -----------------------------------------------------------------
 
@@ -287,8 +355,7 @@ int NextTrackId(Random& random, int id) { return id + (random.OneIn(20) ? random
 
 // Writes the tracks an album at a time and returns their IDs. `media` is
 // the library's own iTunes Media folder, unescaped.
-std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, const std::string& media,
-                             Totals& totals) {
+std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, const std::string& media, Totals& totals) {
   std::vector<int> tracks;
   tracks.reserve(static_cast<size_t>(trackCount));
   std::string& out = writer.Buffer();
@@ -439,8 +506,7 @@ std::vector<int> PickEntries(Random& random, const std::vector<int>& tracks, int
   return ids;
 }
 
-bool WritePlaylists(Writer& writer, Random& random, const std::vector<int>& tracks, int playlistCount,
-                    Totals& totals) {
+bool WritePlaylists(Writer& writer, Random& random, const std::vector<int>& tracks, int playlistCount, Totals& totals) {
   std::string& out = writer.Buffer();
   const char* indent = "\t\t\t";
   int nextPlaylistId = tracks.empty() ? 1000 : tracks.back() + 100;
@@ -526,8 +592,7 @@ bool WriteShortPlaylists(Writer& writer, Random& random, const std::vector<int>&
   out += "\t\t</dict>\n";
   ++totals.playlists;
 
-  const int64_t share =
-      playlistCount > 0 ? kEntriesPerTrack * static_cast<int64_t>(tracks.size()) / playlistCount : 0;
+  const int64_t share = playlistCount > 0 ? kEntriesPerTrack * static_cast<int64_t>(tracks.size()) / playlistCount : 0;
   const int fewest = static_cast<int>(std::max<int64_t>(1, share / 2));
   const int most = static_cast<int>(std::max<int64_t>(fewest, share + share / 2));
   for (int index = 0; index < playlistCount; ++index) {
@@ -563,8 +628,8 @@ bool WriteLibrary(FILE* file, Shape shape, int trackCount, int playlistCount, ui
   String(out, indent, "Application Version", "12.13.2.3");
   Integer(out, indent, "Features", 5);
   Boolean(out, indent, "Show Content Ratings", true);
-  const std::string media =
-      std::string("file://localhost/C:/Users/") + kUsers[seed % (sizeof kUsers / sizeof kUsers[0])] + "/Music/iTunes/iTunes Media/";
+  const std::string media = std::string("file://localhost/C:/Users/") +
+                            kUsers[seed % (sizeof kUsers / sizeof kUsers[0])] + "/Music/iTunes/iTunes Media/";
   std::string mediaUrl;
   AppendUrlPath(mediaUrl, media);
   String(out, indent, "Music Folder", mediaUrl);
@@ -590,8 +655,8 @@ bool WriteExpected(const std::string& path, Shape shape, const Totals& totals, i
   const int printed = std::fprintf(file,
                                    "shape %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
                                    "\nentries %" PRId64 "\nlocation_bytes %" PRId64 "\n",
-                                   shape == Shape::Full ? "full" : "short", bytes, totals.tracks,
-                                   totals.playlists, totals.entries, totals.locationBytes);
+                                   shape == Shape::Full ? "full" : "short", bytes, totals.tracks, totals.playlists,
+                                   totals.entries, totals.locationBytes);
   return std::fclose(file) == 0 && printed > 0;
 }
 
@@ -617,7 +682,10 @@ int main(int argc, char** argv) {
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    long long* target = arg == "--tracks" ? &tracks : arg == "--playlists" ? &playlists : arg == "--seed" ? &seed : nullptr;
+    long long* target = arg == "--tracks"      ? &tracks
+                        : arg == "--playlists" ? &playlists
+                        : arg == "--seed"      ? &seed
+                                               : nullptr;
     if (target) {
       const long long least = target == &tracks ? 1 : 0;  // entries are picked from the tracks
       if (i + 1 == argc || !ParseCount(argv[++i], least, 10'000'000, target)) return Usage();

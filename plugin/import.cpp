@@ -8,12 +8,9 @@
 
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data) {
   switch (static_cast<platform::InputFile*>(data)->Read(buffer, wanted, delivered)) {
-    case platform::InputFile::ReadResult::More:
-      return xml::InputStatus::More;
-    case platform::InputFile::ReadResult::End:
-      return xml::InputStatus::End;
-    case platform::InputFile::ReadResult::Failed:
-      break;
+    case platform::InputFile::ReadResult::More: return xml::InputStatus::More;
+    case platform::InputFile::ReadResult::End: return xml::InputStatus::End;
+    case platform::InputFile::ReadResult::Failed: break;
   }
   return xml::InputStatus::Failed;
 }

@@ -23,7 +23,7 @@ struct PluginInfo {
   EmptyHook hook3;
   EmptyHook hook4;
   EmptyHook hook5;
-  void* hostWindow;  // written by the host: owner of our message boxes
+  void* hostWindow;   // written by the host: owner of our message boxes
   intptr_t hostData;  // written by the host, never read
 };
 

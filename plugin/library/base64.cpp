@@ -26,9 +26,9 @@ bool IsXmlSpace(char character) {
 std::optional<std::string> DecodeBase64(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size() / 4 * 3);
-  uint32_t bits = 0;      // the sextets of the quantum read so far
-  size_t sextets = 0;     // in this quantum
-  size_t padding = 0;     // '=' seen; only more '=' and white space may follow
+  uint32_t bits = 0;   // the sextets of the quantum read so far
+  size_t sextets = 0;  // in this quantum
+  size_t padding = 0;  // '=' seen; only more '=' and white space may follow
   for (char character : text) {
     if (IsXmlSpace(character)) continue;
     if (character == '=') {

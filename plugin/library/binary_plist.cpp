@@ -66,8 +66,7 @@ class BinaryPlist {
 };
 
 std::optional<BinaryPlist> BinaryPlist::Open(std::string_view file) {
-  if (file.size() < kHeader.size() + kTrailerBytes || file.substr(0, kHeader.size()) != kHeader)
-    return std::nullopt;
+  if (file.size() < kHeader.size() + kTrailerBytes || file.substr(0, kHeader.size()) != kHeader) return std::nullopt;
   BinaryPlist plist(file);
   const size_t trailer = file.size() - kTrailerBytes;
   plist.offsetWidth_ = static_cast<unsigned char>(file[trailer + 6]);

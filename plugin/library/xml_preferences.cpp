@@ -44,8 +44,10 @@ class DictCursor {
   // Text or an element inside the child; only a key's own text counts.
   void ChildText(std::string_view text) {
     if (!inKey_ || keyBroken_) return;
-    if (text.size() > wantedKey_.size() - keyText_.size()) keyBroken_ = true;
-    else keyText_.append(text);
+    if (text.size() > wantedKey_.size() - keyText_.size())
+      keyBroken_ = true;
+    else
+      keyText_.append(text);
   }
   void ChildElement() { keyBroken_ = true; }
 
@@ -128,8 +130,10 @@ class PreferencesReader {
 
   int Text(std::string_view text) {
     if (onTrack_ == kValue && depth_ == kValue) {
-      if (text.size() > kMaxValueText - valueText_.size()) valueBroken_ = true;
-      else valueText_.append(text);
+      if (text.size() > kMaxValueText - valueText_.size())
+        valueBroken_ = true;
+      else
+        valueText_.append(text);
     } else if (depth_ == onTrack_ + 1) {
       if (DictCursor* cursor = CursorOf(onTrack_)) cursor->ChildText(text);
     }

@@ -25,7 +25,7 @@ class Converter {
 
   // The whole of `input` converted, or empty when any of it fails.
   std::string Convert(std::string_view input) {
-    char output[16];  // one unit in either direction needs at most 4 bytes
+    char output[16];                             // one unit in either direction needs at most 4 bytes
     char* in = const_cast<char*>(input.data());  // iconv's signature lacks const
     size_t inLeft = input.size();
     char* out = output;
@@ -42,9 +42,7 @@ class Converter {
   iconv_t handle_;
 };
 
-std::string Utf16LeOf(char16_t unit) {
-  return {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-}
+std::string Utf16LeOf(char16_t unit) { return {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)}; }
 
 // Code points Windows maps in code page 932 and glibc's CP932 lacks: the
 // single bytes 0x80, 0xA0 and 0xFD..0xFF, round-tripped through U+0080 and

@@ -3,7 +3,6 @@
 // code page still works.
 #include <windows.h>
 #include <shlobj.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -39,7 +38,9 @@ std::string Utf8Of(const std::wstring& wide) {
   return utf8;
 }
 
-bool StartsWith(const std::wstring& text, std::wstring_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::wstring& text, std::wstring_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // `name` in `folder`, in the form ExtendedLengthPath gives. The name goes
 // after the folder as it is: it holds no separator, and none of its dots or
@@ -155,8 +156,7 @@ std::wstring ExtendedLengthPath(const std::wstring& path) {
 std::optional<std::string> MyMusicFolder(void* hostWindow) {
   wchar_t folder[MAX_PATH] = {};
   // FALSE: never create the folder, only find it.
-  if (!SHGetSpecialFolderPathW(static_cast<HWND>(hostWindow), folder, CSIDL_MYMUSIC, FALSE))
-    return std::nullopt;
+  if (!SHGetSpecialFolderPathW(static_cast<HWND>(hostWindow), folder, CSIDL_MYMUSIC, FALSE)) return std::nullopt;
   const std::wstring path = folder;
   if (!IsFolder(path)) return std::nullopt;
   std::string utf8 = Utf8Of(path);

@@ -22,8 +22,8 @@ std::string SystemCp932OfUnit(char16_t unit) {
   char code[8];
   BOOL usedDefault = FALSE;
   // No best fit: "¥" must not become 0x5C, nor "é" become "e".
-  const int length = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, &wide, 1, code,
-                                         sizeof code, nullptr, &usedDefault);
+  const int length = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, &wide, 1, code, sizeof code, nullptr,
+                                         &usedDefault);
   if (length <= 0 || length > 2 || usedDefault) return {};
 
   // Strict: a code that decodes to another unit is a best fit, not the unit.

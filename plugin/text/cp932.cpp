@@ -16,8 +16,7 @@ constexpr char16_t kReplacement = 0xFFFD;
 // past it. A maximal invalid subpart and a character beyond 16 bits each
 // give one U+FFFD, so no following byte is ever swallowed.
 char16_t DecodeMultiByte(const unsigned char*& at, const unsigned char* end) {
-  const Utf8Character character =
-      ReadUtf8({reinterpret_cast<const char*>(at), static_cast<size_t>(end - at)});
+  const Utf8Character character = ReadUtf8({reinterpret_cast<const char*>(at), static_cast<size_t>(end - at)});
   at += character.length;
   return character.codePoint > 0xFFFF ? kReplacement : static_cast<char16_t>(character.codePoint);
 }
@@ -30,9 +29,7 @@ bool StartsWithByteOrderMark(std::string_view utf8) {
          ((utf8[1] == '\xBB' && utf8[2] == '\xBF') || (utf8[1] == '\xBF' && utf8[2] == '\xBE'));
 }
 
-const unsigned char* BytesOf(std::string_view text) {
-  return reinterpret_cast<const unsigned char*>(text.data());
-}
+const unsigned char* BytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
 // --- Code page 932 -------------------------------------------------------
 

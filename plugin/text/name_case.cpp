@@ -12,15 +12,15 @@ bool Within(char32_t c, char32_t first, char32_t last) { return c >= first && c 
 
 char32_t NameUpperCase(char32_t c) {
   if (Within(c, U'a', U'z') || Within(c, 0xFF41, 0xFF5A)) return c - 0x20;  // ASCII, full-width Latin
-  if (c == 0x03C2) return 0x03A3;                                             // final sigma: Σ
-  if (Within(c, 0x03B1, 0x03CB)) return c - 0x20;                             // α..ϋ
-  if (c == 0x03AC) return 0x0386;                                             // ά
-  if (Within(c, 0x03AD, 0x03AF)) return c - 0x25;                             // έ ή ί
-  if (c == 0x03CC) return 0x038C;                                             // ό
-  if (Within(c, 0x03CD, 0x03CE)) return c - 0x3F;                             // ύ ώ
-  if (Within(c, 0x0430, 0x044F)) return c - 0x20;                             // а..я
-  if (Within(c, 0x0450, 0x045F)) return c - 0x50;                             // ѐ..џ
-  if (Within(c, 0x2170, 0x217F)) return c - 0x10;                             // ⅰ..ⅿ
+  if (c == 0x03C2) return 0x03A3;                                           // final sigma: Σ
+  if (Within(c, 0x03B1, 0x03CB)) return c - 0x20;                           // α..ϋ
+  if (c == 0x03AC) return 0x0386;                                           // ά
+  if (Within(c, 0x03AD, 0x03AF)) return c - 0x25;                           // έ ή ί
+  if (c == 0x03CC) return 0x038C;                                           // ό
+  if (Within(c, 0x03CD, 0x03CE)) return c - 0x3F;                           // ύ ώ
+  if (Within(c, 0x0430, 0x044F)) return c - 0x20;                           // а..я
+  if (Within(c, 0x0450, 0x045F)) return c - 0x50;                           // ѐ..џ
+  if (Within(c, 0x2170, 0x217F)) return c - 0x10;                           // ⅰ..ⅿ
   return c;
 }
 

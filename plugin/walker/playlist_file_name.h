@@ -37,7 +37,7 @@ class PlaylistFileNames {
  private:
   bool TryToTake(const std::string& fileName);
 
-  std::unordered_set<std::string> taken_;  // in their NameUpperCase form
+  std::unordered_set<std::string> taken_;               // in their NameUpperCase form
   std::unordered_map<std::string, size_t> nextNumber_;  // the number to try first, by stem
 };
 

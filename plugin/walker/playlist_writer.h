@@ -16,10 +16,10 @@
 namespace walker {
 
 struct PlaylistCounts {
-  size_t written = 0;  // files created, written whole and given their names
-  size_t failed = 0;   // files that could not be created, written, closed or named
-  size_t kept = 0;     // cut short by a failed parse: an earlier file of the name was kept instead
-  size_t entries = 0;  // lines written
+  size_t written = 0;             // files created, written whole and given their names
+  size_t failed = 0;              // files that could not be created, written, closed or named
+  size_t kept = 0;                // cut short by a failed parse: an earlier file of the name was kept instead
+  size_t entries = 0;             // lines written
   size_t charactersReplaced = 0;  // in names: characters code page 932 lacks
 };
 

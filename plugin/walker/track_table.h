@@ -40,10 +40,10 @@ class TrackTable {
   size_t SparseIndexOf(int32_t trackId) const;  // the slot holding it, or the empty one it would take
   void GrowSparse();
 
-  std::vector<Reference> dense_;     // by track ID, for IDs from 0 below dense_.size()
-  std::vector<SparseSlot> sparse_;   // a power of two in size, at most half full
+  std::vector<Reference> dense_;    // by track ID, for IDs from 0 below dense_.size()
+  std::vector<SparseSlot> sparse_;  // a power of two in size, at most half full
   size_t sparseSize_ = 0;
-  std::string lines_;                // each line after its length, 4 bytes
+  std::string lines_;  // each line after its length, 4 bytes
   size_t size_ = 0;
 };
 

@@ -87,7 +87,7 @@ struct Walk {
   bool tracksRead = false;       // the track section has ended
   bool inPlaylistItems = false;  // inside the array after a playlist's "Playlist Items" key
   std::vector<HeldPlaylist> heldPlaylists;
-  bool holdingPlaylist = false;  // the last held playlist is the one being read
+  bool holdingPlaylist = false;   // the last held playlist is the one being read
   size_t charactersReplaced = 0;  // in the tracks' lines; the names' are the writer's
   PlaylistWriter playlists;
 };

@@ -61,8 +61,9 @@ const char* SkipPlainBlocks(const char* at, const char* end) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // Signed: bytes from 0x80 up count as below 0x20, which they are to this scan.
     const __m128i low = _mm_cmplt_epi8(block, space);
-    const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(block, tab),
-                                         _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
+    const __m128i allowed = _mm_or_si128(
+        _mm_cmpeq_epi8(block, tab),
+        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
     const __m128i special = _mm_or_si128(_mm_andnot_si128(allowed, low), _mm_cmpeq_epi8(block, ampersand));
     if (_mm_movemask_epi8(special) != 0) break;
   }
@@ -155,9 +156,8 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The value of the encoding pseudo-attribute of an XML declaration, if it has one.

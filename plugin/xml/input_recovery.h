@@ -71,7 +71,7 @@ class RecoveryFilter {
   void FlushNuls(std::string& out);
 
   Mode mode_ = Mode::Undecided;
-  std::string held_;                   // the declaration so far, or an undecided tail
+  std::string held_;                     // the declaration so far, or an undecided tail
   std::optional<char32_t> pendingHigh_;  // a high-surrogate reference, waiting for its low half
   size_t pendingNuls_ = 0;
 };

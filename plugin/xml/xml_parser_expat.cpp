@@ -77,9 +77,7 @@ struct XmlParser::Engine {
 
 namespace {
 
-XmlParser::Engine* EngineOf(void* userData) {
-  return static_cast<XmlParser::Engine*>(userData);
-}
+XmlParser::Engine* EngineOf(void* userData) { return static_cast<XmlParser::Engine*>(userData); }
 
 void XMLCALL OnExpatStart(void* userData, const XML_Char* name, const XML_Char**) {
   auto* engine = EngineOf(userData);
@@ -128,8 +126,7 @@ bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
     InputStatus status = source(static_cast<char*>(buffer), kChunkBytes, &delivered, sourceData);
     if (status == InputStatus::Failed || delivered > static_cast<size_t>(kChunkBytes)) return false;
     bool last = status == InputStatus::End;
-    if (XML_ParseBuffer(engine->expat, static_cast<int>(delivered), last) != XML_STATUS_OK)
-      return false;
+    if (XML_ParseBuffer(engine->expat, static_cast<int>(delivered), last) != XML_STATUS_OK) return false;
     if (last) break;
   }
   return !engine->handlerFailed;

@@ -15,8 +15,10 @@ std::string ReadAll(int fd) {
   std::string bytes;
   char buffer[4096];
   for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (got > 0) bytes.append(buffer, static_cast<size_t>(got));
-    else if (errno != EINTR) break;
+    if (got > 0)
+      bytes.append(buffer, static_cast<size_t>(got));
+    else if (errno != EINTR)
+      break;
   }
   return bytes;
 }

@@ -122,21 +122,20 @@ TEST_P(LibraryNames, ReadTheLibraryWrittenLast) {
   EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / names.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LibraryNames,
-    testing::Values(LibraryNamesCase{"OnlyITunesLibrary", "rock", nullptr, 0, "rock"},
-                    LibraryNamesCase{"ITunesLibraryNewer", "rock", "playlist_items", 60, "rock"},
-                    LibraryNamesCase{"ITunesMusicLibraryNewer", "rock", "playlist_items", -60, "playlist_items"},
-                    LibraryNamesCase{"WrittenAtOneTime", "rock", "playlist_items", 0, "rock"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryNames,
+                         testing::Values(LibraryNamesCase{"OnlyITunesLibrary", "rock", nullptr, 0, "rock"},
+                                         LibraryNamesCase{"ITunesLibraryNewer", "rock", "playlist_items", 60, "rock"},
+                                         LibraryNamesCase{"ITunesMusicLibraryNewer", "rock", "playlist_items", -60,
+                                                          "playlist_items"},
+                                         LibraryNamesCase{"WrittenAtOneTime", "rock", "playlist_items", 0, "rock"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportFailures, UncreatablePlaylistShowsMessage5AndLosesNothingElse) {
   MusicFolder music(kFixtures / "rock" / "library.xml");
   fs::create_directory(music.itunes() / "Rock.m3u");  // in the way of one playlist
   HostRun run = music.Import();
   EXPECT_EQ(run.errorOutput, WarningLine(5));
-  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{
-                                   {"Reverse.m3u", "D:\\x+y.mp3\r\nC:\\a b.mp3\r\n"}}));
+  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{{"Reverse.m3u", "D:\\x+y.mp3\r\nC:\\a b.mp3\r\n"}}));
 }
 
 TEST(ImportFailures, ReadOnlyFolderShowsMessage5) {
@@ -169,8 +168,8 @@ TEST(ImportFailures, AReadOnlyEarlierFileShowsMessage5AndIsKept) {
   fs::permissions(music.itunes() / "Rock.m3u", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   HostRun run = music.Import();
   EXPECT_EQ(run.errorOutput, WarningLine(5));
-  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{
-                                   {"Reverse.m3u", "D:\\x+y.mp3\r\nC:\\a b.mp3\r\n"}, {"Rock.m3u", earlier}}));
+  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{{"Reverse.m3u", "D:\\x+y.mp3\r\nC:\\a b.mp3\r\n"},
+                                                                   {"Rock.m3u", earlier}}));
 }
 
 TEST(Import, AReaderOfAnEarlierFileReadsItWholeWhileItIsReplaced) {

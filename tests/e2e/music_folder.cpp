@@ -12,9 +12,7 @@ void MusicFolder::AddLibrary(const fs::path& library, const std::string& name, f
   fs::last_write_time(itunes() / name, lastWrite);
 }
 
-HostRun MusicFolder::Import(long fileSizeLimit) const {
-  return RunHost({{"--music-dir", path()}, fileSizeLimit});
-}
+HostRun MusicFolder::Import(long fileSizeLimit) const { return RunHost({{"--music-dir", path()}, fileSizeLimit}); }
 
 std::map<std::string, std::string> MusicFolder::Playlists() const {
   std::map<std::string, std::string> files;

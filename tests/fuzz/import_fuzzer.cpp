@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".m3u") fs::remove(entry.path());
     // A playlist file must never land anywhere but here, as a plain file.
-    else if (entry.path().filename() != "iTunes Music Library.xml") abort();
+    else if (entry.path().filename() != "iTunes Music Library.xml")
+      abort();
   }
   for (const auto& entry : fs::directory_iterator(folder.parent_path())) {
     if (entry.path() != folder) abort();

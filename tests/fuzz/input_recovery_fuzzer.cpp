@@ -45,8 +45,7 @@ std::string ReadThrough(std::string_view input, size_t sourceChunk, size_t wante
 }
 
 bool IsAllowedCharacter(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         c >= 0x10000;
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
 // Valid UTF-8 (U+FFFD only as its own three bytes) of characters XML allows.

@@ -41,8 +41,7 @@ class IndependentDecoder {
     }
     std::u16string units;
     for (const char* at = output; at + 1 < out; at += 2) {
-      units += static_cast<char16_t>(static_cast<unsigned char>(at[0]) |
-                                     static_cast<unsigned char>(at[1]) << 8);
+      units += static_cast<char16_t>(static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[1]) << 8);
     }
     return units;
   }

@@ -17,12 +17,16 @@ class ScopedEnvironment {
  public:
   ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnvironment() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -51,9 +55,10 @@ TEST_P(MusicFolderFrom, TheFirstSourceThatIsSet) {
   const std::string root = home.path().string();
   ScopedEnvironment homeVariable("HOME", root);
   ScopedEnvironment configVariable("XDG_CONFIG_HOME", std::nullopt);
-  ScopedEnvironment musicVariable("XDG_MUSIC_DIR",
-                                  GetParam().musicDir ? std::optional(GetParam().musicDir->empty() ? "" : root + "/" + *GetParam().musicDir)
-                                                      : std::nullopt);
+  ScopedEnvironment musicVariable(
+      "XDG_MUSIC_DIR", GetParam().musicDir
+                           ? std::optional(GetParam().musicDir->empty() ? "" : root + "/" + *GetParam().musicDir)
+                           : std::nullopt);
   std::optional<std::string> found = platform::MyMusicFolder(nullptr);
   if (GetParam().expected) {
     ASSERT_TRUE(found);
@@ -68,8 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FolderCase{"Variable", "Elsewhere", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n", "Elsewhere"},
         FolderCase{"EmptyVariableIsUnset", "", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n", "Musik"},
-        FolderCase{"UserDirs", std::nullopt, "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                             "XDG_MUSIC_DIR=\"$HOME/Musik\"\n", "Musik"},
+        FolderCase{"UserDirs", std::nullopt,
+                   "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                   "XDG_MUSIC_DIR=\"$HOME/Musik\"\n",
+                   "Musik"},
         FolderCase{"UserDirsEscapes", std::nullopt, "XDG_MUSIC_DIR=\"$HOME/with \\\"quote\\\"\"\n", "with \"quote\""},
         FolderCase{"DefaultWithoutUserDirs", std::nullopt, std::nullopt, "Music"},
         FolderCase{"DefaultWhenUserDirsLacksMusic", std::nullopt, "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n", "Music"},

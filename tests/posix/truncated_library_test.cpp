@@ -94,8 +94,8 @@ TEST(TruncatedLibrary, EveryCutKeepsWhatCameBeforeIt) {
 
       Files wanted;
       for (const auto& [file, playlist] : playlists) {
-        std::optional<std::string> content =
-            playlist.ContentAt(cut, earlierFiles ? std::optional<std::string>(earlier.at(file)) : std::nullopt);
+        std::optional<std::string> content = playlist.ContentAt(
+            cut, earlierFiles ? std::optional<std::string>(earlier.at(file)) : std::nullopt);
         if (content) wanted[file] = *content;
       }
       ASSERT_EQ(FilesIn(itunes), wanted) << where;  // no temporary file either

@@ -15,8 +15,7 @@
 inline const char kRecordedPath[] = "C:\\Users\\太郎\\ミュージック\\𠮷野家 ライブラリ\\iTunes Library.xml";
 
 inline std::string PreferenceFixture(const char* name) {
-  const std::string bytes =
-      ReadWholeFile(std::filesystem::path(MAROVEL_FIXTURES_DIR) / "preferences" / name);
+  const std::string bytes = ReadWholeFile(std::filesystem::path(MAROVEL_FIXTURES_DIR) / "preferences" / name);
   if (bytes.empty()) ADD_FAILURE() << "no fixture " << name;
   return bytes;
 }

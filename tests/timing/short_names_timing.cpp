@@ -44,8 +44,10 @@ std::string FileUrlOf(const std::string& utf8Path) {
 std::vector<std::string> PathsOf(size_t tracks, const std::string& media) {
   std::vector<std::string> paths;
   for (size_t id = 1; id <= tracks; ++id) {
-    paths.push_back(media + "\\Bj\xC3\xB6rk " + std::to_string(id / 100) + "\\Caf\xC3\xA9 " +
-                    std::to_string(id / 10) + "\\" + std::to_string(id) + " Stra\xC3\x9F" "e.mp3");
+    paths.push_back(media + "\\Bj\xC3\xB6rk " + std::to_string(id / 100) + "\\Caf\xC3\xA9 " + std::to_string(id / 10) +
+                    "\\" + std::to_string(id) +
+                    " Stra\xC3\x9F"
+                    "e.mp3");
   }
   return paths;
 }
@@ -150,9 +152,11 @@ int main(int argc, char** argv) {
   Import(music.path(), {});  // builds the conversion table, once a process
   std::printf("%zu tracks under %s, %s, each asked for once; %zu rounds\n", tracks, media.c_str(),
               present ? "there" : "absent", repetitions);
-  Compare("The tracks' lines alone", tracks, repetitions, [&](const auto& source) { MakeLines(locations, source); },
-          counted);
-  Compare("Whole imports", tracks, repetitions, [&](const auto& source) { Import(music.path(), source); }, counted);
+  Compare(
+      "The tracks' lines alone", tracks, repetitions, [&](const auto& source) { MakeLines(locations, source); },
+      counted);
+  Compare(
+      "Whole imports", tracks, repetitions, [&](const auto& source) { Import(music.path(), source); }, counted);
   if (asked != 2 * tracks * repetitions) {
     std::fprintf(stderr, "short_names_timing: %zu questions, not one a track and run\n", asked);
     return 1;

@@ -1,5 +1,7 @@
 // The binary plist reader on files plistlib wrote (tests/fixtures/preferences,
 // made by make_fixtures.py), whole, cut short and corrupted.
+#include "library/binary_plist.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 
 #include "byte_text.h"
 #include "preference_fixtures.h"
-#include "library/binary_plist.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -34,17 +35,16 @@ TEST_P(LibraryPathFromBinaryPlist, IsTheRecordedPathOrNothing) {
   EXPECT_EQ(library::LibraryPathFromBinaryPlist(file.View()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, LibraryPathFromBinaryPlist,
-    testing::Values(FileCase{"itunes.plist", kRecordedPath},           // NUL-terminated
-                    FileCase{"many_keys.plist", kRecordedPath},        // not, among 300 keys
-                    FileCase{"path_as_string.plist", kRecordedPath},   // a UTF-16 string
-                    FileCase{"values.plist", std::nullopt},    // no such key
-                    FileCase{"path_as_integer.plist", std::nullopt},
-                    FileCase{"odd_byte_count.plist", std::nullopt},
-                    FileCase{"top_level_array.plist", std::nullopt},
-                    FileCase{"iTunesPrefs.xml", std::nullopt}),
-    NameOfFile);
+INSTANTIATE_TEST_SUITE_P(Fixtures, LibraryPathFromBinaryPlist,
+                         testing::Values(FileCase{"itunes.plist", kRecordedPath},          // NUL-terminated
+                                         FileCase{"many_keys.plist", kRecordedPath},       // not, among 300 keys
+                                         FileCase{"path_as_string.plist", kRecordedPath},  // a UTF-16 string
+                                         FileCase{"values.plist", std::nullopt},           // no such key
+                                         FileCase{"path_as_integer.plist", std::nullopt},
+                                         FileCase{"odd_byte_count.plist", std::nullopt},
+                                         FileCase{"top_level_array.plist", std::nullopt},
+                                         FileCase{"iTunesPrefs.xml", std::nullopt}),
+                         NameOfFile);
 
 struct KeyCase {
   const char* name;
@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Utf16String", "utf16", "\xE5\x65\x2C\x67"},
                     KeyCase{"UnderAUtf16Key", "ключ", "under a UTF-16 key"},
                     KeyCase{"Integer", "integer", std::nullopt}, KeyCase{"Dict", "dict", std::nullopt},
-                    KeyCase{"Array", "array", std::nullopt},
-                    KeyCase{"OnlyInANestedDict", "nested", std::nullopt},
+                    KeyCase{"Array", "array", std::nullopt}, KeyCase{"OnlyInANestedDict", "nested", std::nullopt},
                     KeyCase{"PrefixOfAKey", "dat", std::nullopt}, KeyCase{"Absent", "nope", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -148,10 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"OtherVersion", [](std::string& file) { file[7] = '1'; }},
         Corruption{"OffsetWidthZero", [](std::string& file) { SetTrailerField(file, kOffsetWidthFromEnd, 0); }},
         Corruption{"OffsetWidthNine", [](std::string& file) { SetTrailerField(file, kOffsetWidthFromEnd, 9); }},
-        Corruption{"ReferenceWidthZero",
-                   [](std::string& file) { SetTrailerField(file, kReferenceWidthFromEnd, 0); }},
-        Corruption{"ReferenceWidthNine",
-                   [](std::string& file) { SetTrailerField(file, kReferenceWidthFromEnd, 9); }},
+        Corruption{"ReferenceWidthZero", [](std::string& file) { SetTrailerField(file, kReferenceWidthFromEnd, 0); }},
+        Corruption{"ReferenceWidthNine", [](std::string& file) { SetTrailerField(file, kReferenceWidthFromEnd, 9); }},
         Corruption{"NoObjects", [](std::string& file) { SetTrailerField(file, kObjectCountFromEnd, 0); }},
         Corruption{"MoreObjectsThanTheTableHolds",
                    [](std::string& file) {
@@ -164,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SetTrailerField(file, kTopObjectFromEnd, TrailerField(file, kObjectCountFromEnd));
                    }},
         Corruption{"TopObjectNotADict", [](std::string& file) { SetTrailerField(file, kTopObjectFromEnd, 1); }},
-        Corruption{"OffsetTableInTheHeader",
-                   [](std::string& file) { SetTrailerField(file, kOffsetTableFromEnd, 4); }},
+        Corruption{"OffsetTableInTheHeader", [](std::string& file) { SetTrailerField(file, kOffsetTableFromEnd, 4); }},
         Corruption{"OffsetTableInTheTrailer",
                    [](std::string& file) { SetTrailerField(file, kOffsetTableFromEnd, file.size() - 8); }},
         Corruption{"OffsetTableFarAway",

@@ -1,3 +1,5 @@
+#include "text/cp932.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 
 #include "byte_text.h"
 #include "system_cp932.h"
-#include "text/cp932.h"
 #include "text/percent_decode.h"
 
 namespace {
@@ -54,47 +55,51 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"Empty", "", ""},
         ConversionCase{"Ascii", "C:\\Music\\~Track 01!.mp3", "C:\\Music\\~Track 01!.mp3"},
         ConversionCase{"HiraganaA", "\xE3\x81\x82", "\x82\xA0"},
-        ConversionCase{"HalfWidthKatakana", "\xEF\xBD\xB1", "\xB1"},
-        ConversionCase{"Hangul", "\xED\x95\x9C", " "},
-        ConversionCase{"EmojiBetweenLetters", "a\xF0\x9F\x98\x80z", "a z"},
-        ConversionCase{"Yen", "\xC2\xA5", " "},
-        ConversionCase{"Overline", "\xE2\x80\xBE", " "},
-        ConversionCase{"EmDash", "\xE2\x80\x94", " "},
-        ConversionCase{"DoubleVerticalLine", "\xE2\x80\x96", " "},
-        ConversionCase{"MinusSign", "\xE2\x88\x92", " "},
-        ConversionCase{"WaveDash", "\xE3\x80\x9C", " "},
-        ConversionCase{"Cent", "\xC2\xA2", " "},
-        ConversionCase{"Pound", "\xC2\xA3", " "},
-        ConversionCase{"Not", "\xC2\xAC", " "},
+        ConversionCase{"HalfWidthKatakana", "\xEF\xBD\xB1", "\xB1"}, ConversionCase{"Hangul", "\xED\x95\x9C", " "},
+        ConversionCase{"EmojiBetweenLetters", "a\xF0\x9F\x98\x80z", "a z"}, ConversionCase{"Yen", "\xC2\xA5", " "},
+        ConversionCase{"Overline", "\xE2\x80\xBE", " "}, ConversionCase{"EmDash", "\xE2\x80\x94", " "},
+        ConversionCase{"DoubleVerticalLine", "\xE2\x80\x96", " "}, ConversionCase{"MinusSign", "\xE2\x88\x92", " "},
+        ConversionCase{"WaveDash", "\xE3\x80\x9C", " "}, ConversionCase{"Cent", "\xC2\xA2", " "},
+        ConversionCase{"Pound", "\xC2\xA3", " "}, ConversionCase{"Not", "\xC2\xAC", " "},
         ConversionCase{"HorizontalBar", "\xE2\x80\x95", "\x81\x5C"},
         ConversionCase{"FullWidthTilde", "\xEF\xBD\x9E", "\x81\x60"},
         ConversionCase{"ParallelTo", "\xE2\x88\xA5", "\x81\x61"},
         ConversionCase{"FullWidthNot", "\xEF\xBF\xA2", "\x81\xCA"},
         ConversionCase{"SmallRomanOneIsTheIbmCode", "\xE2\x85\xB0", "\xFA\x40"},
-        ConversionCase{"PrivateUseFirst", "\xEE\x80\x80", "\xF0\x40"},
-        ConversionCase{"U0080", "\xC2\x80", "\x80"},
-        ConversionCase{"UF8F0", "\xEF\xA3\xB0", "\xA0"},
-        ConversionCase{"UF8F1", "\xEF\xA3\xB1", "\xFD"},
-        ConversionCase{"UF8F2", "\xEF\xA3\xB2", "\xFE"},
-        ConversionCase{"UF8F3", "\xEF\xA3\xB3", "\xFF"},
+        ConversionCase{"PrivateUseFirst", "\xEE\x80\x80", "\xF0\x40"}, ConversionCase{"U0080", "\xC2\x80", "\x80"},
+        ConversionCase{"UF8F0", "\xEF\xA3\xB0", "\xA0"}, ConversionCase{"UF8F1", "\xEF\xA3\xB1", "\xFD"},
+        ConversionCase{"UF8F2", "\xEF\xA3\xB2", "\xFE"}, ConversionCase{"UF8F3", "\xEF\xA3\xB3", "\xFF"},
         ConversionCase{"ReplacementCharacter", "\xEF\xBF\xBD", " "},
-        ConversionCase{"LeadingByteOrderMarkDropped", "\xEF\xBB\xBF" "a", "a"},
-        ConversionCase{"LeadingReversedMarkDropped", "\xEF\xBF\xBE" "a", "a"},
-        ConversionCase{"OnlyTheFirstMarkDropped", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", " a"},
-        ConversionCase{"LaterMarkIsASpace", "a\xEF\xBB\xBF" "b", "a b"},
-        ConversionCase{"LoneContinuationByte", "a\x80" "b", "a b"},
-        ConversionCase{"EncodedSurrogate", "\xED\xA0\x80", "   "},
-        ConversionCase{"TruncatedAtEnd", "a\xE3\x81", "a "},
-        ConversionCase{"EndsAtNul", "ab\0\xE3\x81\x82"s, "ab"},
-        ConversionCase{"StartsWithNul", "\0ab"s, ""},
-        ConversionCase{"MixedPath",
-                       "/M\xC3\xBAsica/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x8E\xB5 \xC2\xA5\xE3\x83\xBC.m4a",
+        ConversionCase{"LeadingByteOrderMarkDropped",
+                       "\xEF\xBB\xBF"
+                       "a",
+                       "a"},
+        ConversionCase{"LeadingReversedMarkDropped",
+                       "\xEF\xBF\xBE"
+                       "a",
+                       "a"},
+        ConversionCase{"OnlyTheFirstMarkDropped",
+                       "\xEF\xBB\xBF\xEF\xBB\xBF"
+                       "a",
+                       " a"},
+        ConversionCase{"LaterMarkIsASpace",
+                       "a\xEF\xBB\xBF"
+                       "b",
+                       "a b"},
+        ConversionCase{"LoneContinuationByte",
+                       "a\x80"
+                       "b",
+                       "a b"},
+        ConversionCase{"EncodedSurrogate", "\xED\xA0\x80", "   "}, ConversionCase{"TruncatedAtEnd", "a\xE3\x81", "a "},
+        ConversionCase{"EndsAtNul", "ab\0\xE3\x81\x82"s, "ab"}, ConversionCase{"StartsWithNul", "\0ab"s, ""},
+        ConversionCase{"MixedPath", "/M\xC3\xBAsica/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x8E\xB5 \xC2\xA5\xE3\x83\xBC.m4a",
                        "/M sica/\x93\xFA\x96\x7B/   \x81\x5B.m4a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8ToCp932, PercentDecodedLocation) {
   const std::string decoded = text::PercentDecode("C:\\a%20b%2Bc+d%e3%81%82.mp3");
-  EXPECT_EQ(Hex(text::Utf8ToCp932(decoded, SystemCp932())), Hex("C:\\a b+c+d\x82\xA0" ".mp3"));
+  EXPECT_EQ(Hex(text::Utf8ToCp932(decoded, SystemCp932())), Hex("C:\\a b+c+d\x82\xA0"
+                                                                ".mp3"));
 }
 
 // --- AppendUtf8AsCp932 against the two-step conversion ------------------
@@ -120,9 +125,14 @@ TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryBmpCharacter) {
 TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryPrefix) {
   const std::vector<std::string> inputs = {
       "\xEF\xBB\xBF/M\xC3\xBAsica/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x8E\xB5\xE2\x85\xB0.mp3",
-      "\xEF\xBF\xBE\xF0\x9F\x98\x80" "A\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\xE0\x80\x80",
-      "61\xF1\x80\x80\xE1\x80\xC2" "62\x80" "63\x80\xBF" "64\xFF\xFE\xC2\xA5",
-      "tab\there\xEF\xA3\xB0\xC2\x80" "end\0after\xE3\x81\x82"s,
+      "\xEF\xBF\xBE\xF0\x9F\x98\x80"
+      "A\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\xE0\x80\x80",
+      "61\xF1\x80\x80\xE1\x80\xC2"
+      "62\x80"
+      "63\x80\xBF"
+      "64\xFF\xFE\xC2\xA5",
+      "tab\there\xEF\xA3\xB0\xC2\x80"
+      "end\0after\xE3\x81\x82"s,
   };
   for (const std::string& input : inputs) {
     for (size_t length = 0; length <= input.size(); ++length) {
@@ -154,42 +164,53 @@ TEST_P(DecodeUtf8Cases, GiveTheseUnits) {
 
 constexpr char16_t kFffd = 0xFFFD;
 
-INSTANTIATE_TEST_SUITE_P(
-    Valid, DecodeUtf8Cases,
-    testing::Values(
-        DecodeCase{"Empty", "", u""},
-        DecodeCase{"AsciiWithNul", "a\0b"s, u"a\0b"s},
-        DecodeCase{"LowestTwoByte", "\xC2\x80", u"\u0080"},
-        DecodeCase{"HighestTwoByte", "\xDF\xBF", u"\u07FF"},
-        DecodeCase{"LowestThreeByte", "\xE0\xA0\x80", u"\u0800"},
-        DecodeCase{"BeforeSurrogates", "\xED\x9F\xBF", u"\uD7FF"},
-        DecodeCase{"AfterSurrogates", "\xEE\x80\x80", u"\uE000"},
-        DecodeCase{"HighestThreeByte", "\xEF\xBF\xBF", u"\uFFFF"},
-        DecodeCase{"LowestFourByteIsOneReplacement", "\xF0\x90\x80\x80" "a", {kFffd, u'a'}},
-        DecodeCase{"HighestFourByteIsOneReplacement", "\xF4\x8F\xBF\xBF" "a", {kFffd, u'a'}},
-        DecodeCase{"EmojiIsOneReplacement", "a\xF0\x9F\x98\x80" "b", {u'a', kFffd, u'b'}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Valid, DecodeUtf8Cases,
+                         testing::Values(DecodeCase{"Empty", "", u""}, DecodeCase{"AsciiWithNul", "a\0b"s, u"a\0b"s},
+                                         DecodeCase{"LowestTwoByte", "\xC2\x80", u"\u0080"},
+                                         DecodeCase{"HighestTwoByte", "\xDF\xBF", u"\u07FF"},
+                                         DecodeCase{"LowestThreeByte", "\xE0\xA0\x80", u"\u0800"},
+                                         DecodeCase{"BeforeSurrogates", "\xED\x9F\xBF", u"\uD7FF"},
+                                         DecodeCase{"AfterSurrogates", "\xEE\x80\x80", u"\uE000"},
+                                         DecodeCase{"HighestThreeByte", "\xEF\xBF\xBF", u"\uFFFF"},
+                                         DecodeCase{"LowestFourByteIsOneReplacement",
+                                                    "\xF0\x90\x80\x80"
+                                                    "a",
+                                                    {kFffd, u'a'}},
+                                         DecodeCase{"HighestFourByteIsOneReplacement",
+                                                    "\xF4\x8F\xBF\xBF"
+                                                    "a",
+                                                    {kFffd, u'a'}},
+                                         DecodeCase{"EmojiIsOneReplacement",
+                                                    "a\xF0\x9F\x98\x80"
+                                                    "b",
+                                                    {u'a', kFffd, u'b'}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One U+FFFD for each maximal subpart, as the Unicode Standard recommends.
 INSTANTIATE_TEST_SUITE_P(
     Malformed, DecodeUtf8Cases,
-    testing::Values(
-        DecodeCase{"LoneContinuation", "\x80", {kFffd}},
-        DecodeCase{"TwoContinuations", "\x80\xBF", {kFffd, kFffd}},
-        DecodeCase{"EncodedSurrogate", "\xED\xA0\x80", {kFffd, kFffd, kFffd}},
-        DecodeCase{"TruncatedThreeByteAtEnd", "\xE3\x81", {kFffd}},
-        DecodeCase{"TruncatedFourByteThenAscii", "\xF0\x9F\x98" "A", {kFffd, u'A'}},
-        DecodeCase{"TruncatedTwoByteThenAscii", "\xC2" "A", {kFffd, u'A'}},
-        DecodeCase{"LeadAtEnd", "a\xE3", {u'a', kFffd}},
-        DecodeCase{"OverlongTwoByte", "\xC0\xAF", {kFffd, kFffd}},
-        DecodeCase{"OverlongThreeByte", "\xE0\x80\xAF", {kFffd, kFffd, kFffd}},
-        DecodeCase{"OverlongFourByte", "\xF0\x8F\xBF\xBF", {kFffd, kFffd, kFffd, kFffd}},
-        DecodeCase{"BeyondU10FFFF", "\xF4\x90\x80\x80", {kFffd, kFffd, kFffd, kFffd}},
-        DecodeCase{"InvalidLeadBytes", "\xF5\xF8\xFE\xFF", {kFffd, kFffd, kFffd, kFffd}},
-        DecodeCase{"LeadThenLead", "\xE3\xE3\x81\x82", {kFffd, u'\u3042'}},
-        DecodeCase{"UnicodeStandardExample",
-                   "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-                   {u'a', kFffd, kFffd, kFffd, u'b', kFffd, u'c', kFffd, kFffd, u'd'}}),
+    testing::Values(DecodeCase{"LoneContinuation", "\x80", {kFffd}},
+                    DecodeCase{"TwoContinuations", "\x80\xBF", {kFffd, kFffd}},
+                    DecodeCase{"EncodedSurrogate", "\xED\xA0\x80", {kFffd, kFffd, kFffd}},
+                    DecodeCase{"TruncatedThreeByteAtEnd", "\xE3\x81", {kFffd}},
+                    DecodeCase{"TruncatedFourByteThenAscii",
+                               "\xF0\x9F\x98"
+                               "A",
+                               {kFffd, u'A'}},
+                    DecodeCase{"TruncatedTwoByteThenAscii",
+                               "\xC2"
+                               "A",
+                               {kFffd, u'A'}},
+                    DecodeCase{"LeadAtEnd", "a\xE3", {u'a', kFffd}},
+                    DecodeCase{"OverlongTwoByte", "\xC0\xAF", {kFffd, kFffd}},
+                    DecodeCase{"OverlongThreeByte", "\xE0\x80\xAF", {kFffd, kFffd, kFffd}},
+                    DecodeCase{"OverlongFourByte", "\xF0\x8F\xBF\xBF", {kFffd, kFffd, kFffd, kFffd}},
+                    DecodeCase{"BeyondU10FFFF", "\xF4\x90\x80\x80", {kFffd, kFffd, kFffd, kFffd}},
+                    DecodeCase{"InvalidLeadBytes", "\xF5\xF8\xFE\xFF", {kFffd, kFffd, kFffd, kFffd}},
+                    DecodeCase{"LeadThenLead", "\xE3\xE3\x81\x82", {kFffd, u'\u3042'}},
+                    DecodeCase{"UnicodeStandardExample",
+                               "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+                               {u'a', kFffd, kFffd, kFffd, u'b', kFffd, u'c', kFffd, kFffd, u'd'}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeUtf8, StopsAtTheEndOfTheView) {
@@ -213,20 +234,19 @@ TEST_P(WideToCp932Cases, Convert) {
   EXPECT_EQ(Hex(text::WideToCp932(GetParam().units, SystemCp932())), Hex(GetParam().cp932));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WideToCp932Cases,
-    testing::Values(
-        WideCase{"Empty", u"", ""},
-        WideCase{"OnlyAMark", u"\uFEFF", ""},
-        WideCase{"LeadingMarkDropped", u"\uFEFFa", "a"},
-        WideCase{"LeadingReversedMarkDropped", u"\uFFFEa", "a"},
-        WideCase{"SecondMarkKept", u"\uFEFF\uFFFEa", " a"},
-        WideCase{"LaterMarksAreSpaces", u"a\uFEFFb\uFFFE", "a b "},
-        WideCase{"Replacement", u"\uFFFD", " "},
-        WideCase{"LoneSurrogates", {0xD800, u'a', 0xDFFF}, " a "},
-        WideCase{"Nul", u"a\0b"s, "a\0b"s},
-        WideCase{"Mixed", u"\u3042A\u00A5\uFF71\u2170", "\x82\xA0" "A \xB1\xFA\x40"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WideToCp932Cases,
+                         testing::Values(WideCase{"Empty", u"", ""}, WideCase{"OnlyAMark", u"\uFEFF", ""},
+                                         WideCase{"LeadingMarkDropped", u"\uFEFFa", "a"},
+                                         WideCase{"LeadingReversedMarkDropped", u"\uFFFEa", "a"},
+                                         WideCase{"SecondMarkKept", u"\uFEFF\uFFFEa", " a"},
+                                         WideCase{"LaterMarksAreSpaces", u"a\uFEFFb\uFFFE", "a b "},
+                                         WideCase{"Replacement", u"\uFFFD", " "},
+                                         WideCase{"LoneSurrogates", {0xD800, u'a', 0xDFFF}, " a "},
+                                         WideCase{"Nul", u"a\0b"s, "a\0b"s},
+                                         WideCase{"Mixed", u"\u3042A\u00A5\uFF71\u2170",
+                                                  "\x82\xA0"
+                                                  "A \xB1\xFA\x40"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Kept in UTF-8 within code page 932 ----------------------------------
 
@@ -243,7 +263,10 @@ TEST(Utf8WithinCp932, KeepsExactlyWhatTheCodePageHolds) {
 }
 
 TEST(Utf8WithinCp932, DropsALeadingByteOrderMarkAndStopsAtNul) {
-  EXPECT_EQ(text::Utf8WithinCp932("\xEF\xBB\xBF" "a\xC3\xA9\xE3\x81\x82\0b"s, SystemCp932()), "a \xE3\x81\x82");
+  EXPECT_EQ(text::Utf8WithinCp932("\xEF\xBB\xBF"
+                                  "a\xC3\xA9\xE3\x81\x82\0b"s,
+                                  SystemCp932()),
+            "a \xE3\x81\x82");
 }
 
 }  // namespace

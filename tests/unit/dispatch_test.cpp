@@ -71,7 +71,8 @@ TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
 
 // Text is asked for only where it is read, and again after a child element.
 TEST(Dispatch, TextAfterAChildElementIsStillRead) {
-  Walk walk(kHead + "<key>7</key><dict><key>Location</key><string>file:///C:/first<x/>file:///C:/second</string>"
+  Walk walk(kHead +
+            "<key>7</key><dict><key>Location</key><string>file:///C:/first<x/>file:///C:/second</string>"
             "</dict></dict></dict></plist>");
   EXPECT_TRUE(walk.parsed);
   EXPECT_EQ(walk.Tracks(), (Tracks{{7, "C:\\second"}}));
@@ -95,7 +96,8 @@ TEST(Dispatch, TextElsewhereReachesNoRow) {
 
 TEST(Dispatch, JoinedTextArrivesInOneCallAtEveryChunkSize) {
   const std::string document =
-      kHead + "<key>1</key><dict><key>Loc<![CDATA[ation]]></key><string>file://localhost/C:/R&#38;B/T&amp;J.mp3</string></dict>"
+      kHead +
+      "<key>1</key><dict><key>Loc<![CDATA[ation]]></key><string>file://localhost/C:/R&#38;B/T&amp;J.mp3</string></dict>"
       "</dict><key>Playlists</key><array><dict><key>Name</key><string>R&#38;<![CDATA[B]]></string>"
       "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
       "</dict></array></dict></plist>";
@@ -106,14 +108,16 @@ TEST(Dispatch, JoinedTextArrivesInOneCallAtEveryChunkSize) {
 }
 
 TEST(Dispatch, ASecondNameClosesTheFirstFile) {
-  Walk walk(kHead + "</dict><key>Playlists</key><array><dict><key>Name</key><string>A</string>"
+  Walk walk(kHead +
+            "</dict><key>Playlists</key><array><dict><key>Name</key><string>A</string>"
             "<key>Name</key><string>B</string><key>Playlist Items</key><array>"
             "<dict><key>Track ID</key><integer>5</integer></dict></array></dict></array></dict></plist>");
   EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "\r\n"}}));
 }
 
 TEST(Dispatch, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
-  Walk walk(kHead + "<key>1</key><dict><key>Location</key><string>C:/a</string></dict>"
+  Walk walk(kHead +
+            "<key>1</key><dict><key>Location</key><string>C:/a</string></dict>"
             "</dict><key>Playlists</key><array><dict><key>Name</key><string>Cut</string>"
             "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict>"
             "<dict><key>Track ID</key><integer>1</integer></dict><dict><key>Track");
@@ -124,21 +128,23 @@ TEST(Dispatch, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
 
 // Sorted keys put "Playlists" before "Tracks": entries wait as track IDs.
 TEST(Dispatch, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
-  Walk walk("<plist><dict><key>Playlists</key><array>"
-            "<dict><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
-            "<key>Name</key><string>A</string><key>Name</key><string>B</string><key>Playlist Items</key><array>"
-            "<dict><key>Track ID</key><integer>2</integer></dict><dict><key>Track ID</key><integer>1</integer></dict>"
-            "<dict><key>Track ID</key><integer>3</integer></dict></array></dict>"
-            "<dict><key>Name</key><string>C</string></dict></array>"
-            "<key>Tracks</key><dict><key>1</key><dict><key>Location</key><string>file:///C:/one</string></dict>"
-            "<key>2</key><dict><key>Location</key><string>file:///C:/two</string></dict></dict></dict></plist>");
+  Walk walk(
+      "<plist><dict><key>Playlists</key><array>"
+      "<dict><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
+      "<key>Name</key><string>A</string><key>Name</key><string>B</string><key>Playlist Items</key><array>"
+      "<dict><key>Track ID</key><integer>2</integer></dict><dict><key>Track ID</key><integer>1</integer></dict>"
+      "<dict><key>Track ID</key><integer>3</integer></dict></array></dict>"
+      "<dict><key>Name</key><string>C</string></dict></array>"
+      "<key>Tracks</key><dict><key>1</key><dict><key>Location</key><string>file:///C:/one</string></dict>"
+      "<key>2</key><dict><key>Location</key><string>file:///C:/two</string></dict></dict></dict></plist>");
   EXPECT_TRUE(walk.parsed);
   EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "C:\\two\r\nC:\\one\r\n\r\n"}, {"C.m3u", ""}}));
 }
 
 TEST(Dispatch, LargePlaylistsAreWrittenWhole) {
-  std::string document = kHead + "<key>1</key><dict><key>Location</key><string>file://localhost/C:/"
-                         + std::string(300, 'a') + ".mp3</string></dict></dict><key>Playlists</key><array>"
+  std::string document = kHead + "<key>1</key><dict><key>Location</key><string>file://localhost/C:/" +
+                         std::string(300, 'a') +
+                         ".mp3</string></dict></dict><key>Playlists</key><array>"
                          "<dict><key>Name</key><string>Big</string><key>Playlist Items</key><array>";
   const int entries = 5000;  // well past one write block
   for (int i = 0; i < entries; ++i) document += "<dict><key>Track ID</key><integer>1</integer></dict>";

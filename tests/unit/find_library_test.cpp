@@ -88,8 +88,8 @@ class Search : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(Search, SettlesOnTheExpectedFile) {
   FakeFiles files(GetParam().files);
-  const std::optional<std::string> musicFolder =
-      GetParam().withMusicFolder ? std::optional<std::string>(kMusicFolder) : std::nullopt;
+  const std::optional<std::string> musicFolder = GetParam().withMusicFolder ? std::optional<std::string>(kMusicFolder)
+                                                                            : std::nullopt;
   const std::optional<LibraryFile> found = library::FindLibrary(musicFolder, kPreferences, files);
   ASSERT_EQ(found.has_value(), GetParam().expected.has_value()) << (found ? found->path : "nothing found");
   if (!found) return;
@@ -105,8 +105,7 @@ std::vector<SearchCase> SearchCases() {
   return {
       // The sources, in their order.
       {"PlistBeforeXmlBeforeMusicFolder",
-       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kRoamingXml, 1, "records_c.xml"}, libraryC,
-        itunesLibrary},
+       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kRoamingXml, 1, "records_c.xml"}, libraryC, itunesLibrary},
        kLibraryA},
       {"XmlBeforeMusicFolder", {{kRoamingXml, 1, "records_c.xml"}, libraryC, itunesLibrary}, kLibraryC},
       {"RoamingXmlBeforeLocal",
@@ -119,13 +118,17 @@ std::vector<SearchCase> SearchCases() {
       {"StorePlistAlone", {{kStorePlist, 1, "records_b.plist"}, libraryB}, kLibraryB},
       // Two plists: the one written last first.
       {"NewerStorePlistFirst",
-       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kStorePlist, 2, "records_b.plist"}, libraryB}, kLibraryB},
+       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kStorePlist, 2, "records_b.plist"}, libraryB},
+       kLibraryB},
       {"NewerRoamingPlistFirst",
-       {{kRoamingPlist, 2, "records_a.plist"}, libraryA, {kStorePlist, 1, "records_b.plist"}, libraryB}, kLibraryA},
+       {{kRoamingPlist, 2, "records_a.plist"}, libraryA, {kStorePlist, 1, "records_b.plist"}, libraryB},
+       kLibraryA},
       {"PlistsOfOneTimeInTheirOrder",
-       {{kRoamingPlist, 5, "records_a.plist"}, libraryA, {kStorePlist, 5, "records_b.plist"}, libraryB}, kLibraryA},
+       {{kRoamingPlist, 5, "records_a.plist"}, libraryA, {kStorePlist, 5, "records_b.plist"}, libraryB},
+       kLibraryA},
       {"NewerPlistNamingNothingThenTheOlder",
-       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kStorePlist, 2, "records_b.plist"}}, kLibraryA},
+       {{kRoamingPlist, 1, "records_a.plist"}, libraryA, {kStorePlist, 2, "records_b.plist"}},
+       kLibraryA},
       // A recorded path counts only where it names a file.
       {"RecordedPathsNamingNothingThenMusicFolder",
        {{kRoamingPlist, 1, "records_a.plist"}, {kRoamingXml, 1, "records_c.xml"}, itunesLibrary},

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "temp_folder.h"
 
@@ -80,23 +80,26 @@ TEST(Import, TellsWhatItWrote) {
 
 TEST(Import, CountsTheCharactersCodePage932Lacks) {
   // "é" in the name, "Ü" and an emoji in the line; the Japanese is kept.
-  Music music("<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key>"
-              "<string>file://localhost/C:/%C3%9C%E3%81%82%F0%9F%98%80.mp3</string></dict></dict>"
-              "<key>Playlists</key><array><dict><key>Name</key><string>Caf\xC3\xA9</string>"
-              "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
-              "</dict></array></dict></plist>");
+  Music music(
+      "<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key>"
+      "<string>file://localhost/C:/%C3%9C%E3%81%82%F0%9F%98%80.mp3</string></dict></dict>"
+      "<key>Playlists</key><array><dict><key>Name</key><string>Caf\xC3\xA9</string>"
+      "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
+      "</dict></array></dict></plist>");
   const ImportOutcome outcome = music.Import();
   EXPECT_EQ(outcome.playlists.charactersReplaced, 3u);
   EXPECT_EQ(music.Playlists(), (Files{{"Caf .m3u", "C:\\ \x82\xA0 .mp3\r\n"}}));
 }
 
 TEST(Import, ARunStartsCleanAfterAFailedOne) {
-  Music failed("<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key><string>C:/a</string>"
-               "</dict></dict><key>Playlists</key><array><dict><key>Name</key><string>Cut</string>");
+  Music failed(
+      "<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key><string>C:/a</string>"
+      "</dict></dict><key>Playlists</key><array><dict><key>Name</key><string>Cut</string>");
   ASSERT_EQ(failed.Import().messages, Messages{Message::ParseFailed});
-  Music next("<plist><dict><key>Tracks</key><dict></dict><key>Playlists</key><array><dict><key>Name</key>"
-             "<string>N</string><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer>"
-             "</dict></array></dict></array></dict></plist>");
+  Music next(
+      "<plist><dict><key>Tracks</key><dict></dict><key>Playlists</key><array><dict><key>Name</key>"
+      "<string>N</string><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer>"
+      "</dict></array></dict></array></dict></plist>");
   EXPECT_EQ(next.Import().messages, Messages{});
   EXPECT_EQ(next.Playlists(), (Files{{"N.m3u", "\r\n"}}));
 }
@@ -260,11 +263,11 @@ TEST(Import, RemovesOnlyItsOwnTemporaryFilesLeftByAnImportThatNeverFinished) {
   Music music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
   const std::set<std::string> leftovers = {".marovel-0123456789abcdef.tmp", ".marovel-ffffffffffffffff.tmp"};
   // Each differs from the leftovers beyond letter case, which Windows ignores.
-  const std::set<std::string> notOurs = {
-      ".marovel-FEDCBA9876543210.tmp",  // our digits are lower case
-      ".marovel-0123456789abcde.tmp",   ".marovel-0123456789abcdef0.tmp", ".marovel-notes-for-me.tmp",
-      "marovel-0123456789abcdef.tmp",   "x.marovel-0123456789abcdef.tmp", ".marovel-0123456789abcdef.tmp.bak",
-      ".marovel-1111111111111111.TMP",  ".marovel-0123456789abcdeg.tmp"};
+  const std::set<std::string> notOurs = {".marovel-FEDCBA9876543210.tmp",  // our digits are lower case
+                                         ".marovel-0123456789abcde.tmp",   ".marovel-0123456789abcdef0.tmp",
+                                         ".marovel-notes-for-me.tmp",      "marovel-0123456789abcdef.tmp",
+                                         "x.marovel-0123456789abcdef.tmp", ".marovel-0123456789abcdef.tmp.bak",
+                                         ".marovel-1111111111111111.TMP",  ".marovel-0123456789abcdeg.tmp"};
   for (const std::string& name : leftovers) WriteWholeFile(music.itunes() / name, "C:\\half a li");
   for (const std::string& name : notOurs) WriteWholeFile(music.itunes() / name, "someone else's");
   fs::create_directory(music.itunes() / ".marovel-0000000000000000.tmp");  // a folder is never ours
@@ -285,9 +288,12 @@ TEST(Import, ANameTooLongForTheFileSystemRaisesMessage5AndLeavesNoTemporaryFile)
   // 304 characters: more than a name holds on NTFS (255 UTF-16 units) or
   // on the usual Linux file systems (255 bytes).
   const std::string longName(300, 'n');
-  Music music("<plist><dict><key>Tracks</key><dict></dict><key>Playlists</key><array>"
-              "<dict><key>Name</key><string>" + longName + "</string></dict>"
-              "<dict><key>Name</key><string>Short</string></dict></array></dict></plist>");
+  Music music(
+      "<plist><dict><key>Tracks</key><dict></dict><key>Playlists</key><array>"
+      "<dict><key>Name</key><string>" +
+      longName +
+      "</string></dict>"
+      "<dict><key>Name</key><string>Short</string></dict></array></dict></plist>");
   const ImportOutcome outcome = music.Import();
   EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten});
   EXPECT_EQ(music.Playlists(), (Files{{"Short.m3u", ""}}));

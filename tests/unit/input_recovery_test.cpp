@@ -76,18 +76,24 @@ TEST_P(RecoveryFilterTest, GivesTheSameOutputForEverySplit) {
 
 auto CaseName = [](const testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); };
 
-INSTANTIATE_TEST_SUITE_P(
-    InvalidUtf8, RecoveryFilterTest,
-    testing::Values(RecoveryCase{"BadByteInText", "<a>x\xFF" "y</a>", "<a>x" + R + "y</a>"},
-                    RecoveryCase{"CutByAscii", "\xE3\x81" "z", R + "z"},
-                    RecoveryCase{"EachMaximalSubpartOnce", "\xF0\x9F\x98<\xE0\x80\x80", R + "<" + R + R + R},
-                    RecoveryCase{"EncodedSurrogate", "\xED\xA0\x80", R + R + R},
-                    RecoveryCase{"LoneContinuations", "\x80\xBF", R + R},
-                    RecoveryCase{"CutAtTheEnd", "a\xF0\x9F\x98", "a" + R},
-                    RecoveryCase{"BetweenValidCharacters", "\xE3\x81\x82\xC0\xE3\x81\x82", "\xE3\x81\x82" + R +
-                                                                                            "\xE3\x81\x82"},
-                    RecoveryCase{"ReplacementAsWritten", "\xEF\xBF\xBD", R}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(InvalidUtf8, RecoveryFilterTest,
+                         testing::Values(RecoveryCase{"BadByteInText",
+                                                      "<a>x\xFF"
+                                                      "y</a>",
+                                                      "<a>x" + R + "y</a>"},
+                                         RecoveryCase{"CutByAscii",
+                                                      "\xE3\x81"
+                                                      "z",
+                                                      R + "z"},
+                                         RecoveryCase{"EachMaximalSubpartOnce", "\xF0\x9F\x98<\xE0\x80\x80",
+                                                      R + "<" + R + R + R},
+                                         RecoveryCase{"EncodedSurrogate", "\xED\xA0\x80", R + R + R},
+                                         RecoveryCase{"LoneContinuations", "\x80\xBF", R + R},
+                                         RecoveryCase{"CutAtTheEnd", "a\xF0\x9F\x98", "a" + R},
+                                         RecoveryCase{"BetweenValidCharacters", "\xE3\x81\x82\xC0\xE3\x81\x82",
+                                                      "\xE3\x81\x82" + R + "\xE3\x81\x82"},
+                                         RecoveryCase{"ReplacementAsWritten", "\xEF\xBF\xBD", R}),
+                         CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ForbiddenCharacters, RecoveryFilterTest,
@@ -105,30 +111,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     References, RecoveryFilterTest,
-    testing::Values(RecoveryCase{"PairInDecimal", "<a>&#55357;&#56846;</a>", "<a>&#x1F60E;</a>"},
-                    RecoveryCase{"PairInHex", "&#xD83D;&#xde0e;", "&#x1F60E;"},
-                    RecoveryCase{"PairWithLeadingZeros", "&#x0D83D;&#0056846;", "&#x1F60E;"},
-                    RecoveryCase{"PairInAttribute", "<a b='&#xDBFF;&#xDFFF;'/>", "<a b='&#x10FFFF;'/>"},
-                    RecoveryCase{"LoneHigh", "&#55357;x", RRef + "x"},
-                    RecoveryCase{"LoneHighAtTheEnd", "a&#55357;", "a" + RRef},
-                    RecoveryCase{"LoneLow", "&#56846;", RRef},
-                    RecoveryCase{"HighThenPair", "&#xD83D;&#xD83D;&#xDE0E;", RRef + "&#x1F60E;"},
-                    RecoveryCase{"LowThenHigh", "&#xDE0E;&#xD83D;", RRef + RRef},
-                    RecoveryCase{"PairSplitBySpace", "&#xD83D; &#xDE0E;", RRef + " " + RRef},
-                    RecoveryCase{"HighThenOtherReference", "&#xD83D;&#38;&amp;", RRef + "&#38;&amp;"},
-                    RecoveryCase{"HighThenBadByte", "&#xD83D;\xFF", RRef + R},
-                    RecoveryCase{"HighThenNulPadding", "&#xD83D;\0\0"s, RRef},
-                    RecoveryCase{"ForbiddenCharacters", "&#0;&#x1;&#31;&#xFFFE;&#65535;",
-                                 RRef + RRef + RRef + RRef + RRef},
-                    RecoveryCase{"BeyondUnicode", "&#x110000;&#99999999999;", RRef + RRef},
-                    RecoveryCase{"AllowedKept", "&#38;&#x3042;&#9;&#xA;&#13;&#x10FFFF;&#xFFFD;&#x20;",
-                                 "&#38;&#x3042;&#9;&#xA;&#13;&#x10FFFF;&#xFFFD;&#x20;"},
-                    RecoveryCase{"NotReferencesKept", "&#;&#x;&#X41;&#12&#xG;&amp;&#0",
-                                 "&#;&#x;&#X41;&#12&#xG;&amp;&#0"},
-                    RecoveryCase{"UnfinishedHighKept", "&#55357&#56846;", "&#55357" + RRef},
-                    RecoveryCase{"LongestRewritten", "&#x00000000D83D;", RRef},
-                    RecoveryCase{"LongerPassesUnchanged", "&#x000000000D83D;&#000000000000000;",
-                                 "&#x000000000D83D;&#000000000000000;"}),
+    testing::Values(
+        RecoveryCase{"PairInDecimal", "<a>&#55357;&#56846;</a>", "<a>&#x1F60E;</a>"},
+        RecoveryCase{"PairInHex", "&#xD83D;&#xde0e;", "&#x1F60E;"},
+        RecoveryCase{"PairWithLeadingZeros", "&#x0D83D;&#0056846;", "&#x1F60E;"},
+        RecoveryCase{"PairInAttribute", "<a b='&#xDBFF;&#xDFFF;'/>", "<a b='&#x10FFFF;'/>"},
+        RecoveryCase{"LoneHigh", "&#55357;x", RRef + "x"}, RecoveryCase{"LoneHighAtTheEnd", "a&#55357;", "a" + RRef},
+        RecoveryCase{"LoneLow", "&#56846;", RRef},
+        RecoveryCase{"HighThenPair", "&#xD83D;&#xD83D;&#xDE0E;", RRef + "&#x1F60E;"},
+        RecoveryCase{"LowThenHigh", "&#xDE0E;&#xD83D;", RRef + RRef},
+        RecoveryCase{"PairSplitBySpace", "&#xD83D; &#xDE0E;", RRef + " " + RRef},
+        RecoveryCase{"HighThenOtherReference", "&#xD83D;&#38;&amp;", RRef + "&#38;&amp;"},
+        RecoveryCase{"HighThenBadByte", "&#xD83D;\xFF", RRef + R},
+        RecoveryCase{"HighThenNulPadding", "&#xD83D;\0\0"s, RRef},
+        RecoveryCase{"ForbiddenCharacters", "&#0;&#x1;&#31;&#xFFFE;&#65535;", RRef + RRef + RRef + RRef + RRef},
+        RecoveryCase{"BeyondUnicode", "&#x110000;&#99999999999;", RRef + RRef},
+        RecoveryCase{"AllowedKept", "&#38;&#x3042;&#9;&#xA;&#13;&#x10FFFF;&#xFFFD;&#x20;",
+                     "&#38;&#x3042;&#9;&#xA;&#13;&#x10FFFF;&#xFFFD;&#x20;"},
+        RecoveryCase{"NotReferencesKept", "&#;&#x;&#X41;&#12&#xG;&amp;&#0", "&#;&#x;&#X41;&#12&#xG;&amp;&#0"},
+        RecoveryCase{"UnfinishedHighKept", "&#55357&#56846;", "&#55357" + RRef},
+        RecoveryCase{"LongestRewritten", "&#x00000000D83D;", RRef},
+        RecoveryCase{"LongerPassesUnchanged", "&#x000000000D83D;&#000000000000000;",
+                     "&#x000000000D83D;&#000000000000000;"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"EncodingPastTheDeclarationBound",
                      "<?xml version=\"1.0\"" + std::string(300, ' ') + "encoding=\"Shift_JIS\"?>\x01",
                      "<?xml version=\"1.0\"" + std::string(300, ' ') + "encoding=\"Shift_JIS\"?>" + R},
-        RecoveryCase{"Empty", "", ""}, RecoveryCase{"OneByte", "<", "<"},
-        RecoveryCase{"CutUtf8Mark", "\xEF\xBB", R}),
+        RecoveryCase{"Empty", "", ""}, RecoveryCase{"OneByte", "<", "<"}, RecoveryCase{"CutUtf8Mark", "\xEF\xBB", R}),
     CaseName);
 
 // A clean library, as iTunes writes one: Japanese names, references, tabs.
@@ -262,14 +265,16 @@ bool ParseRecovered(std::string_view document, size_t sourceChunk) {
 TEST(InputRecovery, LetsTheParserReadADamagedLibrary) {
   const std::string document =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist><dict><key>Name</key>"
-      "<string>A\x04" "B\xFF" "C&#55357;&#56846;&#0;</string><key>Loc\xC3</key><string>x\0y</string>"
+      "<string>A\x04"
+      "B\xFF"
+      "C&#55357;&#56846;&#0;</string><key>Loc\xC3</key><string>x\0y</string>"
       "</dict></plist>\n\0\0\0"s;
   ASSERT_FALSE(ParseRecording(document));  // as the parser alone sees it
   for (size_t sourceChunk : {1, 5, 100000}) {
     ASSERT_TRUE(ParseRecovered(document, sourceChunk)) << sourceChunk;
-    EXPECT_EQ(events, (Events{"<plist", "<dict", "<key", "Name", ">", "<string",
-                              "A" + R + "B" + R + "C\xF0\x9F\x98\x8E" + R, ">", "<key", "Loc" + R, ">", "<string",
-                              "x" + R + "y", ">", ">", ">"}))
+    EXPECT_EQ(events,
+              (Events{"<plist", "<dict", "<key", "Name", ">", "<string", "A" + R + "B" + R + "C\xF0\x9F\x98\x8E" + R,
+                      ">", "<key", "Loc" + R, ">", "<string", "x" + R + "y", ">", ">", ">"}))
         << sourceChunk;
   }
 }

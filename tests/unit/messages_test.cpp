@@ -1,11 +1,11 @@
+#include "messages.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-
-#include "messages.h"
 
 namespace {
 

@@ -25,26 +25,32 @@ TEST_P(NameUpperCaseOf, MapsEachSmallLetterAndKeepsTheCapital) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, NameUpperCaseOf,
-    testing::Values(CaseRange{"Ascii", U'a', U'A', 26}, CaseRange{"FullWidthLatin", 0xFF41, 0xFF21, 26},
-                    CaseRange{"GreekAlphaToRho", 0x03B1, 0x0391, 17}, CaseRange{"GreekSigmaToUpsilonDialytika", 0x03C3, 0x03A3, 9},
-                    CaseRange{"GreekFinalSigma", 0x03C2, 0x03A3, 1}, CaseRange{"GreekAlphaTonos", 0x03AC, 0x0386, 1},
-                    CaseRange{"GreekEpsilonToIotaTonos", 0x03AD, 0x0388, 3}, CaseRange{"GreekOmicronTonos", 0x03CC, 0x038C, 1},
-                    CaseRange{"GreekUpsilonOmegaTonos", 0x03CD, 0x038E, 2}, CaseRange{"CyrillicBasic", 0x0430, 0x0410, 32},
-                    CaseRange{"CyrillicExtended", 0x0450, 0x0400, 16}, CaseRange{"SmallRomanNumerals", 0x2170, 0x2160, 16}),
+    testing::Values(
+        CaseRange{"Ascii", U'a', U'A', 26}, CaseRange{"FullWidthLatin", 0xFF41, 0xFF21, 26},
+        CaseRange{"GreekAlphaToRho", 0x03B1, 0x0391, 17}, CaseRange{"GreekSigmaToUpsilonDialytika", 0x03C3, 0x03A3, 9},
+        CaseRange{"GreekFinalSigma", 0x03C2, 0x03A3, 1}, CaseRange{"GreekAlphaTonos", 0x03AC, 0x0386, 1},
+        CaseRange{"GreekEpsilonToIotaTonos", 0x03AD, 0x0388, 3}, CaseRange{"GreekOmicronTonos", 0x03CC, 0x038C, 1},
+        CaseRange{"GreekUpsilonOmegaTonos", 0x03CD, 0x038E, 2}, CaseRange{"CyrillicBasic", 0x0430, 0x0410, 32},
+        CaseRange{"CyrillicExtended", 0x0450, 0x0400, 16}, CaseRange{"SmallRomanNumerals", 0x2170, 0x2160, 16}),
     [](const auto& info) { return std::string(info.param.script); });
 
 TEST(NameUpperCase, LeavesWhatHasNoCaseOrIsBeyondTheseScripts) {
-  for (char32_t c : {U'0', U'_', U'@', U'[', U'`', U'{', char32_t{0x00E9} /* é */, char32_t{0x00DF} /* ß */,
-                     char32_t{0x0390} /* ΐ */, char32_t{0x03B0} /* ΰ */, char32_t{0x0460} /* Ѡ */,
-                     char32_t{0x3042} /* あ */, char32_t{0xFF76} /* ｶ */, char32_t{0xFF40}, char32_t{0xFF5B},
-                     char32_t{0x1F600}})
+  for (char32_t c :
+       {U'0', U'_', U'@', U'[', U'`', U'{', char32_t{0x00E9} /* é */, char32_t{0x00DF} /* ß */,
+        char32_t{0x0390} /* ΐ */, char32_t{0x03B0} /* ΰ */, char32_t{0x0460} /* Ѡ */, char32_t{0x3042} /* あ */,
+        char32_t{0xFF76} /* ｶ */, char32_t{0xFF40}, char32_t{0xFF5B}, char32_t{0x1F600}})
     EXPECT_EQ(text::NameUpperCase(c), c) << std::hex << static_cast<uint32_t>(c);
 }
 
 TEST(NameUpperCase, OfATextKeepsEveryOtherByte) {
   EXPECT_EQ(text::NameUpperCase("Jazz \xEF\xBD\x81\xCF\x82\xD1\x91 \xE3\x81\x82.m3u"),
             "JAZZ \xEF\xBC\xA1\xCE\xA3\xD0\x81 \xE3\x81\x82.M3U");  // ａςё → ＡΣЁ, あ kept
-  EXPECT_EQ(text::NameUpperCase(std::string("a\xFF" "b\0c", 5)), std::string("A\xFF" "B\0C", 5));
+  EXPECT_EQ(text::NameUpperCase(std::string("a\xFF"
+                                            "b\0c",
+                                            5)),
+            std::string("A\xFF"
+                        "B\0C",
+                        5));
   EXPECT_EQ(text::NameUpperCase(""), "");
 }
 

@@ -1,10 +1,11 @@
+#include "text/percent_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
 #include "byte_text.h"
-#include "text/percent_decode.h"
 
 namespace {
 
@@ -35,26 +36,19 @@ TEST_P(PercentDecodeCases, DecodeInPlaceWithinTheSameBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PercentDecodeCases,
-    testing::Values(
-        DecodeCase{"Empty", "", ""},
-        DecodeCase{"NoEscapes", "file://localhost/C:/Music/a.mp3", "file://localhost/C:/Music/a.mp3"},
-        DecodeCase{"Space", "%20", " "},
-        DecodeCase{"LowerCaseUtf8", "%e3%81%82", "\xE3\x81\x82"},
-        DecodeCase{"UpperCaseUtf8", "%E3%81%82", "\xE3\x81\x82"},
-        DecodeCase{"MixedCaseDigits", "%aB%Cd", "\xAB\xCD"},
-        DecodeCase{"EncodedPlus", "%2B", "+"},
-        DecodeCase{"PlusStaysPlus", "+", "+"},
-        DecodeCase{"EncodedPercentNotDecodedTwice", "%2541", "%41"},
-        DecodeCase{"Nul", "a%00b", std::string("a\0b", 3)},
-        DecodeCase{"LonePercent", "%", "%"},
-        DecodeCase{"OneDigit", "%4", "%4"},
-        DecodeCase{"NotHex", "%zz", "%zz"},
-        DecodeCase{"SecondDigitNotHex", "%4g", "%4g"},
-        DecodeCase{"FirstDigitNotHex", "%g4", "%g4"},
-        DecodeCase{"EndsWithPercent", "a%20b%", "a b%"},
-        DecodeCase{"EndsWithPercentAndOneDigit", "a%20b%A", "a b%A"},
-        DecodeCase{"PercentBeforeEscape", "%%41", "%A"},
-        DecodeCase{"Mixed", "C:\\a%20b%2Bc+d%e3%81%82.mp3", "C:\\a b+c+d\xE3\x81\x82.mp3"}),
+    testing::Values(DecodeCase{"Empty", "", ""},
+                    DecodeCase{"NoEscapes", "file://localhost/C:/Music/a.mp3", "file://localhost/C:/Music/a.mp3"},
+                    DecodeCase{"Space", "%20", " "}, DecodeCase{"LowerCaseUtf8", "%e3%81%82", "\xE3\x81\x82"},
+                    DecodeCase{"UpperCaseUtf8", "%E3%81%82", "\xE3\x81\x82"},
+                    DecodeCase{"MixedCaseDigits", "%aB%Cd", "\xAB\xCD"}, DecodeCase{"EncodedPlus", "%2B", "+"},
+                    DecodeCase{"PlusStaysPlus", "+", "+"}, DecodeCase{"EncodedPercentNotDecodedTwice", "%2541", "%41"},
+                    DecodeCase{"Nul", "a%00b", std::string("a\0b", 3)}, DecodeCase{"LonePercent", "%", "%"},
+                    DecodeCase{"OneDigit", "%4", "%4"}, DecodeCase{"NotHex", "%zz", "%zz"},
+                    DecodeCase{"SecondDigitNotHex", "%4g", "%4g"}, DecodeCase{"FirstDigitNotHex", "%g4", "%g4"},
+                    DecodeCase{"EndsWithPercent", "a%20b%", "a b%"},
+                    DecodeCase{"EndsWithPercentAndOneDigit", "a%20b%A", "a b%A"},
+                    DecodeCase{"PercentBeforeEscape", "%%41", "%A"},
+                    DecodeCase{"Mixed", "C:\\a%20b%2Bc+d%e3%81%82.mp3", "C:\\a b+c+d\xE3\x81\x82.mp3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

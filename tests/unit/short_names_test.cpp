@@ -53,8 +53,8 @@ TEST_P(ShortNames, ReplaceOnlyTheComponentsCodePage932Lacks) {
   EXPECT_EQ(spaces, c.spaces);
 }
 
-const std::string kOnJapanese = "\x89\xB9\x8A\x79";  // 音楽 in code page 932
-const std::string kSo = "\x83\x5C";                   // ソ, whose trail byte is a backslash
+const std::string kOnJapanese = "\x89\xB9\x8A\x79";                    // 音楽 in code page 932
+const std::string kSo = "\x83\x5C";                                    // ソ, whose trail byte is a backslash
 const std::optional<std::string> kUnused = "C:\\SHORT~1\\NAME~1.MP3";  // an answer no case may take
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShortNameCase{"JapaneseComponentsStay",
                       "file:///C:/%E9%9F%B3%E6%A5%BD/Beyonc%C3%A9/%E3%82%BD%20Stra%C3%9Fe.mp3",
                       "C:\\1F2E~1\\BEYONC~1\\_STRA~1.MP3", "C:\\" + kOnJapanese + "\\BEYONC~1\\_STRA~1.MP3",
-                      "C:\\\xE9\x9F\xB3\xE6\xA5\xBD\\Beyonc\xC3\xA9\\\xE3\x82\xBD Stra\xC3\x9F" "e.mp3", 0},
+                      "C:\\\xE9\x9F\xB3\xE6\xA5\xBD\\Beyonc\xC3\xA9\\\xE3\x82\xBD Stra\xC3\x9F"
+                      "e.mp3",
+                      0},
         ShortNameCase{"CharacterBeyondTheBmp", "file:///D:/Music/%F0%9F%8E%B5%20Theme.mp3", "D:\\Music\\THEME~1.MP3",
                       "D:\\Music\\THEME~1.MP3", "D:\\Music\\\xF0\x9F\x8E\xB5 Theme.mp3", 0},
         ShortNameCase{"CutAtANul", "file:///C:/Bj%C3%B6rk.mp3%00.txt", "C:\\BJRK~1.MP3", "C:\\BJRK~1.MP3",
@@ -86,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShortNameCase{"UncPath", "file://localhost//server/share/Bj%C3%B6rk.mp3", kUnused,
                       "\\\\server\\share\\Bj rk.mp3", "", 1},
         ShortNameCase{"UncHost", "file://server/share/Bj%C3%B6rk.mp3", kUnused, "\\\\server\\share\\Bj rk.mp3", "", 1},
-        ShortNameCase{"ExtendedLengthForm", "file://localhost//%3F/C:/Bj%C3%B6rk.mp3", kUnused,
-                      "\\\\?\\C:\\Bj rk.mp3", "", 1},
+        ShortNameCase{"ExtendedLengthForm", "file://localhost//%3F/C:/Bj%C3%B6rk.mp3", kUnused, "\\\\?\\C:\\Bj rk.mp3",
+                      "", 1},
         ShortNameCase{"NoDrive", "file:///Users/Bj%C3%B6rk.mp3", kUnused, "\\Users\\Bj rk.mp3", "", 1},
         ShortNameCase{"DriveRelative", "C:Bj%C3%B6rk.mp3", kUnused, "C:Bj rk.mp3", "", 1},
         ShortNameCase{"SlashInAComponent", "file:///C:/a%2FBj%C3%B6rk.mp3", kUnused, "C:\\a/Bj rk.mp3", "", 1},
@@ -114,15 +116,20 @@ TEST(ShortNamesInAnImport, AskedOncePerTrackAndNeverForAShare) {
                  "<key>2</key><dict><key>Location</key><string>file://server/share/Bj%C3%B6rk.mp3</string></dict>"
                  "<key>3</key><dict><key>Location</key><string>file://localhost/C:/a.mp3</string></dict>"
                  "</dict><key>Playlists</key><array>"
-                 "<dict><key>Name</key><string>One</string>" + items + "</dict>"
-                 "<dict><key>Name</key><string>Two</string>" + items + "</dict>"
-                 "</array></dict></plist>");
+                 "<dict><key>Name</key><string>One</string>" +
+                     items +
+                     "</dict>"
+                     "<dict><key>Name</key><string>Two</string>" +
+                     items +
+                     "</dict>"
+                     "</array></dict></plist>");
   FakeShortPaths system("C:\\BJRK~1.MP3");
   const ImportOutcome outcome = Import(music.path().u8string(), platform::SystemOutputFiles(), {}, system.Source());
   EXPECT_EQ(system.asked, std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
   EXPECT_EQ(outcome.playlists.charactersReplaced, 1u);  // the share's "ö"
-  const std::string lines = "C:\\BJRK~1.MP3\r\n\\\\server\\share\\Bj rk.mp3\r\nC:\\a.mp3\r\n"
-                            "C:\\BJRK~1.MP3\r\n\\\\server\\share\\Bj rk.mp3\r\n";
+  const std::string lines =
+      "C:\\BJRK~1.MP3\r\n\\\\server\\share\\Bj rk.mp3\r\nC:\\a.mp3\r\n"
+      "C:\\BJRK~1.MP3\r\n\\\\server\\share\\Bj rk.mp3\r\n";
   EXPECT_EQ(ReadWholeFile(itunes / "One.m3u"), lines);
   EXPECT_EQ(ReadWholeFile(itunes / "Two.m3u"), lines);
 }

@@ -12,7 +12,7 @@ TEST(TrackTable, FindsEveryTrackAmongMany) {
   walker::TrackTable table;
   // Consecutive IDs, as iTunes gives them, then sparse and extreme ones.
   for (int32_t id = 1000; id < 101000; ++id) table.Store(id, "line " + std::to_string(id));
-  const int32_t others[] = {0, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+  const int32_t others[] = {0,       -1,     std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
                             1 << 20, 1 << 30};
   for (int32_t id : others) table.Store(id, "other " + std::to_string(id));
   EXPECT_EQ(table.Size(), 100000u + std::size(others));

@@ -29,22 +29,21 @@ TEST_P(ReadUtf8Test, TakesOneCharacterOrOneMaximalInvalidSubpart) {
   EXPECT_EQ(read.truncated, c.truncated);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, ReadUtf8Test,
-    testing::Values(ReadCase{"Ascii", "a", 'a', 1, false}, ReadCase{"Nul", "\0x"s, 0, 1, false},
-                    ReadCase{"TwoBytes", "\xC3\xA9", 0xE9, 2, false},
-                    ReadCase{"ThreeBytes", "\xE3\x81\x82", 0x3042, 3, false},
-                    ReadCase{"FourBytes", "\xF0\x9F\x98\x8E", 0x1F60E, 4, false},
-                    ReadCase{"LoneContinuation", "\x80z", 0xFFFD, 1, false},
-                    ReadCase{"OverlongLead", "\xC0\xAF", 0xFFFD, 1, false},
-                    ReadCase{"OverlongThree", "\xE0\x80\x80", 0xFFFD, 1, false},
-                    ReadCase{"EncodedSurrogate", "\xED\xA0\x80", 0xFFFD, 1, false},
-                    ReadCase{"BeyondUnicode", "\xF4\x90\x80\x80", 0xFFFD, 1, false},
-                    ReadCase{"LeadF5", "\xF5\x80", 0xFFFD, 1, false},
-                    ReadCase{"CutByAscii", "\xE3\x81z", 0xFFFD, 2, false},
-                    ReadCase{"EndsInsideThree", "\xE3\x81", 0xFFFD, 2, true},
-                    ReadCase{"EndsAfterLead", "\xF0", 0xFFFD, 1, true}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sequences, ReadUtf8Test,
+                         testing::Values(ReadCase{"Ascii", "a", 'a', 1, false}, ReadCase{"Nul", "\0x"s, 0, 1, false},
+                                         ReadCase{"TwoBytes", "\xC3\xA9", 0xE9, 2, false},
+                                         ReadCase{"ThreeBytes", "\xE3\x81\x82", 0x3042, 3, false},
+                                         ReadCase{"FourBytes", "\xF0\x9F\x98\x8E", 0x1F60E, 4, false},
+                                         ReadCase{"LoneContinuation", "\x80z", 0xFFFD, 1, false},
+                                         ReadCase{"OverlongLead", "\xC0\xAF", 0xFFFD, 1, false},
+                                         ReadCase{"OverlongThree", "\xE0\x80\x80", 0xFFFD, 1, false},
+                                         ReadCase{"EncodedSurrogate", "\xED\xA0\x80", 0xFFFD, 1, false},
+                                         ReadCase{"BeyondUnicode", "\xF4\x90\x80\x80", 0xFFFD, 1, false},
+                                         ReadCase{"LeadF5", "\xF5\x80", 0xFFFD, 1, false},
+                                         ReadCase{"CutByAscii", "\xE3\x81z", 0xFFFD, 2, false},
+                                         ReadCase{"EndsInsideThree", "\xE3\x81", 0xFFFD, 2, true},
+                                         ReadCase{"EndsAfterLead", "\xF0", 0xFFFD, 1, true}),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(Utf8Test, WritesEveryLengthAndReplacesWhatIsNoCharacter) {
   std::string out;
@@ -61,7 +60,8 @@ TEST(Utf8Test, JoinsSurrogatePairsAndReplacesLoneHalves) {
 }
 
 TEST(Utf8Test, UnitsOfUtf8AreOnePerCharacter) {
-  EXPECT_EQ(text::Utf16UnitsOfUtf8("a\xE3\x81\x82\xF0\x9F\x98\x8E\x80"), (std::u16string{u'a', 0x3042, 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(text::Utf16UnitsOfUtf8("a\xE3\x81\x82\xF0\x9F\x98\x8E\x80"),
+            (std::u16string{u'a', 0x3042, 0xFFFD, 0xFFFD}));
 }
 
 TEST(Utf8Test, IsValidWithoutAnInvalidSubpartOrACutSequence) {

@@ -7,8 +7,8 @@
 
 #include "system_cp932.h"
 #include "walker/integer_value.h"
-#include "walker/playlist_file_name.h"
 #include "walker/location.h"
+#include "walker/playlist_file_name.h"
 
 namespace {
 
@@ -25,13 +25,17 @@ TEST_P(IntegerValueOf, ReadsLikeAtoiWithoutOverflow) {
   EXPECT_EQ(walker::IntegerValue(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IntegerValueOf,
-    testing::Values(IntegerCase{"91", 91}, IntegerCase{"  \t\n-17x", -17}, IntegerCase{"+5", 5},
-                    IntegerCase{"", 0}, IntegerCase{"abc", 0}, IntegerCase{"- 3", 0}, IntegerCase{"12 34", 12},
-                    IntegerCase{"2147483647", 2147483647}, IntegerCase{"2147483648", INT32_MAX},
-                    IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"-99999999999999999999", INT32_MIN},
-                    IntegerCase{"99999999999999999999", INT32_MAX}, IntegerCase{std::string("7\0" "8", 3), 7}));
+INSTANTIATE_TEST_SUITE_P(Cases, IntegerValueOf,
+                         testing::Values(IntegerCase{"91", 91}, IntegerCase{"  \t\n-17x", -17}, IntegerCase{"+5", 5},
+                                         IntegerCase{"", 0}, IntegerCase{"abc", 0}, IntegerCase{"- 3", 0},
+                                         IntegerCase{"12 34", 12}, IntegerCase{"2147483647", 2147483647},
+                                         IntegerCase{"2147483648", INT32_MAX}, IntegerCase{"-2147483648", INT32_MIN},
+                                         IntegerCase{"-99999999999999999999", INT32_MIN},
+                                         IntegerCase{"99999999999999999999", INT32_MAX},
+                                         IntegerCase{std::string("7\0"
+                                                                 "8",
+                                                                 3),
+                                                     7}));
 
 struct LocationCase {
   const char* url;
@@ -51,21 +55,19 @@ TEST_P(LocationOf, IsAWindowsPathWithEscapesKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocationOf,
-    testing::Values(LocationCase{"file://localhost/C:/Music/a%20b.mp3", "C:\\Music\\a%20b.mp3"},
-                    LocationCase{"file:///C:/Music/a.mp3", "C:\\Music\\a.mp3"},
-                    LocationCase{"file://localhost//server/share/a.mp3", "\\\\server\\share\\a.mp3"},
-                    LocationCase{"file://server/share/a.mp3", "\\\\server\\share\\a.mp3"},
-                    LocationCase{"C:/x/file://localhost/y", "C:\\x\\y"},
-                    LocationCase{"file://localhost/file://localhost/C:/a", "C:\\a"},
-                    LocationCase{"FILE://LOCALHOST/C:/a", "C:\\a"},
-                    LocationCase{"File://localhost/C:/a.mp3", "C:\\a.mp3"},
-                    LocationCase{"file://C:/a.mp3", "C:\\a.mp3"},
-                    LocationCase{"file:///Users/taro/a.mp3", "\\Users\\taro\\a.mp3"},
-                    LocationCase{"D:/x+y.mp3", "D:\\x+y.mp3"},
-                    LocationCase{"http://example.com/a.mp3", "http://example.com/a.mp3", true},
-                    LocationCase{"HTTPS://radio.example/live%20a.mp3", "HTTPS://radio.example/live%20a.mp3", true},
-                    LocationCase{"rtsp+tcp://x/y", "rtsp+tcp://x/y", true},
-                    LocationCase{"file://localhost/", ""}, LocationCase{"", ""}));
+    testing::Values(
+        LocationCase{"file://localhost/C:/Music/a%20b.mp3", "C:\\Music\\a%20b.mp3"},
+        LocationCase{"file:///C:/Music/a.mp3", "C:\\Music\\a.mp3"},
+        LocationCase{"file://localhost//server/share/a.mp3", "\\\\server\\share\\a.mp3"},
+        LocationCase{"file://server/share/a.mp3", "\\\\server\\share\\a.mp3"},
+        LocationCase{"C:/x/file://localhost/y", "C:\\x\\y"},
+        LocationCase{"file://localhost/file://localhost/C:/a", "C:\\a"}, LocationCase{"FILE://LOCALHOST/C:/a", "C:\\a"},
+        LocationCase{"File://localhost/C:/a.mp3", "C:\\a.mp3"}, LocationCase{"file://C:/a.mp3", "C:\\a.mp3"},
+        LocationCase{"file:///Users/taro/a.mp3", "\\Users\\taro\\a.mp3"}, LocationCase{"D:/x+y.mp3", "D:\\x+y.mp3"},
+        LocationCase{"http://example.com/a.mp3", "http://example.com/a.mp3", true},
+        LocationCase{"HTTPS://radio.example/live%20a.mp3", "HTTPS://radio.example/live%20a.mp3", true},
+        LocationCase{"rtsp+tcp://x/y", "rtsp+tcp://x/y", true}, LocationCase{"file://localhost/", ""},
+        LocationCase{"", ""}));
 
 TEST(TrackLine, DecodesAndConvertsPathsButKeepsUrlsAsTheyStand) {
   size_t replaced = 0;
@@ -82,7 +84,9 @@ struct FileNameCase {
   std::string expected;  // code page 932
 };
 
-void PrintTo(const FileNameCase& testCase, std::ostream* out) { *out << testing::PrintToString(std::string(testCase.name)); }
+void PrintTo(const FileNameCase& testCase, std::ostream* out) {
+  *out << testing::PrintToString(std::string(testCase.name));
+}
 
 class FileNameOf : public testing::TestWithParam<FileNameCase> {};
 
@@ -103,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FileNameCase{"Com9", "_Com9.m3u"}, FileNameCase{"LPT1.", "_LPT1..m3u"},
                     FileNameCase{"CONSOLE", "CONSOLE.m3u"}, FileNameCase{"COM0", "COM0.m3u"},
                     FileNameCase{"LPT10", "LPT10.m3u"}, FileNameCase{"a.CON", "a.CON.m3u"},
-                    FileNameCase{"\xEF\xBB\xBF" "AUX", "_AUX.m3u"},
+                    FileNameCase{"\xEF\xBB\xBF"
+                                 "AUX",
+                                 "_AUX.m3u"},
                     // ソ and 表 end in 0x5C, which must stay a trail byte, not become "_".
                     FileNameCase{"\xE3\x82\xBD\xE8\xA1\xA8", "\x83\x5C\x95\x5C.m3u"},
                     FileNameCase{"\xED\x95\x9C Mix", "  Mix.m3u"},
@@ -121,7 +127,9 @@ struct DeviceCase {
   bool device;
 };
 
-void PrintTo(const DeviceCase& testCase, std::ostream* out) { *out << testing::PrintToString(std::string(testCase.name)); }
+void PrintTo(const DeviceCase& testCase, std::ostream* out) {
+  *out << testing::PrintToString(std::string(testCase.name));
+}
 
 class DeviceName : public testing::TestWithParam<DeviceCase> {};
 
@@ -131,18 +139,17 @@ TEST_P(DeviceName, IsWhatWindowsOpensAsADevice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceName,
-    testing::Values(DeviceCase{"CON", true}, DeviceCase{"prn", true}, DeviceCase{"Aux", true},
-                    DeviceCase{"nUL", true}, DeviceCase{"CONIN$", true}, DeviceCase{"conout$", true},
-                    DeviceCase{"COM1", true}, DeviceCase{"lpt9", true}, DeviceCase{"COM\xC2\xB9", true},
-                    DeviceCase{"LPT\xC2\xB2", true}, DeviceCase{"com\xC2\xB3", true},
-                    DeviceCase{"NUL.txt", true}, DeviceCase{"NUL.", true}, DeviceCase{"NUL ", true},
-                    DeviceCase{"NUL . . .m3u", true}, DeviceCase{"COM1 .txt", true}, DeviceCase{"CON..", true},
-                    DeviceCase{"", false}, DeviceCase{" NUL", false}, DeviceCase{"NUL x", false},
-                    DeviceCase{"NULL", false}, DeviceCase{"CONIN", false}, DeviceCase{"CONOUT$$", false},
-                    DeviceCase{"COM0", false}, DeviceCase{"COM10", false}, DeviceCase{"COM", false},
-                    DeviceCase{"COM\xC2\xB4", false}, DeviceCase{"COM\xC2\xB9\xC2\xB9", false},
-                    DeviceCase{"COM\xEF\xBC\x91", false},  // full-width 1
-                    DeviceCase{"\xEF\xBC\xA3\xEF\xBC\xAF\xEF\xBC\xAE", false},  // full-width CON
+    testing::Values(DeviceCase{"CON", true}, DeviceCase{"prn", true}, DeviceCase{"Aux", true}, DeviceCase{"nUL", true},
+                    DeviceCase{"CONIN$", true}, DeviceCase{"conout$", true}, DeviceCase{"COM1", true},
+                    DeviceCase{"lpt9", true}, DeviceCase{"COM\xC2\xB9", true}, DeviceCase{"LPT\xC2\xB2", true},
+                    DeviceCase{"com\xC2\xB3", true}, DeviceCase{"NUL.txt", true}, DeviceCase{"NUL.", true},
+                    DeviceCase{"NUL ", true}, DeviceCase{"NUL . . .m3u", true}, DeviceCase{"COM1 .txt", true},
+                    DeviceCase{"CON..", true}, DeviceCase{"", false}, DeviceCase{" NUL", false},
+                    DeviceCase{"NUL x", false}, DeviceCase{"NULL", false}, DeviceCase{"CONIN", false},
+                    DeviceCase{"CONOUT$$", false}, DeviceCase{"COM0", false}, DeviceCase{"COM10", false},
+                    DeviceCase{"COM", false}, DeviceCase{"COM\xC2\xB4", false},
+                    DeviceCase{"COM\xC2\xB9\xC2\xB9", false}, DeviceCase{"COM\xEF\xBC\x91", false},  // full-width 1
+                    DeviceCase{"\xEF\xBC\xA3\xEF\xBC\xAF\xEF\xBC\xAE", false},                       // full-width CON
                     DeviceCase{"a.CON", false}, DeviceCase{"_CON", false}));
 
 struct NamesCase {

@@ -1,4 +1,6 @@
 // The parser layer's guarantees, which both builds share.
+#include "xml/xml_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "memory_input.h"
 #include "recording_parser.h"
 #include "temp_folder.h"
-#include "xml/xml_parser.h"
 
 namespace {
 
@@ -62,30 +63,31 @@ class XmlParserFails : public testing::TestWithParam<FailingCase> {};
 
 TEST_P(XmlParserFails, ReportsFailure) { EXPECT_FALSE(ParseRecording(GetParam().document)); }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotWellFormed, XmlParserFails,
-    testing::Values(FailingCase{"Unclosed", "<a><b></a>"}, FailingCase{"CutOff", "<plist><dict><key>Na"},
-                    FailingCase{"Empty", ""}, FailingCase{"InvalidUtf8", "<a>\xC3\x28</a>"},
-                    FailingCase{"TwoRoots", "<a/><b/>"}, FailingCase{"UndefinedEntity", "<a>&nope;</a>"},
-                    FailingCase{"BillionLaughs",
-                                "<!DOCTYPE a [<!ENTITY l0 'ha'>"
-                                "<!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>"
-                                "<!ENTITY l2 '&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;'>"
-                                "<!ENTITY l3 '&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;'>"
-                                "<!ENTITY l4 '&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;'>"
-                                "<!ENTITY l5 '&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;'>"
-                                "<!ENTITY l6 '&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;'>"
-                                "<!ENTITY l7 '&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;'>"
-                                "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"
-                                "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>"
-                                "<a>&l9;</a>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NotWellFormed, XmlParserFails,
+                         testing::Values(FailingCase{"Unclosed", "<a><b></a>"},
+                                         FailingCase{"CutOff", "<plist><dict><key>Na"}, FailingCase{"Empty", ""},
+                                         FailingCase{"InvalidUtf8", "<a>\xC3\x28</a>"},
+                                         FailingCase{"TwoRoots", "<a/><b/>"},
+                                         FailingCase{"UndefinedEntity", "<a>&nope;</a>"},
+                                         FailingCase{"BillionLaughs",
+                                                     "<!DOCTYPE a [<!ENTITY l0 'ha'>"
+                                                     "<!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>"
+                                                     "<!ENTITY l2 '&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;'>"
+                                                     "<!ENTITY l3 '&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;'>"
+                                                     "<!ENTITY l4 '&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;'>"
+                                                     "<!ENTITY l5 '&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;'>"
+                                                     "<!ENTITY l6 '&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;'>"
+                                                     "<!ENTITY l7 '&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;'>"
+                                                     "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"
+                                                     "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>"
+                                                     "<a>&l9;</a>"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever a document cut short holds, the parse fails and delivers only what
 // the whole document delivers first, never an end the document does not have.
 TEST(XmlParser, EveryCutOfALibraryFailsAndKeepsWhatCameBefore) {
-  const std::string document =
-      ReadWholeFile(std::filesystem::path(MAROVEL_FIXTURES_DIR) / "missing_tracks" / "library.xml");
+  const std::string document = ReadWholeFile(std::filesystem::path(MAROVEL_FIXTURES_DIR) / "missing_tracks" /
+                                             "library.xml");
   ASSERT_TRUE(ParseRecording(document));
   const Events whole = events;
   const size_t wellFormedFrom = document.rfind("</plist>") + std::string("</plist>").size();
@@ -133,7 +135,7 @@ std::string TextWith(size_t size, size_t at, const std::string& bytes) {
 // The parser reads its input in buffers of 64 KiB: these offsets into the
 // texts below put a sequence across the end of the first.
 const size_t kBufferBytes = 64 * 1024;
-const size_t kSplitCharacter = kBufferBytes - std::string("<a>").size() - 2;     // E3 81 | 82
+const size_t kSplitCharacter = kBufferBytes - std::string("<a>").size() - 2;    // E3 81 | 82
 const size_t kSplitInvalid = kBufferBytes - std::string("<a><b/>").size() - 1;  // E3 | 81 78
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,10 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", false, {}},
         // Bytes that are no UTF-8 in documents of other encodings.
         DocumentCase{"Utf16WithoutByteOrderMark",
-                     Utf16LittleEndian(u"<?xml version='1.0' encoding='UTF-16'?><a>\u00E9</a>"), true,
+                     Utf16LittleEndian(u"<?xml version='1.0' encoding='UTF-16'?><a>\u00E9</a>"),
+                     true,
                      {"<a", "\xC3\xA9", ">"}},
-        DocumentCase{"Latin1Declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", true,
-                     {"<a", "\xC3\xA9", ">"}},
+        DocumentCase{
+            "Latin1Declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", true, {"<a", "\xC3\xA9", ">"}},
         DocumentCase{"InternalDtdSubset", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", true, {"<a", "x", ">"}},
         DocumentCase{"EmptyElement", "<a><b/></a>", true, {"<a", "<b", ">", ">"}},
         DocumentCase{"WhiteSpaceOutsideTheRoot", "<?xml version='1.0'?>\n<a>x</a>\n", true, {"<a", "x", ">"}},
@@ -161,10 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"CutSequence", "<a><b/>\xE3\x81</a>", false, {"<a", "<b", ">"}},
         DocumentCase{"CutSequenceAtTheEnd", "<a>x</a>\xE3\x81", false, {"<a", "x", ">"}},
         DocumentCase{"TextAfterTheRoot", "<a>x</a>y", false, {"<a", "x", ">"}},
-        DocumentCase{"CharacterAcrossBuffers", "<a>" + TextWith(70000, kSplitCharacter, "\xE3\x81\x82") + "</a>",
-                     true, {"<a", TextWith(70000, kSplitCharacter, "\xE3\x81\x82"), ">"}},
-        DocumentCase{"InvalidAcrossBuffers", "<a><b/>" + TextWith(70000, kSplitInvalid, "\xE3\x81x") + "</a>",
-                     false, {"<a", "<b", ">"}}),
+        DocumentCase{"CharacterAcrossBuffers",
+                     "<a>" + TextWith(70000, kSplitCharacter, "\xE3\x81\x82") + "</a>",
+                     true,
+                     {"<a", TextWith(70000, kSplitCharacter, "\xE3\x81\x82"), ">"}},
+        DocumentCase{"InvalidAcrossBuffers",
+                     "<a><b/>" + TextWith(70000, kSplitInvalid, "\xE3\x81x") + "</a>",
+                     false,
+                     {"<a", "<b", ">"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlParser, AReadErrorFailsTheParseEvenAtAGoodPlace) {

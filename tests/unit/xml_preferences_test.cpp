@@ -1,4 +1,6 @@
 // The iTunesPrefs.xml reader: the value at its one place, and nowhere else.
+#include "library/xml_preferences.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,13 +9,11 @@
 
 #include "byte_text.h"
 #include "preference_fixtures.h"
-#include "library/xml_preferences.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
 
 class XmlPreferencesFile : public testing::TestWithParam<FileCase> {};
 
@@ -21,22 +21,22 @@ TEST_P(XmlPreferencesFile, RecordsThePathOrNothing) {
   EXPECT_EQ(library::LibraryPathFromXmlPreferences(PreferenceFixture(GetParam().file)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, XmlPreferencesFile,
-    testing::Values(FileCase{"iTunesPrefs.xml", kRecordedPath},  // NUL-terminated, among other keys
-                    FileCase{"iTunesPrefs_no_nul.xml", kRecordedPath},
-                    FileCase{"iTunesPrefs_odd_byte_count.xml", std::nullopt},
-                    FileCase{"iTunesPrefs_path_as_string.xml", std::nullopt},
-                    FileCase{"iTunesPrefs_key_at_top_level.xml", std::nullopt},
-                    FileCase{"iTunesPrefs_key_in_other_dict.xml", std::nullopt},
-                    FileCase{"itunes.plist", std::nullopt}),
-    [](const auto& info) {
-      std::string name = info.param.file;
-      for (char& character : name) {
-        if (!isalnum(static_cast<unsigned char>(character))) character = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Fixtures, XmlPreferencesFile,
+                         testing::Values(FileCase{"iTunesPrefs.xml",
+                                                  kRecordedPath},  // NUL-terminated, among other keys
+                                         FileCase{"iTunesPrefs_no_nul.xml", kRecordedPath},
+                                         FileCase{"iTunesPrefs_odd_byte_count.xml", std::nullopt},
+                                         FileCase{"iTunesPrefs_path_as_string.xml", std::nullopt},
+                                         FileCase{"iTunesPrefs_key_at_top_level.xml", std::nullopt},
+                                         FileCase{"iTunesPrefs_key_in_other_dict.xml", std::nullopt},
+                                         FileCase{"itunes.plist", std::nullopt}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           for (char& character : name) {
+                             if (!isalnum(static_cast<unsigned char>(character))) character = '_';
+                           }
+                           return name;
+                         });
 
 struct DocumentCase {
   const char* name;
@@ -72,23 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "C:\\a"},
         DocumentCase{"SecondUserPreferencesHoldsIt",
                      kUserPreferences + "<dict/>" + kUserPreferences + "<dict>" + kKeyAndValue + "</dict>", "C:\\a"},
-        DocumentCase{"ValueTwice", kUserPreferences + "<dict>" + kKeyAndValue + kKeyAndValue + "</dict>",
-                     std::nullopt},
+        DocumentCase{"ValueTwice", kUserPreferences + "<dict>" + kKeyAndValue + kKeyAndValue + "</dict>", std::nullopt},
         DocumentCase{"AfterTheUserPreferencesDict", kUserPreferences + "<dict/>" + kKeyAndValue, std::nullopt},
         DocumentCase{"AnotherElementBetweenKeyAndData",
                      kUserPreferences +
                          "<dict><key>iTunes Library XML Location:1</key><string/><data>QwA6AFwAYQA=</data></dict>",
                      std::nullopt},
-        DocumentCase{"AnotherElementBetweenKeyAndDict",
-                     kUserPreferences + "<string/><dict>" + kKeyAndValue + "</dict>", std::nullopt},
-        DocumentCase{"ElementInsideTheData",
-                     kUserPreferences +
-                         "<dict><key>iTunes Library XML Location:1</key><data>QwA6<b/>AFwAYQA=</data></dict>",
+        DocumentCase{"AnotherElementBetweenKeyAndDict", kUserPreferences + "<string/><dict>" + kKeyAndValue + "</dict>",
                      std::nullopt},
-        DocumentCase{"ElementInsideTheKey",
-                     "<key>User <b/>Preferences</key><dict>" + kKeyAndValue + "</dict>", std::nullopt},
-        DocumentCase{"KeyInOtherCase", "<key>user preferences</key><dict>" + kKeyAndValue + "</dict>",
+        DocumentCase{
+            "ElementInsideTheData",
+            kUserPreferences + "<dict><key>iTunes Library XML Location:1</key><data>QwA6<b/>AFwAYQA=</data></dict>",
+            std::nullopt},
+        DocumentCase{"ElementInsideTheKey", "<key>User <b/>Preferences</key><dict>" + kKeyAndValue + "</dict>",
                      std::nullopt},
+        DocumentCase{"KeyInOtherCase", "<key>user preferences</key><dict>" + kKeyAndValue + "</dict>", std::nullopt},
         DocumentCase{"KeyWithSpaceAround", "<key> User Preferences</key><dict>" + kKeyAndValue + "</dict>",
                      std::nullopt},
         DocumentCase{"LongerKey", "<key>User Preferences 2</key><dict>" + kKeyAndValue + "</dict>", std::nullopt},
@@ -97,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                          "<dict><key>iTunes Library XML Location:1</key><x:data xmlns:x='urn:x'>QwA6AFwAYQA=</x:data>"
                          "</dict>",
                      std::nullopt},
-        DocumentCase{"InvalidBase64",
-                     kUserPreferences +
-                         "<dict><key>iTunes Library XML Location:1</key><data>QwA6AFwAYQA*</data></dict>",
+        DocumentCase{
+            "InvalidBase64",
+            kUserPreferences + "<dict><key>iTunes Library XML Location:1</key><data>QwA6AFwAYQA*</data></dict>",
+            std::nullopt},
+        DocumentCase{"EmptyData", kUserPreferences + "<dict><key>iTunes Library XML Location:1</key><data/></dict>",
                      std::nullopt},
-        DocumentCase{"EmptyData",
-                     kUserPreferences + "<dict><key>iTunes Library XML Location:1</key><data/></dict>", std::nullopt},
-        DocumentCase{"NotWellFormedAfterTheValue",
-                     kUserPreferences + "<dict>" + kKeyAndValue + "</dict><unclosed>", std::nullopt}),
+        DocumentCase{"NotWellFormedAfterTheValue", kUserPreferences + "<dict>" + kKeyAndValue + "</dict><unclosed>",
+                     std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlPreferences, OnlyAPlistRootAndItsFirstDictCount) {
@@ -113,8 +111,7 @@ TEST(XmlPreferences, OnlyAPlistRootAndItsFirstDictCount) {
   EXPECT_EQ(library::LibraryPathFromXmlPreferences(topLevelDict), std::nullopt);
   EXPECT_EQ(library::LibraryPathFromXmlPreferences("<other>" + topLevelDict + "</other>"), std::nullopt);
   EXPECT_EQ(library::LibraryPathFromXmlPreferences("<plist><array/>" + topLevelDict + "</plist>"), std::nullopt);
-  EXPECT_EQ(library::LibraryPathFromXmlPreferences("<plist><array>" + topLevelDict + "</array></plist>"),
-            std::nullopt);
+  EXPECT_EQ(library::LibraryPathFromXmlPreferences("<plist><array>" + topLevelDict + "</array></plist>"), std::nullopt);
 }
 
 // A file cut anywhere before the end of its root is not well-formed.

@@ -3,8 +3,8 @@
 // on drive C, in folders and under names code page 932 cannot hold, are
 // imported and every line is opened so. Runs under a Japanese system locale
 // (see CMakeLists.txt), so that the ANSI code page is 932.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
@@ -27,8 +27,8 @@ const Track kTracks[] = {
     {L"Bj\u00F6rk\\Post\\01 Army of Me.mp3", true},
     {L"Beyonc\u00E9\\B'Day\\02 D\u00E9j\u00E0 Vu.mp3", true},
     {L"Mot\u00F6rhead\\Ace of Spades\\03 Stra\u00DFe.mp3", true},
-    {L"\u97F3\u697D\\x\u00B2\\04 Caf\u00E9.mp3", true},         // 音楽 has codes, x² has not
-    {L"\u30BD\u8868\u793A\\05 \U0001F3B5 Theme.mp3", true},      // ソ and 表 end in 0x5C; an emoji
+    {L"\u97F3\u697D\\x\u00B2\\04 Caf\u00E9.mp3", true},      // 音楽 has codes, x² has not
+    {L"\u30BD\u8868\u793A\\05 \U0001F3B5 Theme.mp3", true},  // ソ and 表 end in 0x5C; an emoji
     {L"Plain\\06 Plain.mp3", true},
     {L"Sigur R\u00F3s\\07 Missing.mp3", false},
 };
@@ -48,8 +48,8 @@ std::vector<std::wstring> ComponentsOf(const std::wstring& path) {
 // Whether code page 932 holds every unit of `text` as itself.
 bool HasCp932Form(const std::wstring& text) {
   BOOL usedDefault = FALSE;
-  const int length = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, &usedDefault);
+  const int length = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr,
+                                         0, nullptr, &usedDefault);
   return length > 0 && !usedDefault;
 }
 
@@ -63,9 +63,9 @@ std::wstring WideOfCp932(const std::string& bytes) {
 
 std::string Cp932Of(const std::wstring& text) {
   std::string bytes(text.size() * 2, '\0');
-  bytes.resize(static_cast<size_t>(WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(),
-                                                       static_cast<int>(text.size()), bytes.data(),
-                                                       static_cast<int>(bytes.size()), nullptr, nullptr)));
+  bytes.resize(
+      static_cast<size_t>(WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                              bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr)));
   return bytes;
 }
 
@@ -79,8 +79,8 @@ std::wstring AlternateNameOf(const std::wstring& path) {
 
 // The bytes of the file the host opens for `line`; none when it opens none.
 std::optional<std::string> ReadThroughAnsi(const std::string& line) {
-  HANDLE file = CreateFileA(line.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(line.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes(4096, '\0');
   DWORD read = 0;
@@ -140,8 +140,10 @@ TEST(AnsiHost, OpensEveryLineOfATrackThatExists) {
   }
   library += "<key>99</key><dict><key>Location</key><string>file://server/share/Bj%C3%B6rk.mp3</string></dict>";
   entries += "<dict><key>Track ID</key><integer>99</integer></dict>";
-  library += "</dict><key>Playlists</key><array><dict><key>Name</key><string>All</string>"
-             "<key>Playlist Items</key><array>" + entries + "</array></dict></array></dict></plist>";
+  library +=
+      "</dict><key>Playlists</key><array><dict><key>Name</key><string>All</string>"
+      "<key>Playlist Items</key><array>" +
+      entries + "</array></dict></array></dict></plist>";
   fs::create_directory(music.path() / "iTunes");
   WriteWholeFile(music.path() / "iTunes" / "iTunes Music Library.xml", library);
 

@@ -1,7 +1,7 @@
 // What only the Windows build has: the Win32 platform seam, and imports where
 // Windows itself decides.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
@@ -140,9 +140,7 @@ TEST(OutputFile, FailsWhereAFolderIsInTheWayAndLeavesNothing) {
   EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"Rock.m3u"});
 }
 
-bool RunningUnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
+bool RunningUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 // A music folder holding the rock fixture, with an earlier Rock.m3u.
 class MusicWithAnEarlierRock {
@@ -206,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"Network", L"\\\\server\\share\\Music", L"\\\\?\\UNC\\server\\share\\Music"},
                     PathCase{"AlreadyExtended", L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},
                     PathCase{"AlreadyNetwork", L"\\\\?\\UNC\\server\\share", L"\\\\?\\UNC\\server\\share"},
-                    PathCase{"PastMaxPath", L"C:\\" + std::wstring(300, L'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
+                    PathCase{"PastMaxPath", L"C:\\" + std::wstring(300, L'x'),
+                             L"\\\\?\\C:\\" + std::wstring(300, L'x')},
                     PathCase{"Empty", L"", L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -368,11 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
     Units, SystemCp932,
     testing::Values(UnitCase{"Ascii", u'A', "A"}, UnitCase{"Nul", 0, std::string(1, '\0')},
                     UnitCase{"Hiragana", 0x3042, "\x82\xA0"}, UnitCase{"HalfwidthKatakana", 0xFF71, "\xB1"},
-                    UnitCase{"NecIbmExtension", 0x2170, "\xFA\x40"},
-                    UnitCase{"YenIsNoBackslash", 0x00A5, ""}, UnitCase{"WaveDashHasNoCode", 0x301C, ""},
-                    UnitCase{"LatinWithAccent", 0x00E9, ""}, UnitCase{"HighSurrogate", 0xD800, ""},
-                    UnitCase{"LowSurrogate", 0xDFFF, ""}, UnitCase{"SingleByte80", 0x0080, "\x80"},
-                    UnitCase{"SingleByteA0", 0xF8F0, "\xA0"}, UnitCase{"SingleByteFF", 0xF8F3, "\xFF"}),
+                    UnitCase{"NecIbmExtension", 0x2170, "\xFA\x40"}, UnitCase{"YenIsNoBackslash", 0x00A5, ""},
+                    UnitCase{"WaveDashHasNoCode", 0x301C, ""}, UnitCase{"LatinWithAccent", 0x00E9, ""},
+                    UnitCase{"HighSurrogate", 0xD800, ""}, UnitCase{"LowSurrogate", 0xDFFF, ""},
+                    UnitCase{"SingleByte80", 0x0080, "\x80"}, UnitCase{"SingleByteA0", 0xF8F0, "\xA0"},
+                    UnitCase{"SingleByteFF", 0xF8F3, "\xFF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

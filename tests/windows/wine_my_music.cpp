@@ -10,8 +10,10 @@
 
 int main(int argc, char** argv) {
   int csidl = CSIDL_MYMUSIC;
-  if (argc > 1 && std::strcmp(argv[1], "appdata") == 0) csidl = CSIDL_APPDATA;
-  else if (argc > 1 && std::strcmp(argv[1], "local-appdata") == 0) csidl = CSIDL_LOCAL_APPDATA;
+  if (argc > 1 && std::strcmp(argv[1], "appdata") == 0)
+    csidl = CSIDL_APPDATA;
+  else if (argc > 1 && std::strcmp(argv[1], "local-appdata") == 0)
+    csidl = CSIDL_LOCAL_APPDATA;
   else if (argc > 1) {
     std::fprintf(stderr, "wine_my_music: no folder '%s'\n", argv[1]);
     return 2;
