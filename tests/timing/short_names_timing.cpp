@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_url.h"
 #include "import.h"
 #include "temp_folder.h"
 #include "text/cp932.h"
@@ -20,24 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FileUrlOf(const std::string& utf8Path) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string url = "file://localhost/";
-  for (unsigned char byte : utf8Path) {
-    if (byte == '\\' || byte == '/') {
-      url += '/';
-    } else if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-               byte == ':' || byte == '.' || byte == '-' || byte == '_') {
-      url += static_cast<char>(byte);
-    } else {
-      url += '%';
-      url += kDigits[byte >> 4];
-      url += kDigits[byte & 0xF];
-    }
-  }
-  return url;
-}
 
 // Ten tracks an album, ten albums an artist; every artist, album and track
 // name holds a character code page 932 lacks.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_url.h"
 #include "import.h"
 #include "temp_folder.h"
 
@@ -89,24 +90,6 @@ std::optional<std::string> ReadThroughAnsi(const std::string& line) {
   if (!done) return std::nullopt;
   bytes.resize(read);
   return bytes;
-}
-
-std::string FileUrlOf(const std::string& utf8Path) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string url = "file://localhost/";
-  for (unsigned char byte : utf8Path) {
-    if (byte == '\\') {
-      url += '/';
-    } else if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-               byte == ':' || byte == '.' || byte == '-' || byte == '_') {
-      url += static_cast<char>(byte);
-    } else {
-      url += '%';
-      url += kDigits[byte >> 4];
-      url += kDigits[byte & 0xF];
-    }
-  }
-  return url;
 }
 
 std::vector<std::string> LinesOf(const std::string& playlist) {
