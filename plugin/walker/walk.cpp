@@ -149,6 +149,24 @@ constexpr bool RowsAreInNodeOrder() {
 }
 static_assert(RowsAreInNodeOrder(), "kNodes[n - 1] is the row of node n");
 
+constexpr std::string_view kElementNames[] = {"", "plist", "dict", "key", "string", "integer", "array"};
+static_assert(std::size(kElementNames) == static_cast<size_t>(Element::kCount));
+
+// Each row's path, what a reader of the table goes by, is its parent's path
+// and its own element: the rows say the same as the tree they make.
+constexpr bool PathsFollowTheTree() {
+  for (const NodeRow& row : kNodes) {
+    const std::string_view parent = row.parent == Node::Document ? std::string_view()
+                                                                 : kNodes[static_cast<size_t>(row.parent) - 1].path;
+    const std::string_view name = kElementNames[static_cast<size_t>(row.element)];
+    if (row.path.size() != parent.size() + name.size() + 1 || row.path.substr(0, parent.size()) != parent ||
+        row.path.substr(parent.size(), name.size()) != name || row.path.back() != '/')
+      return false;
+  }
+  return true;
+}
+static_assert(PathsFollowTheTree(), "a row's path is its parent's path, its element and \"/\"");
+
 constexpr size_t DepthOf(Node node) {
   size_t depth = 0;
   for (; node != Node::Document; node = kNodes[static_cast<size_t>(node) - 1].parent) ++depth;
@@ -205,11 +223,6 @@ void UpdateTextWanted(Walk& walk) {
 }
 
 }  // namespace
-
-std::string_view PathOf(Node node) {
-  const NodeRow* row = RowOf(node);
-  return row ? row->path : std::string_view();
-}
 
 void Walk::Attach(xml::XmlParser& target) {
   target.startElement = OnStartElement;

@@ -39,9 +39,6 @@ enum class Node : uint8_t {
   ItemInteger,     // plist/dict/array/dict/array/dict/integer/
 };
 
-// The path of `node`, e.g. "plist/dict/dict/dict/string/".
-std::string_view PathOf(Node node);
-
 // A playlist met before the track section ended: its entries are kept as
 // track IDs, 4 bytes each, and it is written when the document ends.
 struct HeldPlaylist {
