@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::string_view kLocalhost = "file://localhost/";
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) { return p == AsciiLower(t); });
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool StartsWithDrive(std::string_view path) { return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':'; }
@@ -38,7 +31,7 @@ bool HasOtherScheme(std::string_view url) {
 // leaves in `url` the path that follows it.
 std::string_view SplitHost(std::string_view& url) {
   url.remove_prefix(std::string_view("file://").size());
-  if (StartsWithIgnoringCase(url, "localhost/")) {
+  if (text::StartsWithIgnoringAsciiCase(url, "localhost/")) {
     url.remove_prefix(std::string_view("localhost/").size());
     if (!url.empty() && url.front() == '/') {
       url.remove_prefix(1);
@@ -113,7 +106,7 @@ std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp93
 
 NormalisedLocation NormaliseLocation(std::string_view url) {
   url = text::UpToNul(url);
-  const bool isFileUrl = StartsWithIgnoringCase(url, "file://");
+  const bool isFileUrl = text::StartsWithIgnoringAsciiCase(url, "file://");
   if (!isFileUrl && HasOtherScheme(url)) return {std::string(url), true};
 
   std::string path(isFileUrl ? SplitHost(url) : std::string_view());

@@ -15,8 +15,6 @@ bool IsForbiddenInFileName(char c) {
   return static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // COM and LPT take a digit 1 to 9, or a superscript ¹ ² ³, which Windows
 // counts as digits here.
 bool IsPortNumber(std::string_view number) {
@@ -29,7 +27,8 @@ bool IsPortNumber(std::string_view number) {
 bool IsWindowsDeviceName(std::string_view utf8Name) {
   std::string stem(utf8Name.substr(0, utf8Name.find('.')));
   stem.erase(stem.find_last_not_of(" .") + 1);
-  std::transform(stem.begin(), stem.end(), stem.begin(), AsciiUpper);
+  // In any letter case, as Windows compares names.
+  stem = text::NameUpperCase(stem);
   if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
     return true;
   const std::string_view port(stem);

@@ -154,12 +154,6 @@ ReferenceScan ScanReference(std::string_view text, bool inputEnded) {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The value of the encoding pseudo-attribute of an XML declaration, if it has one.
 std::optional<std::string_view> DeclaredEncoding(std::string_view declaration) {
   size_t at = declaration.find("encoding");
@@ -198,7 +192,7 @@ Encoding EncodingOfHead(std::string_view head, bool inputEnded) {
   const size_t end = head.find("?>");
   if (end == std::string_view::npos && mayGrow) return Encoding::NotYetKnown;
   const std::optional<std::string_view> encoding = DeclaredEncoding(head.substr(0, end));
-  return encoding && !EqualsIgnoringAsciiCase(*encoding, "UTF-8") ? Encoding::Other : Encoding::Utf8;
+  return encoding && !text::EqualsIgnoringAsciiCase(*encoding, "UTF-8") ? Encoding::Other : Encoding::Utf8;
 }
 
 }  // namespace
