@@ -55,6 +55,9 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kDefaultPairs = 5;
 constexpr double kCpuTarget = 1.25;  // import over the floor, process CPU time
 constexpr double kWallTarget = 1.4;  // import over the floor, wall time
+// The time per track of the largest library of colliding track IDs over
+// that of the smallest.
+constexpr double kCollidingPerTrackTarget = 1.25;
 
 bool AnyFailure = false;
 
@@ -67,10 +70,12 @@ void Fail(const std::string& what) {
 
 struct Expected {
   std::string shape;
+  std::string trackIds;  // "sequential" or "colliding"
   int64_t bytes = -1;
   int64_t tracks = -1;
   int64_t playlists = -1;  // the master one included; each has its own file
   int64_t entries = -1;
+  int64_t emptyLines = -1;  // entries of tracks without a location
   int64_t locationBytes = -1;
 };
 
@@ -86,8 +91,10 @@ bool ReadExpected(const std::string& path, Expected* expected) {
     return *end == '\0' && *target >= 0;
   };
   expected->shape = values["shape"];
-  return !expected->shape.empty() && count("bytes", &expected->bytes) && count("tracks", &expected->tracks) &&
-         count("playlists", &expected->playlists) && count("entries", &expected->entries) &&
+  expected->trackIds = values["track_ids"];
+  return !expected->shape.empty() && !expected->trackIds.empty() && count("bytes", &expected->bytes) &&
+         count("tracks", &expected->tracks) && count("playlists", &expected->playlists) &&
+         count("entries", &expected->entries) && count("empty_lines", &expected->emptyLines) &&
          count("location_bytes", &expected->locationBytes);
 }
 
@@ -166,6 +173,13 @@ bool CheckOutcome(const ImportOutcome& outcome, const Library& library) {
 
 bool ImportChecked(const Library& library) { return CheckOutcome(Import(library.music->Root().string()), library); }
 
+// The shape, and the kind of its track IDs unless sequential: libraries of
+// one family differ only in size.
+std::string Family(const Library& library) {
+  const Expected& expected = library.expected;
+  return expected.trackIds == "sequential" ? expected.shape : expected.shape + "-" + expected.trackIds;
+}
+
 bool IsPlaylistFile(const fs::directory_entry& entry) { return entry.path().extension() == ".m3u"; }
 
 int64_t CountPlaylistFiles(const fs::path& folder) {
@@ -182,18 +196,23 @@ bool CheckPlaylistFiles(int64_t files, const Library& library) {
   return false;
 }
 
-// Each entry is one line of one file.
+// Each entry is one line of one file, empty only for a track without a
+// location.
 bool CheckPlaylistLines(const fs::path& folder, const Library& library) {
-  int64_t lines = 0;
+  int64_t lines = 0, emptyLines = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (!IsPlaylistFile(entry)) continue;
     std::ifstream file(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+    for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      ++lines;
+      emptyLines += end == start;
+    }
   }
-  if (lines == library.expected.entries) return true;
-  Fail("the playlists of " + library.path + " hold " + std::to_string(lines) + " lines, not " +
-       std::to_string(library.expected.entries));
+  const Expected& expected = library.expected;
+  if (lines == expected.entries && emptyLines == expected.emptyLines) return true;
+  Fail("the playlists of " + library.path + " hold " + std::to_string(lines) + " lines, " + std::to_string(emptyLines) +
+       " of them empty, not " + std::to_string(expected.entries) + " and " + std::to_string(expected.emptyLines));
   return false;
 }
 
@@ -536,11 +555,13 @@ std::vector<std::string> SummaryCells(const Library& library, const SummaryRepor
   };
 }
 
-// For each shape, from its library of fewest tracks to that of most.
+// For each family, from its library of fewest tracks to that of most. The
+// colliding IDs are held to their time per track as well: no ID set may
+// make the track table slower as the library grows.
 void PrintGrowth(const std::vector<Library>& libraries, const SummaryReporter& reporter) {
   std::map<std::string, std::pair<const Library*, const Library*>> extremes;
   for (const Library& library : libraries) {
-    auto [found, added] = extremes.try_emplace(library.expected.shape, &library, &library);
+    auto [found, added] = extremes.try_emplace(Family(library), &library, &library);
     auto& [small, large] = found->second;
     if (library.expected.tracks < small->expected.tracks) small = &library;
     if (library.expected.tracks > large->expected.tracks) large = &library;
@@ -560,6 +581,13 @@ void PrintGrowth(const std::vector<Library>& libraries, const SummaryReporter& r
     const double smallCpu = Median(small->pairs.importCpu), largeCpu = Median(large->pairs.importCpu);
     if (smallCpu > 0 && largeCpu > 0)
       std::printf("  the pairs' first imports, median CPU time: x%s\n", Fixed(largeCpu / smallCpu, 2).c_str());
+    if (small->expected.trackIds != "colliding") continue;
+    const double perTrack = time / tracks;
+    std::printf("  time per track: %s us -> %s us, x%s (target <= x%s): %s\n",
+                Fixed(smallSeconds * 1e6 / static_cast<double>(small->expected.tracks), 2).c_str(),
+                Fixed(largeSeconds * 1e6 / static_cast<double>(large->expected.tracks), 2).c_str(),
+                Fixed(perTrack, 2).c_str(), Fixed(kCollidingPerTrackTarget, 2).c_str(),
+                Verdict(perTrack <= kCollidingPerTrackTarget).c_str());
   }
 }
 
@@ -622,7 +650,7 @@ bool Prepare(Library& library) {
     Fail(library.path + " is not the library " + library.path + ".expected describes");
     return false;
   }
-  library.label = library.expected.shape + "-" + std::to_string(library.expected.tracks);
+  library.label = Family(library) + "-" + std::to_string(library.expected.tracks);
   library.music = std::make_unique<MusicFolder>(library.path);
   if (!library.music->ok()) {
     Fail("cannot make a music folder beside " + library.path);

@@ -9,15 +9,22 @@
 //          playlists of 15 x N / P entries on average, so that all playlists,
 //          the master one included, hold about 16 entries per track.
 //
-//   make_library --tracks N --playlists P [--seed S] [--shape full|short] OUTPUT
+//   make_library --tracks N --playlists P [--seed S] [--shape full|short]
+//                [--track-ids sequential|colliding] OUTPUT
+//
+// Track IDs are sequential by default: rising from 1000 with small gaps, as
+// iTunes gives them. "colliding" takes IDs far beyond any dense range whose
+// first hash in the track table's sparse part (walker::SeededTrackIdHash)
+// shares its top 13 bits: the worst a library can do to that table.
 //
 // P counts the playlists besides the master "Library" one (which holds every
 // track). The same arguments always give the same bytes: the generator has
 // its own random numbers and never looks at the clock or the locale.
 //
 // Beside OUTPUT it writes OUTPUT.expected, what the library holds as
-// "key value" lines (shape, bytes, tracks, playlists with the master one,
-// entries, location_bytes), so that the benchmark can check an import against
+// "key value" lines (shape, track_ids, bytes, tracks, playlists with the
+// master one, entries, empty_lines: the entries of tracks without a
+// location, location_bytes), so that the benchmark can check an import against
 // them without parsing the library itself.
 #include <algorithm>
 #include <cerrno>
@@ -27,7 +34,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "walker/sparse_id_table.h"
 
 namespace {
 
@@ -300,7 +310,9 @@ struct Totals {
   int64_t tracks = 0;
   int64_t playlists = 0;      // the master one included
   int64_t entries = 0;        // of all playlists
+  int64_t emptyLines = 0;     // entries of tracks without a Location
   int64_t locationBytes = 0;  // of every Location's text, references resolved
+  std::unordered_set<int> withoutLocation;
 };
 
 class Writer {
@@ -353,9 +365,23 @@ constexpr const char* kTrackIndent = "\t\t\t";
 // IDs grow with gaps, as in a library tracks were removed from.
 int NextTrackId(Random& random, int id) { return id + (random.OneIn(20) ? random.Between(3, 40) : 2); }
 
+// `count` IDs from 2^28 up whose first sparse-table hash has its top 13 bits
+// 0: at every size the table grows through they all fall on a few slots
+// side by side, one run as long as the library.
+std::vector<int> CollidingTrackIds(int count) {
+  std::vector<int> ids;
+  ids.reserve(static_cast<size_t>(count));
+  for (int64_t id = 1 << 28; static_cast<int>(ids.size()) < count && id < (int64_t{1} << 31) - 1000; ++id) {
+    if (walker::SeededTrackIdHash(static_cast<int32_t>(id), 0) >> 51 == 0) ids.push_back(static_cast<int>(id));
+  }
+  return ids;
+}
+
 // Writes the tracks an album at a time and returns their IDs. `media` is
 // the library's own iTunes Media folder, unescaped.
-std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, const std::string& media, Totals& totals) {
+// `chosenIds`, when not empty, are the IDs to give.
+std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, const std::vector<int>& chosenIds,
+                             const std::string& media, Totals& totals) {
   std::vector<int> tracks;
   tracks.reserve(static_cast<size_t>(trackCount));
   std::string& out = writer.Buffer();
@@ -385,9 +411,10 @@ std::vector<int> WriteTracks(Writer& writer, Random& random, int trackCount, con
       const std::string directory = PathComponent(artist) + "/" + PathComponent(albumName) + "/";
       for (int disc = 1; disc <= discs; ++disc) {
         for (int number = 1; number <= perDisc && static_cast<int>(tracks.size()) < trackCount; ++number) {
-          const int id = nextId;
+          const int id = chosenIds.empty() ? nextId : chosenIds[tracks.size()];
           nextId = NextTrackId(random, nextId);
           const bool stream = random.OneIn(500);  // no file behind it
+          if (stream) totals.withoutLocation.insert(id);
           tracks.push_back(id);
           const std::string title = WordsOf(random, random.Between(1, 4));
 
@@ -452,14 +479,15 @@ std::string ShortName(Random& random) {
 
 // The short shape's tracks: four keys each, a short ASCII location whose only
 // escapes are the spaces of some names. Returns their IDs.
-std::vector<int> WriteShortTracks(Writer& writer, Random& random, int trackCount, Totals& totals) {
+std::vector<int> WriteShortTracks(Writer& writer, Random& random, int trackCount, const std::vector<int>& chosenIds,
+                                  Totals& totals) {
   constexpr int kAlbumTracks = 12, kArtistAlbums = 3;
   std::vector<int> tracks;
   tracks.reserve(static_cast<size_t>(trackCount));
   std::string& out = writer.Buffer();
   int nextId = 1000;
   for (int index = 0; index < trackCount; ++index) {
-    const int id = nextId;
+    const int id = chosenIds.empty() ? nextId : chosenIds[static_cast<size_t>(index)];
     nextId = NextTrackId(random, nextId);
     tracks.push_back(id);
     const std::string name = ShortName(random);
@@ -485,6 +513,7 @@ void WriteItems(std::string& out, const std::vector<int>& ids, Totals& totals) {
   Key(out, "\t\t\t", "Playlist Items");
   out += "\n\t\t\t<array>\n";
   for (int id : ids) {
+    totals.emptyLines += static_cast<int64_t>(totals.withoutLocation.count(id));
     out += "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>";
     out += std::to_string(id);
     out += "</integer>\n\t\t\t\t</dict>\n";
@@ -610,9 +639,10 @@ bool WriteShortPlaylists(Writer& writer, Random& random, const std::vector<int>&
 }
 
 enum class Shape { Full, Short };
+enum class TrackIds { Sequential, Colliding };
 
-bool WriteLibrary(FILE* file, Shape shape, int trackCount, int playlistCount, uint64_t seed, Totals& totals,
-                  int64_t* bytes) {
+bool WriteLibrary(FILE* file, Shape shape, TrackIds trackIds, int trackCount, int playlistCount, uint64_t seed,
+                  Totals& totals, int64_t* bytes) {
   Random random(seed);
   Writer writer(file);
   std::string& out = writer.Buffer();
@@ -635,8 +665,12 @@ bool WriteLibrary(FILE* file, Shape shape, int trackCount, int playlistCount, ui
   String(out, indent, "Music Folder", mediaUrl);
   String(out, indent, "Library Persistent ID", PersistentId(random));
   out += "\t<key>Tracks</key>\n\t<dict>\n";
-  const std::vector<int> tracks = shape == Shape::Full ? WriteTracks(writer, random, trackCount, media, totals)
-                                                       : WriteShortTracks(writer, random, trackCount, totals);
+  const std::vector<int> chosenIds = trackIds == TrackIds::Colliding ? CollidingTrackIds(trackCount)
+                                                                     : std::vector<int>();
+  if (trackIds == TrackIds::Colliding && static_cast<int>(chosenIds.size()) != trackCount) return false;
+  const std::vector<int> tracks = shape == Shape::Full
+                                      ? WriteTracks(writer, random, trackCount, chosenIds, media, totals)
+                                      : WriteShortTracks(writer, random, trackCount, chosenIds, totals);
   if (static_cast<int>(tracks.size()) != trackCount) return false;
   out += "\t</dict>\n";
   const bool playlistsWritten = shape == Shape::Full
@@ -649,14 +683,15 @@ bool WriteLibrary(FILE* file, Shape shape, int trackCount, int playlistCount, ui
   return drained;
 }
 
-bool WriteExpected(const std::string& path, Shape shape, const Totals& totals, int64_t bytes) {
+bool WriteExpected(const std::string& path, Shape shape, TrackIds trackIds, const Totals& totals, int64_t bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   const int printed = std::fprintf(file,
-                                   "shape %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
-                                   "\nentries %" PRId64 "\nlocation_bytes %" PRId64 "\n",
-                                   shape == Shape::Full ? "full" : "short", bytes, totals.tracks, totals.playlists,
-                                   totals.entries, totals.locationBytes);
+                                   "shape %s\ntrack_ids %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
+                                   "\nentries %" PRId64 "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
+                                   shape == Shape::Full ? "full" : "short",
+                                   trackIds == TrackIds::Colliding ? "colliding" : "sequential", bytes, totals.tracks,
+                                   totals.playlists, totals.entries, totals.emptyLines, totals.locationBytes);
   return std::fclose(file) == 0 && printed > 0;
 }
 
@@ -670,7 +705,9 @@ bool ParseCount(const char* text, long long low, long long high, long long* valu
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short] OUTPUT\n");
+  std::fprintf(stderr,
+               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short]\n"
+               "                    [--track-ids sequential|colliding] OUTPUT\n");
   return 2;
 }
 
@@ -679,6 +716,7 @@ int Usage() {
 int main(int argc, char** argv) {
   long long tracks = -1, playlists = -1, seed = 1;
   Shape shape = Shape::Full;
+  TrackIds trackIds = TrackIds::Sequential;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -693,6 +731,10 @@ int main(int argc, char** argv) {
       const std::string_view name = i + 1 < argc ? argv[++i] : "";
       if (name != "full" && name != "short") return Usage();
       shape = name == "full" ? Shape::Full : Shape::Short;
+    } else if (arg == "--track-ids") {
+      const std::string_view name = i + 1 < argc ? argv[++i] : "";
+      if (name != "sequential" && name != "colliding") return Usage();
+      trackIds = name == "sequential" ? TrackIds::Sequential : TrackIds::Colliding;
     } else if (!output && !arg.empty() && arg[0] != '-') {
       output = argv[i];
     } else {
@@ -709,9 +751,9 @@ int main(int argc, char** argv) {
   }
   Totals totals;
   int64_t bytes = 0;
-  const bool written = WriteLibrary(file, shape, static_cast<int>(tracks), static_cast<int>(playlists),
+  const bool written = WriteLibrary(file, shape, trackIds, static_cast<int>(tracks), static_cast<int>(playlists),
                                     static_cast<uint64_t>(seed), totals, &bytes);
-  if (std::fclose(file) != 0 || !written || !WriteExpected(expected, shape, totals, bytes)) {
+  if (std::fclose(file) != 0 || !written || !WriteExpected(expected, shape, trackIds, totals, bytes)) {
     std::fprintf(stderr, "make_library: writing %s failed\n", output);
     std::remove(output);
     std::remove(expected.c_str());
