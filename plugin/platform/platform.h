@@ -43,9 +43,10 @@ std::string JoinPath(const std::string& folder, std::string_view name);
 // A modal warning owned by `hostWindow`.
 void ShowWarning(void* hostWindow, std::string_view utf8Text);
 
-// The code page 932 bytes the system gives for one UTF-16 unit, converting
-// strictly (no best-fit near equivalents). Empty when the code page has no
-// representation. Slow: only used once, to build the conversion table.
+// The code page 932 bytes the system gives for one UTF-16 unit (never half a
+// surrogate pair), converting strictly (no best-fit near equivalents). Empty
+// when the code page has no representation. Slow: only used once, to build
+// the conversion table.
 std::string SystemCp932OfUnit(char16_t unit);
 
 // What one import has learnt of its drives, by letter: a library's tracks

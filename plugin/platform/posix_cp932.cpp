@@ -58,8 +58,6 @@ std::string WindowsOnlyCodeOf(char16_t unit) {
   }
 }
 
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 struct Cp932Converters {
   std::mutex lock;  // an iconv descriptor is not safe to share between threads
   Converter toCp932{"CP932", "UTF-16LE"};
@@ -69,7 +67,6 @@ struct Cp932Converters {
 }  // namespace
 
 std::string SystemCp932OfUnit(char16_t unit) {
-  if (IsSurrogate(unit)) return {};
   if (std::string extra = WindowsOnlyCodeOf(unit); !extra.empty()) return extra;
 
   static Cp932Converters converters;

@@ -10,13 +10,9 @@ namespace {
 
 constexpr UINT kCodePage = 932;
 
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 }  // namespace
 
 std::string SystemCp932OfUnit(char16_t unit) {
-  // Half a pair is no character; Windows would write the default character.
-  if (IsSurrogate(unit)) return {};
 
   const wchar_t wide = static_cast<wchar_t>(unit);
   char code[8];

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace text {
@@ -20,8 +21,6 @@ char16_t DecodeMultiByte(const unsigned char*& at, const unsigned char* end) {
   at += character.length;
   return character.codePoint > 0xFFFF ? kReplacement : static_cast<char16_t>(character.codePoint);
 }
-
-bool IsByteOrderMark(char16_t unit) { return unit == 0xFEFF || unit == 0xFFFE; }
 
 // The UTF-8 forms of U+FEFF and U+FFFE: the first decoded unit being either.
 bool StartsWithByteOrderMark(std::string_view utf8) {
@@ -45,7 +44,8 @@ uint16_t CodeOf(const std::string& bytes) {
 std::unique_ptr<Cp932Table> BuildTable(UnitEncoder systemEncoder) {
   auto table = std::make_unique<Cp932Table>();
   for (uint32_t unit = 0; unit < 0x10000; ++unit) {
-    table->code[unit] = CodeOf(systemEncoder(static_cast<char16_t>(unit)));
+    // Half a surrogate pair is no character: nothing to ask the system for.
+    table->code[unit] = IsSurrogate(unit) ? kNoCode : CodeOf(systemEncoder(static_cast<char16_t>(unit)));
   }
   return table;
 }
@@ -62,21 +62,6 @@ char* WriteCode(char* out, uint16_t code) {
 const Cp932Table& Cp932(UnitEncoder systemEncoder) {
   static const std::unique_ptr<Cp932Table> table = BuildTable(systemEncoder);
   return *table;
-}
-
-std::u16string DecodeUtf8(std::string_view utf8) { return Utf16UnitsOfUtf8(utf8); }
-
-std::string WideToCp932(std::u16string_view units, const Cp932Table& table) {
-  if (!units.empty() && IsByteOrderMark(units.front())) units.remove_prefix(1);
-  std::string bytes(units.size() * 2, '\0');
-  char* out = bytes.data();
-  for (char16_t unit : units) out = WriteCode(out, table.code[unit]);
-  bytes.resize(static_cast<size_t>(out - bytes.data()));
-  return bytes;
-}
-
-std::string Utf8ToCp932(std::string_view utf8, const Cp932Table& table) {
-  return WideToCp932(DecodeUtf8(UpToNul(utf8)), table);
 }
 
 size_t AppendUtf8AsCp932(std::string& out, std::string_view utf8, const Cp932Table& table) {

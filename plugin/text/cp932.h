@@ -28,22 +28,15 @@ using UnitEncoder = std::string (*)(char16_t unit);
 // calls); every later call returns that same table.
 const Cp932Table& Cp932(UnitEncoder systemEncoder);
 
-// UTF-8 to UTF-16 units. Each maximal invalid subpart and each character
-// beyond 16 bits gives one U+FFFD. Never reads past `utf8`.
-std::u16string DecodeUtf8(std::string_view utf8);
-
-// UTF-16 units to code page 932; a leading U+FEFF or U+FFFE is dropped.
-std::string WideToCp932(std::u16string_view units, const Cp932Table& table);
-
-// DecodeUtf8 then WideToCp932, stopping at the first NUL byte.
-std::string Utf8ToCp932(std::string_view utf8, const Cp932Table& table);
-
-// The same as appending Utf8ToCp932(utf8) to `out`, without intermediates:
-// this runs once for every playlist line. Returns how many characters had
-// no code and became a space.
+// Appends the code page 932 bytes of `utf8`, up to its first NUL: each
+// character looked up in `table` (a maximal invalid subpart or a character
+// beyond 16 bits is U+FFFD, which has no code), a leading byte-order mark
+// (U+FEFF or U+FFFE) dropped. This runs once for every playlist line, so it
+// decodes and looks up in one pass. Returns how many characters had no code
+// and became a space.
 size_t AppendUtf8AsCp932(std::string& out, std::string_view utf8, const Cp932Table& table);
 
-// `utf8` as Utf8ToCp932 would write it, but kept in UTF-8: each character
+// `utf8` as AppendUtf8AsCp932 would write it, but kept in UTF-8: each character
 // without a code becomes a space, a leading byte-order mark is dropped, and
 // the text stops at the first NUL. What remains maps one to one onto code
 // page 932, so a file name made of it means the same to every file system

@@ -35,12 +35,6 @@ size_t DecodeInto(const char* in, size_t size, char* out) {
 
 }  // namespace
 
-std::string PercentDecode(std::string_view location) {
-  std::string decoded(location);
-  PercentDecodeInPlace(decoded);
-  return decoded;
-}
-
 void PercentDecodeInPlace(std::string& location) {
   if (location.find('%') == std::string::npos) return;
   location.resize(DecodeInto(location.data(), location.size(), location.data()));

@@ -6,11 +6,9 @@
 
 namespace text {
 
-// "%" and two hexadecimal digits (either case) give that byte; a "%" without
-// two digits after it stays as it is; "+" is a literal plus, as in file URLs.
-std::string PercentDecode(std::string_view location);
-
-// The same, in place: the result is never longer than the input.
+// Decodes `location` in place, which never makes it longer: "%" and two
+// hexadecimal digits (either case) give that byte; a "%" without two digits
+// after it stays as it is; "+" is a literal plus, as in file URLs.
 void PercentDecodeInPlace(std::string& location);
 
 }  // namespace text

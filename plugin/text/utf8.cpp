@@ -44,15 +44,4 @@ std::string Utf8OfUtf16Le(std::string_view bytes) {
   return Utf8OfUtf16(units);
 }
 
-std::u16string Utf16UnitsOfUtf8(std::string_view utf8) {
-  std::u16string units;
-  units.reserve(utf8.size());
-  while (!utf8.empty()) {
-    const Utf8Character character = ReadUtf8(utf8);
-    units += character.codePoint > 0xFFFF ? char16_t{0xFFFD} : static_cast<char16_t>(character.codePoint);
-    utf8.remove_prefix(character.length);
-  }
-  return units;
-}
-
 }  // namespace text

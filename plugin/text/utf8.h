@@ -16,28 +16,6 @@ inline char32_t CombineSurrogates(char32_t high, char32_t low) {
   return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-// Letter case of ASCII only, as URL schemes, hosts and encoding names take it.
-inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t at = 0; at < a.size(); ++at) {
-    if (AsciiLower(a[at]) != AsciiLower(b[at])) return false;
-  }
-  return true;
-}
-
-inline bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
-// `text` up to its first NUL byte, as a C string would end there.
-inline std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 // One character read from the start of some UTF-8 bytes.
 struct Utf8Character {
   char32_t codePoint;  // kReplacementCharacter for an invalid subpart
@@ -103,10 +81,6 @@ std::string Utf8OfUtf16(std::u16string_view units);
 
 // UTF-16LE bytes to UTF-8; an odd count has no meaning and gives nothing.
 std::string Utf8OfUtf16Le(std::string_view bytes);
-
-// UTF-8 to UTF-16 units, one unit per character: each maximal invalid
-// subpart and each character beyond 16 bits gives one U+FFFD.
-std::u16string Utf16UnitsOfUtf8(std::string_view utf8);
 
 // Whether `bytes` are UTF-8 throughout: no invalid subpart, nothing cut off
 // (a U+FFFD written as such is valid).

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace xml {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "memory_input.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 #include "xml/input_recovery.h"
 

@@ -10,6 +10,7 @@
 #include "byte_text.h"
 #include "system_cp932.h"
 #include "text/cp932.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(Cp932Table, EveryUnitTheCodePageDecodesToHasACode) {
   }
   for (const std::string& code : codes) {
     const std::u16string units = decoder.Decode(code);
-    if (units.size() != 1 || IsSurrogate(units[0])) continue;
+    if (units.size() != 1 || text::IsSurrogate(units[0])) continue;
     EXPECT_TRUE(units[0] == 0x20 || table.code[units[0]] != 0x20)
         << Hex(code) << " decodes to U+" << std::hex << int{units[0]} << ", which has no code";
   }

@@ -35,8 +35,6 @@ inline std::string Utf8Of(char16_t unit) {
   return bytes;
 }
 
-inline bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 inline std::string BytesOfCode(uint16_t code) {
   if (code < 0x100) return std::string(1, static_cast<char>(code));
   return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "byte_text.h"
+#include "cp932_reference.h"
 #include "system_cp932.h"
 #include "text/percent_decode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ class Utf8ToCp932Cases : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Utf8ToCp932Cases, ConvertAsWindowsDoes) {
   const ExactBytes input(GetParam().utf8);
-  EXPECT_EQ(Hex(text::Utf8ToCp932(input.View(), SystemCp932())), Hex(GetParam().cp932));
+  EXPECT_EQ(Hex(PluginCp932(input.View(), SystemCp932())), Hex(GetParam().cp932));
 }
 
 TEST_P(Utf8ToCp932Cases, AppendGivesTheSameAfterWhatIsThere) {
@@ -97,9 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8ToCp932, PercentDecodedLocation) {
-  const std::string decoded = text::PercentDecode("C:\\a%20b%2Bc+d%e3%81%82.mp3");
-  EXPECT_EQ(Hex(text::Utf8ToCp932(decoded, SystemCp932())), Hex("C:\\a b+c+d\x82\xA0"
-                                                                ".mp3"));
+  std::string decoded = "C:\\a%20b%2Bc+d%e3%81%82.mp3";
+  text::PercentDecodeInPlace(decoded);
+  EXPECT_EQ(Hex(PluginCp932(decoded, SystemCp932())), Hex("C:\\a b+c+d\x82\xA0"
+                                                          ".mp3"));
 }
 
 // --- AppendUtf8AsCp932 against the two-step conversion ------------------
@@ -108,7 +111,7 @@ TEST(Utf8ToCp932, PercentDecodedLocation) {
 std::string EveryBmpCharacter() {
   std::string utf8;
   for (uint32_t unit = 1; unit < 0x10000; ++unit) {
-    if (!IsSurrogate(unit)) utf8 += Utf8Of(static_cast<char16_t>(unit));
+    if (!text::IsSurrogate(unit)) utf8 += Utf8Of(static_cast<char16_t>(unit));
   }
   return utf8;
 }
@@ -117,8 +120,7 @@ TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryBmpCharacter) {
   const std::string utf8 = EveryBmpCharacter();
   std::string appended = "x";
   text::AppendUtf8AsCp932(appended, utf8, SystemCp932());
-  EXPECT_TRUE(appended == "x" + text::Utf8ToCp932(utf8, SystemCp932()));
-  EXPECT_TRUE(text::Utf8ToCp932(utf8, SystemCp932()) == text::WideToCp932(text::DecodeUtf8(utf8), SystemCp932()));
+  EXPECT_TRUE(appended == "x" + Utf8ToCp932(utf8, SystemCp932()));
 }
 
 // Cut at every length, so that every sequence is also seen broken off.
@@ -139,13 +141,12 @@ TEST(AppendUtf8AsCp932, AgreesWithTheTwoStepsOnEveryPrefix) {
       const ExactBytes part(std::string_view(input).substr(0, length));
       std::string appended = "kept";
       text::AppendUtf8AsCp932(appended, part.View(), SystemCp932());
-      EXPECT_EQ(Hex(appended), Hex("kept" + text::Utf8ToCp932(part.View(), SystemCp932())))
-          << "input " << Hex(part.View());
+      EXPECT_EQ(Hex(appended), Hex("kept" + Utf8ToCp932(part.View(), SystemCp932()))) << "input " << Hex(part.View());
     }
   }
 }
 
-// --- DecodeUtf8 ---------------------------------------------------------
+// --- UTF-8 read character by character, as the conversion reads it -------
 
 struct DecodeCase {
   const char* name;
@@ -159,7 +160,7 @@ class DecodeUtf8Cases : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeUtf8Cases, GiveTheseUnits) {
   const ExactBytes input(GetParam().utf8);
-  EXPECT_EQ(UnitsHex(text::DecodeUtf8(input.View())), UnitsHex(GetParam().units));
+  EXPECT_EQ(UnitsHex(Utf16UnitsOf(input.View())), UnitsHex(GetParam().units));
 }
 
 constexpr char16_t kFffd = 0xFFFD;
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeUtf8, StopsAtTheEndOfTheView) {
   const std::string whole = "\xE3\x81\x82";
-  EXPECT_EQ(UnitsHex(text::DecodeUtf8(std::string_view(whole).substr(0, 2))), "FFFD");
+  EXPECT_EQ(UnitsHex(Utf16UnitsOf(std::string_view(whole).substr(0, 2))), "FFFD");
 }
 
 // --- WideToCp932 --------------------------------------------------------
@@ -231,7 +232,7 @@ void PrintTo(const WideCase& testCase, std::ostream* out) { *out << testCase.nam
 class WideToCp932Cases : public testing::TestWithParam<WideCase> {};
 
 TEST_P(WideToCp932Cases, Convert) {
-  EXPECT_EQ(Hex(text::WideToCp932(GetParam().units, SystemCp932())), Hex(GetParam().cp932));
+  EXPECT_EQ(Hex(WideToCp932(GetParam().units, SystemCp932())), Hex(GetParam().cp932));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WideToCp932Cases,
@@ -250,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WideToCp932Cases,
 
 // --- Kept in UTF-8 within code page 932 ----------------------------------
 
-// Every character is kept or becomes the one space Utf8ToCp932 writes for
+// Every character is kept or becomes the one space the conversion writes for
 // it, so a name made of the result converts to the same bytes.
 TEST(Utf8WithinCp932, KeepsExactlyWhatTheCodePageHolds) {
   const std::string utf8 = EveryBmpCharacter() + "\xF0\x9F\x98\x80\xC0\xAF";
   size_t replaced = 0;
   const std::string kept = text::Utf8WithinCp932(utf8, SystemCp932(), &replaced);
-  EXPECT_TRUE(text::Utf8ToCp932(kept, SystemCp932()) == text::Utf8ToCp932(utf8, SystemCp932()));
+  EXPECT_TRUE(PluginCp932(kept, SystemCp932()) == PluginCp932(utf8, SystemCp932()));
   std::string appended;
   EXPECT_EQ(text::AppendUtf8AsCp932(appended, utf8, SystemCp932()), replaced);
   EXPECT_GT(replaced, 40000u);

@@ -21,7 +21,9 @@ class PercentDecodeCases : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(PercentDecodeCases, Decode) {
   const ExactBytes input(GetParam().location);
-  EXPECT_EQ(text::PercentDecode(input.View()), GetParam().decoded);
+  std::string decoded(input.View());
+  text::PercentDecodeInPlace(decoded);
+  EXPECT_EQ(decoded, GetParam().decoded);
 }
 
 TEST_P(PercentDecodeCases, DecodeInPlaceWithinTheSameBuffer) {

@@ -59,11 +59,6 @@ TEST(Utf8Test, JoinsSurrogatePairsAndReplacesLoneHalves) {
   EXPECT_EQ(text::Utf8OfUtf16Le("C\0:"s), "");
 }
 
-TEST(Utf8Test, UnitsOfUtf8AreOnePerCharacter) {
-  EXPECT_EQ(text::Utf16UnitsOfUtf8("a\xE3\x81\x82\xF0\x9F\x98\x8E\x80"),
-            (std::u16string{u'a', 0x3042, 0xFFFD, 0xFFFD}));
-}
-
 TEST(Utf8Test, IsValidWithoutAnInvalidSubpartOrACutSequence) {
   EXPECT_TRUE(text::IsValidUtf8(""));
   // A U+FFFD written as such is a character like any other.

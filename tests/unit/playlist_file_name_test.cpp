@@ -1,83 +1,16 @@
-// The walker's rules for the values it reads: track IDs, locations and
-// playlist file names.
+// Playlist file names: safe in their folder, never a device, never two alike
+// in one import.
+#include "m3u/playlist_file_name.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "cp932_reference.h"
 #include "system_cp932.h"
-#include "walker/integer_value.h"
-#include "walker/location.h"
-#include "walker/playlist_file_name.h"
 
 namespace {
-
-struct IntegerCase {
-  std::string text;
-  int32_t expected;
-};
-
-void PrintTo(const IntegerCase& testCase, std::ostream* out) { *out << testing::PrintToString(testCase.text); }
-
-class IntegerValueOf : public testing::TestWithParam<IntegerCase> {};
-
-TEST_P(IntegerValueOf, ReadsLikeAtoiWithoutOverflow) {
-  EXPECT_EQ(walker::IntegerValue(GetParam().text), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, IntegerValueOf,
-                         testing::Values(IntegerCase{"91", 91}, IntegerCase{"  \t\n-17x", -17}, IntegerCase{"+5", 5},
-                                         IntegerCase{"", 0}, IntegerCase{"abc", 0}, IntegerCase{"- 3", 0},
-                                         IntegerCase{"12 34", 12}, IntegerCase{"2147483647", 2147483647},
-                                         IntegerCase{"2147483648", INT32_MAX}, IntegerCase{"-2147483648", INT32_MIN},
-                                         IntegerCase{"-99999999999999999999", INT32_MIN},
-                                         IntegerCase{"99999999999999999999", INT32_MAX},
-                                         IntegerCase{std::string("7\0"
-                                                                 "8",
-                                                                 3),
-                                                     7}));
-
-struct LocationCase {
-  const char* url;
-  const char* expected;
-  bool isUrl = false;  // kept as it stands, never percent-decoded
-};
-
-void PrintTo(const LocationCase& testCase, std::ostream* out) { *out << testCase.url; }
-
-class LocationOf : public testing::TestWithParam<LocationCase> {};
-
-TEST_P(LocationOf, IsAWindowsPathWithEscapesKept) {
-  const walker::NormalisedLocation location = walker::NormaliseLocation(GetParam().url);
-  EXPECT_EQ(location.text, GetParam().expected);
-  EXPECT_EQ(location.isUrl, GetParam().isUrl);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LocationOf,
-    testing::Values(
-        LocationCase{"file://localhost/C:/Music/a%20b.mp3", "C:\\Music\\a%20b.mp3"},
-        LocationCase{"file:///C:/Music/a.mp3", "C:\\Music\\a.mp3"},
-        LocationCase{"file://localhost//server/share/a.mp3", "\\\\server\\share\\a.mp3"},
-        LocationCase{"file://server/share/a.mp3", "\\\\server\\share\\a.mp3"},
-        LocationCase{"C:/x/file://localhost/y", "C:\\x\\y"},
-        LocationCase{"file://localhost/file://localhost/C:/a", "C:\\a"}, LocationCase{"FILE://LOCALHOST/C:/a", "C:\\a"},
-        LocationCase{"File://localhost/C:/a.mp3", "C:\\a.mp3"}, LocationCase{"file://C:/a.mp3", "C:\\a.mp3"},
-        LocationCase{"file:///Users/taro/a.mp3", "\\Users\\taro\\a.mp3"}, LocationCase{"D:/x+y.mp3", "D:\\x+y.mp3"},
-        LocationCase{"http://example.com/a.mp3", "http://example.com/a.mp3", true},
-        LocationCase{"HTTPS://radio.example/live%20a.mp3", "HTTPS://radio.example/live%20a.mp3", true},
-        LocationCase{"rtsp+tcp://x/y", "rtsp+tcp://x/y", true}, LocationCase{"file://localhost/", ""},
-        LocationCase{"", ""}));
-
-TEST(TrackLine, DecodesAndConvertsPathsButKeepsUrlsAsTheyStand) {
-  size_t replaced = 0;
-  EXPECT_EQ(walker::TrackLine("file://localhost/C:/a%20b%E3%81%82.mp3", SystemCp932(), &replaced),
-            "C:\\a b\x82\xA0.mp3");
-  EXPECT_EQ(walker::TrackLine("http://radio.example/a%20b.mp3", SystemCp932(), &replaced),
-            "http://radio.example/a%20b.mp3");
-  EXPECT_EQ(walker::TrackLine("file:///C:/%C3%A9.mp3", SystemCp932(), &replaced), "C:\\ .mp3");
-  EXPECT_EQ(replaced, 1u);
-}
 
 struct FileNameCase {
   const char* name;
@@ -93,7 +26,7 @@ class FileNameOf : public testing::TestWithParam<FileNameCase> {};
 // The name is UTF-8 that maps one to one onto code page 932; its code page
 // 932 form is what a host sees.
 TEST_P(FileNameOf, StaysAPlainFileInItsFolder) {
-  const std::string name = walker::PlaylistFileName(GetParam().name, SystemCp932());
+  const std::string name = m3u::PlaylistFileName(GetParam().name, SystemCp932());
   EXPECT_EQ(text::Utf8WithinCp932(name, SystemCp932()), name);
   EXPECT_EQ(text::Utf8ToCp932(name, SystemCp932()), GetParam().expected);
 }
@@ -134,7 +67,7 @@ void PrintTo(const DeviceCase& testCase, std::ostream* out) {
 class DeviceName : public testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceName, IsWhatWindowsOpensAsADevice) {
-  EXPECT_EQ(walker::IsWindowsDeviceName(GetParam().name), GetParam().device);
+  EXPECT_EQ(m3u::IsWindowsDeviceName(GetParam().name), GetParam().device);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +96,7 @@ void PrintTo(const NamesCase& testCase, std::ostream* out) { *out << testCase.ti
 class FileNamesInOneImport : public testing::TestWithParam<NamesCase> {};
 
 TEST_P(FileNamesInOneImport, NeverMeetAsWindowsComparesNames) {
-  walker::PlaylistFileNames names;
+  m3u::PlaylistFileNames names;
   std::vector<std::string> taken;
   for (const std::string& fileName : GetParam().fileNames) taken.push_back(names.Take(fileName));
   EXPECT_EQ(taken, GetParam().taken);

@@ -1,0 +1,31 @@
+// Byte strings, and the letter case of ASCII: what needs no decoding.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace text {
+
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Letter case of ASCII only, as URL schemes, hosts and encoding names take it.
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t at = 0; at < a.size(); ++at) {
+    if (AsciiLower(a[at]) != AsciiLower(b[at])) return false;
+  }
+  return true;
+}
+
+inline bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+// `text` up to its first NUL byte, as a C string would end there.
+inline std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+}  // namespace text
