@@ -158,7 +158,7 @@ struct Library {
 // written, every entry.
 bool CheckOutcome(const ImportOutcome& outcome, const Library& library) {
   const Expected& expected = library.expected;
-  const walker::PlaylistCounts& counts = outcome.playlists;
+  const m3u::PlaylistCounts& counts = outcome.playlists;
   std::string problems;
   for (Message message : outcome.messages) problems += " warning \"" + std::string(MessageText(message)) + "\";";
   if (counts.written != static_cast<size_t>(expected.playlists) || counts.failed != 0)
@@ -171,7 +171,18 @@ bool CheckOutcome(const ImportOutcome& outcome, const Library& library) {
   return false;
 }
 
-bool ImportChecked(const Library& library) { return CheckOutcome(Import(library.music->Root().string()), library); }
+// An import of the library's music folder, as RunImport makes one, without
+// iTunes' preferences.
+ImportOutcome ImportLibrary(const Library& library) {
+  return Import({library.music->Root().string(),
+                 {},
+                 library::SystemFileQueries(),
+                 platform::SystemOutputFiles(),
+                 text::Cp932(platform::SystemCp932OfUnit),
+                 SystemShortPaths()});
+}
+
+bool ImportChecked(const Library& library) { return CheckOutcome(ImportLibrary(library), library); }
 
 // The shape, and the kind of its track IDs unless sequential: libraries of
 // one family differ only in size.
@@ -255,7 +266,7 @@ MemoryResult MeasureImport(const Library& library) {
     std::ofstream clearRefs("/proc/self/clear_refs");
     const bool reset = static_cast<bool>(clearRefs << "5" << std::flush);
     const auto start = std::chrono::steady_clock::now();
-    const ImportOutcome outcome = Import(library.music->Root().string());
+    const ImportOutcome outcome = ImportLibrary(library);
     measured.coldSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     measured.peakKib = reset ? StatusKib("VmHWM") : -1;
     measured.imported = CheckOutcome(outcome, library);
@@ -425,7 +436,7 @@ bool RunPairs(Library& library, int count) {
     }
     RemovePlaylists(folder);
     ImportOutcome outcome;
-    const Times import = Timed([&] { outcome = Import(library.music->Root().string()); });
+    const Times import = Timed([&] { outcome = ImportLibrary(library); });
     if (!CheckOutcome(outcome, library) || !CheckPlaylistFiles(CountPlaylistFiles(folder), library)) return false;
     library.pairs.cpu.push_back(import.cpu / floor.cpu);
     library.pairs.wall.push_back(import.wall / floor.wall);

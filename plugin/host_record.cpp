@@ -6,9 +6,12 @@ namespace {
 
 void MAROVEL_CDECL DoNothing() {}
 
-int32_t MAROVEL_CDECL ImportEntry() { return RunImport(); }
+int32_t MAROVEL_CDECL ImportEntry();
 
 PluginInfo record = {0, ImportEntry, DoNothing, DoNothing, DoNothing, DoNothing, nullptr, 0};
+
+// The host writes its window into the record before it calls the hook.
+int32_t MAROVEL_CDECL ImportEntry() { return RunImport(record.hostWindow); }
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "import.h"
 
-#include "library/find_library.h"
-#include "text/cp932.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
 #include "xml/xml_parser.h"
@@ -15,24 +13,24 @@ xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered
   return xml::InputStatus::Failed;
 }
 
-walker::ShortPathSource SystemShortPaths() {
+m3u::ShortPathSource SystemShortPaths() {
   return [drives = platform::KnownDrives{}](const std::string& path) mutable {
     return platform::ShortPathOf(path, drives);
   };
 }
 
-ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::OutputFiles& outputs,
-                     const platform::PreferenceFiles& preferences, const walker::ShortPathSource& shortPathOf) {
+ImportOutcome Import(const ImportParts& parts) {
   ImportOutcome outcome;
-  const std::optional<library::LibraryFile> found = library::FindLibrary(musicFolder, preferences);
+  const std::optional<library::LibraryFile> found = library::FindLibrary(parts.musicFolder, parts.preferences,
+                                                                         parts.files);
   if (!found) {
     // Without a music folder the search could not look everywhere.
-    outcome.messages.push_back(musicFolder ? Message::LibraryNotFound : Message::FolderNotFound);
+    outcome.messages.push_back(parts.musicFolder ? Message::LibraryNotFound : Message::FolderNotFound);
     return outcome;
   }
   outcome.libraryFolder = found->folder;
   // What an import that never finished left; this one has made nothing yet.
-  outputs.RemoveLeftovers(outcome.libraryFolder);
+  parts.outputs.RemoveLeftovers(outcome.libraryFolder);
 
   xml::ParserHandle parser = xml::CreateParser();
   if (!parser) {
@@ -40,7 +38,7 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
     return outcome;
   }
 
-  walker::Walk walk(outcome.libraryFolder, outputs, text::Cp932(platform::SystemCp932OfUnit), shortPathOf);
+  walker::Walk walk(outcome.libraryFolder, parts.outputs, parts.cp932, parts.shortPathOf);
   walk.Attach(*parser);
   bool parsed = false;
   {
@@ -57,8 +55,7 @@ ImportOutcome Import(const std::optional<std::string>& musicFolder, platform::Ou
   // complete on disk while a message box is up.
   walk.Finish(parsed);
 
-  outcome.playlists = walk.playlists.Counts();
-  outcome.playlists.charactersReplaced += walk.charactersReplaced;
+  outcome.playlists = walk.Counts();
   if (!parsed) outcome.messages.push_back(Message::ParseFailed);
   if (outcome.playlists.failed > 0) outcome.messages.push_back(Message::PlaylistNotWritten);
   return outcome;

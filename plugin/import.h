@@ -6,29 +6,40 @@
 #include <string>
 #include <vector>
 
+#include "library/find_library.h"
+#include "m3u/playlist_writer.h"
+#include "m3u/track_line.h"
 #include "messages.h"
 #include "platform/platform.h"
-#include "walker/location.h"
-#include "walker/playlist_writer.h"
+#include "text/cp932.h"
 #include "xml/xml_parser.h"
+
+// What an import asks of the system. RunImport hands it the system's own;
+// tests hand it theirs.
+struct ImportParts {
+  // The user's music folder; absent when the system could not say where.
+  std::optional<std::string> musicFolder;
+  // iTunes' preference files, which may record another library.
+  platform::PreferenceFiles preferences;
+  library::FileQueries& files;
+  platform::OutputFiles& outputs;
+  const text::Cp932Table& cp932;
+  // Tracks' short names; none when empty.
+  m3u::ShortPathSource shortPathOf;
+};
 
 struct ImportOutcome {
   std::vector<Message> messages;  // in the order they are to be shown
   std::string libraryFolder;      // the folder of the library file read, where the playlists went; empty without one
-  walker::PlaylistCounts playlists;
+  m3u::PlaylistCounts playlists;
 };
 
 // The system's short paths for one import, which learns its drives afresh.
-walker::ShortPathSource SystemShortPaths();
+m3u::ShortPathSource SystemShortPaths();
 
-// Imports the library that `preferences` record or, without one, the one in
-// `musicFolder`, which is absent when the system could not say where the
-// user's music is (library::FindLibrary). Tracks' short names come from
-// `shortPathOf`.
-ImportOutcome Import(const std::optional<std::string>& musicFolder,
-                     platform::OutputFiles& outputs = platform::SystemOutputFiles(),
-                     const platform::PreferenceFiles& preferences = {},
-                     const walker::ShortPathSource& shortPathOf = SystemShortPaths());
+// Imports the library that the preferences record or, without one, the one
+// in the music folder (library::FindLibrary).
+ImportOutcome Import(const ImportParts& parts);
 
 // The parser's input source over an open platform::InputFile.
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data);

@@ -1,12 +1,12 @@
 #include "run_import.h"
 
-#include "host_record.h"
 #include "import.h"
 
-int32_t RunImport() {
-  void* hostWindow = HostRecord().hostWindow;
-  const ImportOutcome outcome = Import(platform::MyMusicFolder(hostWindow), platform::SystemOutputFiles(),
-                                       platform::ITunesPreferenceFiles());
+int32_t RunImport(void* hostWindow) {
+  const ImportParts system{
+      platform::MyMusicFolder(hostWindow), platform::ITunesPreferenceFiles(),        library::SystemFileQueries(),
+      platform::SystemOutputFiles(),       text::Cp932(platform::SystemCp932OfUnit), SystemShortPaths()};
+  const ImportOutcome outcome = Import(system);
   for (Message message : outcome.messages) platform::ShowWarning(hostWindow, MessageText(message));
   return 0;
 }

@@ -39,6 +39,6 @@ struct LibraryFile {
 // None when there is none.
 std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
                                        const platform::PreferenceFiles& preferences,
-                                       FileQueries& files = SystemFileQueries());
+                                       FileQueries& files);
 
 }  // namespace library

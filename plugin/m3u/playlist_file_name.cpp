@@ -1,11 +1,11 @@
-#include "walker/playlist_file_name.h"
+#include "m3u/playlist_file_name.h"
 
 #include <algorithm>
 
+#include "text/ascii.h"
 #include "text/name_case.h"
-#include "text/utf8.h"
 
-namespace walker {
+namespace m3u {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool PlaylistFileNames::TryToTake(const std::string& fileName) {
   return taken_.insert(text::NameUpperCase(fileName)).second;
 }
 
-}  // namespace walker
+}  // namespace m3u

@@ -7,7 +7,7 @@
 
 #include "text/cp932.h"
 
-namespace walker {
+namespace m3u {
 
 // The file name for a playlist named `utf8Name`, ".m3u" added, in UTF-8 that
 // maps one to one onto code page 932 (each character it lacks is a space).
@@ -41,4 +41,4 @@ class PlaylistFileNames {
   std::unordered_map<std::string, size_t> nextNumber_;  // the number to try first, by stem
 };
 
-}  // namespace walker
+}  // namespace m3u

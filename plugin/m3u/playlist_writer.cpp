@@ -1,8 +1,8 @@
-#include "walker/playlist_writer.h"
+#include "m3u/playlist_writer.h"
 
-#include "walker/playlist_file_name.h"
+#include "m3u/playlist_file_name.h"
 
-namespace walker {
+namespace m3u {
 
 namespace {
 
@@ -49,4 +49,4 @@ void PlaylistWriter::End(platform::OutputFile::Existing existing) {
   }
 }
 
-}  // namespace walker
+}  // namespace m3u

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "m3u/playlist_file_name.h"
 #include "platform/platform.h"
 #include "text/cp932.h"
-#include "walker/playlist_file_name.h"
 
-namespace walker {
+namespace m3u {
 
 struct PlaylistCounts {
   size_t written = 0;             // files created, written whole and given their names
@@ -60,4 +60,4 @@ class PlaylistWriter {
   PlaylistCounts counts_;
 };
 
-}  // namespace walker
+}  // namespace m3u

@@ -1,12 +1,13 @@
-#include "walker/location.h"
+#include "m3u/track_line.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "text/ascii.h"
 #include "text/percent_decode.h"
 #include "text/utf8.h"
 
-namespace walker {
+namespace m3u {
 
 namespace {
 
@@ -137,4 +138,4 @@ std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_
   return line;
 }
 
-}  // namespace walker
+}  // namespace m3u

@@ -8,7 +8,7 @@
 
 #include "text/cp932.h"
 
-namespace walker {
+namespace m3u {
 
 struct NormalisedLocation {
   std::string text;
@@ -49,4 +49,4 @@ using ShortPathSource = std::function<std::optional<std::string>(const std::stri
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
                       const ShortPathSource& shortPathOf = {});
 
-}  // namespace walker
+}  // namespace m3u

@@ -1,85 +1,13 @@
 #include "walker/walk.h"
 
-#include <cstring>
-
-#include "text/utf8.h"
+#include "text/ascii.h"
 #include "walker/integer_value.h"
-#include "walker/location.h"
 
 namespace walker {
 
 namespace {
 
-// --- Keys ------------------------------------------------------------------
-
-Walk::Key KeyOf(std::string_view text) {
-  text = text::UpToNul(text);
-  if (text == "Location") return Walk::Key::Location;
-  if (text == "Name") return Walk::Key::Name;
-  if (text == "Playlist Items") return Walk::Key::PlaylistItems;
-  if (text == "Track ID") return Walk::Key::TrackId;
-  return Walk::Key::Other;
-}
-
-void TakeKey(Walk& walk, std::string_view text) { walk.lastKey = KeyOf(text); }
-
-bool Always(const Walk&) { return true; }
-
-// --- Tracks ----------------------------------------------------------------
-
-void TakeTrackId(Walk& walk, std::string_view text) { walk.currentTrackId = IntegerValue(text); }
-
-bool AfterLocationKey(const Walk& walk) { return walk.lastKey == Walk::Key::Location; }
-
-void TakeLocation(Walk& walk, std::string_view text) {
-  if (!AfterLocationKey(walk)) return;
-  walk.tracks.Store(walk.currentTrackId, TrackLine(text, walk.cp932, &walk.charactersReplaced, walk.shortPathOf));
-}
-
-void EndTracks(Walk& walk) { walk.tracksRead = true; }
-
-// --- Playlists -------------------------------------------------------------
-
-bool AfterNameKey(const Walk& walk) { return walk.lastKey == Walk::Key::Name; }
-
-void TakePlaylistName(Walk& walk, std::string_view text) {
-  if (!AfterNameKey(walk)) return;
-  if (walk.tracksRead) {
-    walk.playlists.Open(text);
-  } else {
-    walk.heldPlaylists.push_back({std::string(text::UpToNul(text)), {}});
-    walk.holdingPlaylist = true;
-  }
-}
-
-void StartPlaylistItems(Walk& walk) { walk.inPlaylistItems = walk.lastKey == Walk::Key::PlaylistItems; }
-
-void EndPlaylistItems(Walk& walk) { walk.inPlaylistItems = false; }
-
-// A key of one item dictionary never stands for the next one's value.
-void StartPlaylistItem(Walk& walk) { walk.lastKey = Walk::Key::Other; }
-
-// An entry is the integer after the key "Track ID" in a dictionary of the
-// playlist's "Playlist Items" array, and nothing else.
-bool IsEntry(const Walk& walk) { return walk.inPlaylistItems && walk.lastKey == Walk::Key::TrackId; }
-
-void TakePlaylistEntry(Walk& walk, std::string_view text) {
-  if (!IsEntry(walk)) return;
-  walk.lastKey = Walk::Key::Other;
-  const int32_t trackId = IntegerValue(text);
-  if (walk.tracksRead) {
-    walk.playlists.WriteEntry(walk.tracks.LineOf(trackId));
-  } else if (walk.holdingPlaylist) {
-    walk.heldPlaylists.back().trackIds.push_back(trackId);
-  }
-}
-
-void EndPlaylist(Walk& walk) {
-  walk.playlists.Close();
-  walk.holdingPlaylist = false;
-}
-
-// --- The dispatch table ----------------------------------------------------
+Walk& WalkOf(void* context) { return *static_cast<Walk*>(context); }
 
 // The element names a plist is made of; anything else is Other.
 enum class Element : uint8_t { Other, Plist, Dict, Key, String, Integer, Array, kCount };
@@ -108,38 +36,53 @@ Element ElementOf(const char* name) {
   }
 }
 
+constexpr std::string_view kElementNames[] = {"", "plist", "dict", "key", "string", "integer", "array"};
+static_assert(std::size(kElementNames) == static_cast<size_t>(Element::kCount));
+
 struct NodeRow {
   Node node;
   Node parent;
   Element element;
   std::string_view path;
-  bool (*wantsText)(const Walk& walk) = nullptr;  // null: its text is never needed
-  void (*onText)(Walk& walk, std::string_view text) = nullptr;
-  void (*onStart)(Walk& walk) = nullptr;
-  void (*onEnd)(Walk& walk) = nullptr;
+  bool (Walk::*wantsText)() const = nullptr;  // null: its text is never needed
+  void (Walk::*onText)(std::string_view text) = nullptr;
+  void (Walk::*onStart)() = nullptr;
+  void (Walk::*onEnd)() = nullptr;
 };
 
+}  // namespace
+
 // The single place where elements meet actions, in the order of Node.
-constexpr NodeRow kNodes[] = {
-    {Node::Plist, Node::Document, Element::Plist, "plist/"},
-    {Node::Library, Node::Plist, Element::Dict, "plist/dict/"},
-    {Node::Tracks, Node::Library, Element::Dict, "plist/dict/dict/", nullptr, nullptr, nullptr, EndTracks},
-    {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", Always, TakeTrackId},
-    {Node::Track, Node::Tracks, Element::Dict, "plist/dict/dict/dict/"},
-    {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", Always, TakeKey},
-    {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", AfterLocationKey, TakeLocation},
-    {Node::Playlists, Node::Library, Element::Array, "plist/dict/array/"},
-    {Node::Playlist, Node::Playlists, Element::Dict, "plist/dict/array/dict/", nullptr, nullptr, nullptr, EndPlaylist},
-    {Node::PlaylistKey, Node::Playlist, Element::Key, "plist/dict/array/dict/key/", Always, TakeKey},
-    {Node::PlaylistString, Node::Playlist, Element::String, "plist/dict/array/dict/string/", AfterNameKey,
-     TakePlaylistName},
-    {Node::Items, Node::Playlist, Element::Array, "plist/dict/array/dict/array/", nullptr, nullptr, StartPlaylistItems,
-     EndPlaylistItems},
-    {Node::Item, Node::Items, Element::Dict, "plist/dict/array/dict/array/dict/", nullptr, nullptr, StartPlaylistItem},
-    {Node::ItemKey, Node::Item, Element::Key, "plist/dict/array/dict/array/dict/key/", Always, TakeKey},
-    {Node::ItemInteger, Node::Item, Element::Integer, "plist/dict/array/dict/array/dict/integer/", IsEntry,
-     TakePlaylistEntry},
+struct NodeTable {
+  static constexpr NodeRow kNodes[] = {
+      {Node::Plist, Node::Document, Element::Plist, "plist/"},
+      {Node::Library, Node::Plist, Element::Dict, "plist/dict/"},
+      {Node::Tracks, Node::Library, Element::Dict, "plist/dict/dict/", nullptr, nullptr, nullptr, &Walk::EndTracks},
+      {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", &Walk::Always, &Walk::TakeTrackId},
+      {Node::Track, Node::Tracks, Element::Dict, "plist/dict/dict/dict/"},
+      {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", &Walk::Always, &Walk::TakeKey},
+      {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", &Walk::AfterLocationKey,
+       &Walk::TakeLocation},
+      {Node::Playlists, Node::Library, Element::Array, "plist/dict/array/"},
+      {Node::Playlist, Node::Playlists, Element::Dict, "plist/dict/array/dict/", nullptr, nullptr, nullptr,
+       &Walk::EndPlaylist},
+      {Node::PlaylistKey, Node::Playlist, Element::Key, "plist/dict/array/dict/key/", &Walk::Always, &Walk::TakeKey},
+      {Node::PlaylistString, Node::Playlist, Element::String, "plist/dict/array/dict/string/", &Walk::AfterNameKey,
+       &Walk::TakePlaylistName},
+      {Node::Items, Node::Playlist, Element::Array, "plist/dict/array/dict/array/", nullptr, nullptr,
+       &Walk::StartPlaylistItems, &Walk::EndPlaylistItems},
+      {Node::Item, Node::Items, Element::Dict, "plist/dict/array/dict/array/dict/", nullptr, nullptr,
+       &Walk::StartPlaylistItem},
+      {Node::ItemKey, Node::Item, Element::Key, "plist/dict/array/dict/array/dict/key/", &Walk::Always, &Walk::TakeKey},
+      {Node::ItemInteger, Node::Item, Element::Integer, "plist/dict/array/dict/array/dict/integer/", &Walk::IsEntry,
+       &Walk::TakePlaylistEntry},
+  };
+  static constexpr size_t kMostOpen = Walk::kMostOpen;
 };
+
+namespace {
+
+constexpr const NodeRow (&kNodes)[std::size(NodeTable::kNodes)] = NodeTable::kNodes;
 
 constexpr bool RowsAreInNodeOrder() {
   for (size_t at = 0; at < std::size(kNodes); ++at) {
@@ -148,9 +91,6 @@ constexpr bool RowsAreInNodeOrder() {
   return true;
 }
 static_assert(RowsAreInNodeOrder(), "kNodes[n - 1] is the row of node n");
-
-constexpr std::string_view kElementNames[] = {"", "plist", "dict", "key", "string", "integer", "array"};
-static_assert(std::size(kElementNames) == static_cast<size_t>(Element::kCount));
 
 // Each row's path, what a reader of the table goes by, is its parent's path
 // and its own element: the rows say the same as the tree they make.
@@ -175,11 +115,11 @@ constexpr size_t DepthOf(Node node) {
 
 constexpr bool EveryNodeFitsTheOpenList() {
   for (const NodeRow& row : kNodes) {
-    if (DepthOf(row.node) >= std::tuple_size<decltype(Walk::open)>::value) return false;
+    if (DepthOf(row.node) >= NodeTable::kMostOpen) return false;
   }
   return true;
 }
-static_assert(EveryNodeFitsTheOpenList(), "Walk::open holds the deepest node and the document");
+static_assert(EveryNodeFitsTheOpenList(), "the open list holds the deepest node and the document");
 
 const NodeRow* RowOf(Node node) { return node == Node::Document ? nullptr : &kNodes[static_cast<size_t>(node) - 1]; }
 
@@ -205,77 +145,135 @@ const NodeRow* ChildOf(Node parent, Element element) {
   return kChildren.of[static_cast<size_t>(parent)][static_cast<size_t>(element)];
 }
 
-Walk& WalkOf(void* context) { return *static_cast<Walk*>(context); }
+}  // namespace
 
-bool TextWantedAt(const Walk& walk) {
-  if (walk.InsideUnfollowed()) return false;
-  const NodeRow* row = RowOf(walk.Current());
-  return row && row->wantsText && row->wantsText(walk);
+// --- Keys, tracks and playlists --------------------------------------------
+
+void Walk::TakeKey(std::string_view text) {
+  text = text::UpToNul(text);
+  if (text == "Location") {
+    lastKey_ = Key::Location;
+  } else if (text == "Name") {
+    lastKey_ = Key::Name;
+  } else if (text == "Playlist Items") {
+    lastKey_ = Key::PlaylistItems;
+  } else if (text == "Track ID") {
+    lastKey_ = Key::TrackId;
+  } else {
+    lastKey_ = Key::Other;
+  }
+}
+
+void Walk::TakeTrackId(std::string_view text) { currentTrackId_ = IntegerValue(text); }
+
+void Walk::TakeLocation(std::string_view text) {
+  if (!AfterLocationKey()) return;
+  tracks_.Store(currentTrackId_, m3u::TrackLine(text, cp932_, &charactersReplaced_, shortPathOf_));
+}
+
+void Walk::TakePlaylistName(std::string_view text) {
+  if (!AfterNameKey()) return;
+  if (tracksRead_) {
+    playlists_.Open(text);
+  } else {
+    heldPlaylists_.push_back({std::string(text::UpToNul(text)), {}});
+    holdingPlaylist_ = true;
+  }
+}
+
+// An entry is the integer after the key "Track ID" in a dictionary of the
+// playlist's "Playlist Items" array, and nothing else.
+void Walk::TakePlaylistEntry(std::string_view text) {
+  if (!IsEntry()) return;
+  lastKey_ = Key::Other;
+  const int32_t trackId = IntegerValue(text);
+  if (tracksRead_) {
+    playlists_.WriteEntry(tracks_.LineOf(trackId));
+  } else if (holdingPlaylist_) {
+    heldPlaylists_.back().trackIds.push_back(trackId);
+  }
+}
+
+void Walk::EndPlaylist() {
+  playlists_.Close();
+  holdingPlaylist_ = false;
+}
+
+// --- The walk --------------------------------------------------------------
+
+bool Walk::TextWantedHere() const {
+  if (InsideUnfollowed()) return false;
+  const NodeRow* row = RowOf(Current());
+  return row && row->wantsText && (this->*row->wantsText)();
 }
 
 // Asks the parser for text only where an action needs it, since joining
 // text nobody reads is a good share of a parse.
-void UpdateTextWanted(Walk& walk) {
-  const bool wanted = TextWantedAt(walk);
-  if (wanted == walk.textWanted || !walk.parser) return;
-  walk.textWanted = wanted;
-  xml::SetTextWanted(*walk.parser, wanted);
+void Walk::UpdateTextWanted() {
+  const bool wanted = TextWantedHere();
+  if (wanted == textWanted_ || !parser_) return;
+  textWanted_ = wanted;
+  xml::SetTextWanted(*parser_, wanted);
 }
-
-}  // namespace
 
 void Walk::Attach(xml::XmlParser& target) {
   target.startElement = OnStartElement;
   target.endElement = OnEndElement;
   target.characters = OnCharacters;
   target.context = this;
-  parser = &target;
-  textWanted = true;
-  UpdateTextWanted(*this);
+  parser_ = &target;
+  textWanted_ = true;
+  UpdateTextWanted();
 }
 
 void Walk::Finish(bool parsed) {
-  playlists.Finish(parsed);
-  for (const HeldPlaylist& held : heldPlaylists) {
-    playlists.Open(held.name);
-    for (int32_t trackId : held.trackIds) playlists.WriteEntry(tracks.LineOf(trackId));
-    playlists.Finish(parsed);
+  playlists_.Finish(parsed);
+  for (const HeldPlaylist& held : heldPlaylists_) {
+    playlists_.Open(held.name);
+    for (int32_t trackId : held.trackIds) playlists_.WriteEntry(tracks_.LineOf(trackId));
+    playlists_.Finish(parsed);
   }
-  heldPlaylists.clear();
+  heldPlaylists_.clear();
 }
 
-int OnStartElement(void* context, const char* name) {
+m3u::PlaylistCounts Walk::Counts() const {
+  m3u::PlaylistCounts counts = playlists_.Counts();
+  counts.charactersReplaced += charactersReplaced_;
+  return counts;
+}
+
+int Walk::OnStartElement(void* context, const char* name) {
   Walk& walk = WalkOf(context);
   const NodeRow* row = walk.InsideUnfollowed() ? nullptr : ChildOf(walk.Current(), ElementOf(name));
   if (row) {
-    walk.open[walk.openCount++] = row->node;
-    if (row->onStart) row->onStart(walk);
+    walk.open_[walk.openCount_++] = row->node;
+    if (row->onStart) (walk.*row->onStart)();
   } else {
-    ++walk.unfollowedDepth;
+    ++walk.unfollowedDepth_;
   }
-  UpdateTextWanted(walk);
+  walk.UpdateTextWanted();
   return 0;
 }
 
-int OnEndElement(void* context) {
+int Walk::OnEndElement(void* context) {
   Walk& walk = WalkOf(context);
   if (walk.InsideUnfollowed()) {
-    --walk.unfollowedDepth;
-  } else if (walk.openCount > 1) {
+    --walk.unfollowedDepth_;
+  } else if (walk.openCount_ > 1) {
     const NodeRow* row = RowOf(walk.Current());
-    if (row->onEnd) row->onEnd(walk);
-    --walk.openCount;
+    if (row->onEnd) (walk.*row->onEnd)();
+    --walk.openCount_;
   }
   // The element around may be one whose text goes on after this child.
-  UpdateTextWanted(walk);
+  walk.UpdateTextWanted();
   return 0;
 }
 
-int OnCharacters(void* context, const char* text, size_t length) {
+int Walk::OnCharacters(void* context, const char* text, size_t length) {
   Walk& walk = WalkOf(context);
   if (walk.InsideUnfollowed()) return 0;
   const NodeRow* row = RowOf(walk.Current());
-  if (row && row->onText) row->onText(walk, {text, length});
+  if (row && row->onText) (walk.*row->onText)({text, length});
   return 0;
 }
 

@@ -12,45 +12,43 @@
 #include <string_view>
 #include <vector>
 
-#include "walker/location.h"
-#include "walker/playlist_writer.h"
+#include "m3u/playlist_writer.h"
+#include "m3u/track_line.h"
+#include "text/cp932.h"
 #include "walker/track_table.h"
 #include "xml/xml_parser.h"
 
 namespace walker {
 
-// The elements the walk follows, each named by its path in the document.
+// The elements the walk follows; walk.cpp's table gives each its place.
 enum class Node : uint8_t {
-  Document,        // before the root
-  Plist,           // plist/
-  Library,         // plist/dict/
-  Tracks,          // plist/dict/dict/
-  TrackIdKey,      // plist/dict/dict/key/
-  Track,           // plist/dict/dict/dict/
-  TrackKey,        // plist/dict/dict/dict/key/
-  TrackString,     // plist/dict/dict/dict/string/
-  Playlists,       // plist/dict/array/
-  Playlist,        // plist/dict/array/dict/
-  PlaylistKey,     // plist/dict/array/dict/key/
-  PlaylistString,  // plist/dict/array/dict/string/
-  Items,           // plist/dict/array/dict/array/
-  Item,            // plist/dict/array/dict/array/dict/
-  ItemKey,         // plist/dict/array/dict/array/dict/key/
-  ItemInteger,     // plist/dict/array/dict/array/dict/integer/
+  Document,
+  Plist,
+  Library,
+  Tracks,
+  TrackIdKey,
+  Track,
+  TrackKey,
+  TrackString,
+  Playlists,
+  Playlist,
+  PlaylistKey,
+  PlaylistString,
+  Items,
+  Item,
+  ItemKey,
+  ItemInteger,
 };
 
-// A playlist met before the track section ended: its entries are kept as
-// track IDs, 4 bytes each, and it is written when the document ends.
-struct HeldPlaylist {
-  std::string name;
-  std::vector<int32_t> trackIds;
-};
-
-struct Walk {
-  // Tracks' lines get short names only from `shortPathOf`, when given.
+class Walk {
+ public:
+  // Playlists go to `libraryFolder` through `files`; tracks' lines get
+  // short names from `shortPathOf`, when given.
   Walk(std::string libraryFolder, platform::OutputFiles& files, const text::Cp932Table& cp932,
-       ShortPathSource shortPathOf = {})
-      : cp932(cp932), shortPathOf(std::move(shortPathOf)), playlists(std::move(libraryFolder), files, cp932) {}
+       m3u::ShortPathSource shortPathOf)
+      : cp932_(cp932), shortPathOf_(std::move(shortPathOf)), playlists_(std::move(libraryFolder), files, cp932) {}
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
 
   // Makes `parser` call this walk's handlers.
   void Attach(xml::XmlParser& parser);
@@ -61,37 +59,69 @@ struct Walk {
   // neither replaces an earlier file of its name (PlaylistWriter::Finish).
   void Finish(bool parsed);
 
-  // Where the walk is: the followed elements open, outermost first, and how
-  // deep it is inside an element no node stands for.
-  Node Current() const { return open[openCount - 1]; }
-  bool InsideUnfollowed() const { return unfollowedDepth > 0; }
+  // The playlists written, and every character code page 932 lacked.
+  m3u::PlaylistCounts Counts() const;
 
-  const text::Cp932Table& cp932;
-  const ShortPathSource shortPathOf;
-  xml::XmlParser* parser = nullptr;
-  std::array<Node, 8> open{Node::Document};  // deeper than any node of the table
-  size_t openCount = 1;
-  size_t unfollowedDepth = 0;
-  bool textWanted = true;  // as the parser starts
+ private:
+  friend struct NodeTable;  // walk.cpp: the elements and their actions
+
+  // A playlist met before the track section ended: its entries are kept as
+  // track IDs, 4 bytes each, and it is written when the document ends.
+  struct HeldPlaylist {
+    std::string name;
+    std::vector<int32_t> trackIds;
+  };
 
   // The last key of a track, playlist or playlist item dictionary, as far
   // as the walk cares.
   enum class Key : uint8_t { Other, Location, Name, PlaylistItems, TrackId };
 
-  TrackTable tracks;
-  int32_t currentTrackId = 0;
-  Key lastKey = Key::Other;
-  bool tracksRead = false;       // the track section has ended
-  bool inPlaylistItems = false;  // inside the array after a playlist's "Playlist Items" key
-  std::vector<HeldPlaylist> heldPlaylists;
-  bool holdingPlaylist = false;   // the last held playlist is the one being read
-  size_t charactersReplaced = 0;  // in the tracks' lines; the names' are the writer's
-  PlaylistWriter playlists;
-};
+  static int OnStartElement(void* walk, const char* name);
+  static int OnEndElement(void* walk);
+  static int OnCharacters(void* walk, const char* text, size_t length);
 
-// The handlers; `walk` is the Walk.
-int OnStartElement(void* walk, const char* name);
-int OnEndElement(void* walk);
-int OnCharacters(void* walk, const char* text, size_t length);
+  // Where the walk is: the followed elements open, outermost first, and how
+  // deep it is inside an element no node stands for.
+  Node Current() const { return open_[openCount_ - 1]; }
+  bool InsideUnfollowed() const { return unfollowedDepth_ > 0; }
+  bool TextWantedHere() const;
+  void UpdateTextWanted();
+
+  // The actions of the node table.
+  bool Always() const { return true; }
+  bool AfterLocationKey() const { return lastKey_ == Key::Location; }
+  bool AfterNameKey() const { return lastKey_ == Key::Name; }
+  bool IsEntry() const { return inPlaylistItems_ && lastKey_ == Key::TrackId; }
+  void TakeKey(std::string_view text);
+  void TakeTrackId(std::string_view text);
+  void TakeLocation(std::string_view text);
+  void EndTracks() { tracksRead_ = true; }
+  void TakePlaylistName(std::string_view text);
+  void StartPlaylistItems() { inPlaylistItems_ = lastKey_ == Key::PlaylistItems; }
+  void EndPlaylistItems() { inPlaylistItems_ = false; }
+  // A key of one item dictionary never stands for the next one's value.
+  void StartPlaylistItem() { lastKey_ = Key::Other; }
+  void TakePlaylistEntry(std::string_view text);
+  void EndPlaylist();
+
+  const text::Cp932Table& cp932_;
+  const m3u::ShortPathSource shortPathOf_;
+  xml::XmlParser* parser_ = nullptr;
+  static constexpr size_t kMostOpen = 8;  // deeper than any node of the table
+  std::array<Node, kMostOpen> open_{Node::Document};
+  size_t openCount_ = 1;
+  size_t unfollowedDepth_ = 0;
+  bool textWanted_ = true;  // as the parser starts
+
+  TrackTable tracks_;
+  int32_t currentTrackId_ = 0;
+  Key lastKey_ = Key::Other;
+  bool tracksRead_ = false;       // the track section has ended
+  bool inPlaylistItems_ = false;  // inside the array after a playlist's "Playlist Items" key
+  std::vector<HeldPlaylist> heldPlaylists_;
+  bool holdingPlaylist_ = false;   // the last held playlist is the one being read
+  size_t charactersReplaced_ = 0;  // in the tracks' lines; the names' are the writer's
+  m3u::PlaylistWriter playlists_;
+};
 
 }  // namespace walker

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "import.h"
+#include "import_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream library(folder / "iTunes Music Library.xml", std::ios::binary | std::ios::trunc);
     library.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const ImportOutcome outcome = Import(folder.parent_path().string());
+  const ImportOutcome outcome = Import(PartsOnThisSystem(folder.parent_path().string()));
   if (outcome.libraryFolder != folder.string()) abort();
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".m3u") fs::remove(entry.path());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import.h"
+#include "import_parts.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -88,7 +89,7 @@ TEST(TruncatedLibrary, EveryCutKeepsWhatCameBeforeIt) {
         for (const auto& [file, content] : expected) earlier[file] = "C:\\earlier " + file + "\r\n";
         for (const auto& [file, content] : earlier) WriteWholeFile(itunes / file, content);
       }
-      const ImportOutcome outcome = Import(music.path().string());
+      const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().string()));
       const std::string where = "cut at " + std::to_string(cut) + (earlierFiles ? " over earlier files" : "");
       ASSERT_EQ(outcome.messages, cut >= wellFormedFrom ? std::vector<Message>{} : parseFailed) << where;
 

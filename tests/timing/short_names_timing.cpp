@@ -14,9 +14,10 @@
 
 #include "file_url.h"
 #include "import.h"
+#include "import_parts.h"
+#include "m3u/track_line.h"
 #include "temp_folder.h"
 #include "text/cp932.h"
-#include "walker/location.h"
 
 namespace fs = std::filesystem;
 
@@ -64,18 +65,19 @@ Figures FiguresOf(std::vector<double>& times) {
   return {times.front(), times[times.size() / 2]};
 }
 
-void Import(const fs::path& music, const walker::ShortPathSource& shortPathOf) {
-  const ImportOutcome outcome = ::Import(music.u8string(), platform::SystemOutputFiles(), {}, shortPathOf);
+void Import(const fs::path& music, const m3u::ShortPathSource& shortPathOf) {
+  const ImportOutcome outcome = ::Import(
+      PartsOnThisSystem(music.u8string(), platform::SystemOutputFiles(), shortPathOf));
   if (!outcome.messages.empty() || outcome.playlists.written != 1) {
     std::fputs("short_names_timing: the import failed\n", stderr);
     std::exit(1);
   }
 }
 
-void MakeLines(const std::vector<std::string>& locations, const walker::ShortPathSource& shortPathOf) {
+void MakeLines(const std::vector<std::string>& locations, const m3u::ShortPathSource& shortPathOf) {
   const text::Cp932Table& cp932 = text::Cp932(platform::SystemCp932OfUnit);
   size_t replaced = 0;
-  for (const std::string& location : locations) walker::TrackLine(location, cp932, &replaced, shortPathOf);
+  for (const std::string& location : locations) m3u::TrackLine(location, cp932, &replaced, shortPathOf);
 }
 
 // Runs both ways in turn, so that both meet the same load of the machine;
@@ -85,8 +87,8 @@ template <typename Run, typename Source>
 void Compare(const char* what, size_t tracks, size_t repetitions, Run run, Source newSource) {
   std::vector<double> without, asking;
   for (size_t round = 0; round < repetitions; ++round) {
-    without.push_back(Milliseconds([&] { run(walker::ShortPathSource{}); }));
-    const walker::ShortPathSource source = newSource();
+    without.push_back(Milliseconds([&] { run(m3u::ShortPathSource{}); }));
+    const m3u::ShortPathSource source = newSource();
     asking.push_back(Milliseconds([&] { run(source); }));
   }
   const Figures a = FiguresOf(without), b = FiguresOf(asking);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "import_parts.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ class Music {
   fs::path itunes() const { return folder_.path() / "iTunes"; }
 
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
-    return ::Import(folder_.path().u8string(), outputs);
+    return ::Import(PartsOnThisSystem(folder_.path().u8string(), outputs));
   }
 
   Files Playlists() const {
@@ -105,7 +106,7 @@ TEST(Import, ARunStartsCleanAfterAFailedOne) {
 }
 
 TEST(Import, WithoutAMusicFolderRaisesMessage1Only) {
-  const ImportOutcome outcome = Import(std::nullopt);
+  const ImportOutcome outcome = Import(PartsOnThisSystem(std::nullopt));
   EXPECT_EQ(outcome.messages, Messages{Message::FolderNotFound});
   EXPECT_EQ(outcome.libraryFolder, "");
 }
@@ -113,7 +114,7 @@ TEST(Import, WithoutAMusicFolderRaisesMessage1Only) {
 TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   TempFolder music;
   fs::create_directory(music.path() / "iTunes");
-  const ImportOutcome outcome = Import(music.path().u8string());
+  const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().u8string()));
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotFound});
   EXPECT_EQ(outcome.libraryFolder, "");
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));

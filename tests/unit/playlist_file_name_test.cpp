@@ -28,7 +28,7 @@ class FileNameOf : public testing::TestWithParam<FileNameCase> {};
 TEST_P(FileNameOf, StaysAPlainFileInItsFolder) {
   const std::string name = m3u::PlaylistFileName(GetParam().name, SystemCp932());
   EXPECT_EQ(text::Utf8WithinCp932(name, SystemCp932()), name);
-  EXPECT_EQ(text::Utf8ToCp932(name, SystemCp932()), GetParam().expected);
+  EXPECT_EQ(Utf8ToCp932(name, SystemCp932()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "import.h"
+#include "import_parts.h"
+#include "m3u/track_line.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
-#include "walker/location.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class FakeShortPaths {
  public:
   explicit FakeShortPaths(std::optional<std::string> answer) : answer_(std::move(answer)) {}
 
-  walker::ShortPathSource Source() {
+  m3u::ShortPathSource Source() {
     return [this](const std::string& path) {
       asked.push_back(path);
       return answer_;
@@ -48,7 +49,7 @@ TEST_P(ShortNames, ReplaceOnlyTheComponentsCodePage932Lacks) {
   const ShortNameCase& c = GetParam();
   FakeShortPaths system(c.answer);
   size_t spaces = 0;
-  EXPECT_EQ(walker::TrackLine(c.url, SystemCp932(), &spaces, system.Source()), c.line);
+  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, system.Source()), c.line);
   EXPECT_EQ(system.asked, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
   EXPECT_EQ(spaces, c.spaces);
 }
@@ -124,7 +125,8 @@ TEST(ShortNamesInAnImport, AskedOncePerTrackAndNeverForAShare) {
                      "</dict>"
                      "</array></dict></plist>");
   FakeShortPaths system("C:\\BJRK~1.MP3");
-  const ImportOutcome outcome = Import(music.path().u8string(), platform::SystemOutputFiles(), {}, system.Source());
+  const ImportOutcome outcome = Import(
+      PartsOnThisSystem(music.path().u8string(), platform::SystemOutputFiles(), system.Source()));
   EXPECT_EQ(system.asked, std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
   EXPECT_EQ(outcome.playlists.charactersReplaced, 1u);  // the share's "ö"
   const std::string lines =

@@ -1,42 +1,58 @@
-// Text reaches an action only at the exact paths of the dispatch table.
+// Text reaches an action only at the exact places of the walk's node table.
+#include "walker/walk.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "memory_input.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
-#include "walker/walk.h"
 
 namespace {
 
 const std::string kHead = "<plist version='1.0'><dict><key>Tracks</key><dict>";
 
+// A library of `tracks` (the Tracks dictionary's content) and one playlist,
+// "Probe", whose entries are the track IDs 0 to 9: its lines tell what the
+// walk stored for each.
+std::string WithProbe(const std::string& tracks) {
+  std::string document = kHead + tracks +
+                         "</dict><key>Playlists</key><array><dict><key>Name</key><string>Probe</string>"
+                         "<key>Playlist Items</key><array>";
+  for (int id = 0; id < 10; ++id)
+    document += "<dict><key>Track ID</key><integer>" + std::to_string(id) + "</integer></dict>";
+  return document + "</array></dict></array></dict></plist>";
+}
+
 // Runs a walk over `document` with playlists going to a fresh folder.
 class Walk {
  public:
   explicit Walk(const std::string& document, size_t chunk = 64 * 1024)
-      : walk_(folder_.path().u8string(), platform::SystemOutputFiles(), SystemCp932()) {
+      : walk_(folder_.path().u8string(), platform::SystemOutputFiles(), SystemCp932(), {}) {
     xml::ParserHandle parser = xml::CreateParser();
     EXPECT_TRUE(parser);
     walk_.Attach(*parser);
     MemoryInput input{document, chunk};
     parsed = xml::Parse(parser.get(), MemoryInput::Read, &input);
     walk_.Finish(parsed);
-    allWritten = walk_.playlists.Counts().failed == 0;
+    allWritten = walk_.Counts().failed == 0;
   }
 
-  // The lines of the tracks IDs 0 to 9, by ID, where one was stored.
+  // The lines of the track IDs 0 to 9, by ID, where the probe found one.
   std::map<int32_t, std::string> Tracks() const {
     std::map<int32_t, std::string> lines;
-    for (int32_t id = 0; id < 10; ++id) {
-      if (!walk_.tracks.LineOf(id).empty()) lines[id] = std::string(walk_.tracks.LineOf(id));
+    std::istringstream probe(Playlists()["Probe.m3u"]);
+    int32_t id = 0;
+    for (std::string line; std::getline(probe, line); ++id) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines[id] = line;
     }
-    EXPECT_EQ(walk_.tracks.Size(), lines.size());
+    EXPECT_EQ(id, 10) << "the probe's lines";
     return lines;
   }
-  walker::Node Where() const { return walk_.Current(); }
 
   std::map<std::string, std::string> Playlists() const {
     std::map<std::string, std::string> files;
@@ -56,45 +72,44 @@ class Walk {
 using Files = std::map<std::string, std::string>;
 using Tracks = std::map<int32_t, std::string>;
 
-TEST(Dispatch, StoresLocationsOnlyAfterTheLocationKey) {
-  Walk walk(kHead +
-            "<key>7</key><dict><key>Location</key>\n\t<string>file://localhost/C:/a.mp3</string>"
-            "<key>Name</key><string>file://localhost/C:/not-a-location</string></dict>"
-            "<key>8</key><dict><key>Name</key><string>no location</string></dict>"
-            "<key>9</key><dict><key>Location</key><string>file://localhost/C:/first</string>"
-            "<key>Location</key><string>file://localhost/C:/second</string></dict>"
-            "<key>none</key><dict><key>Location</key><string>file://localhost/C:/zero</string></dict>"
-            "</dict></dict></plist>");
+TEST(Walk, StoresLocationsOnlyAfterTheLocationKey) {
+  Walk walk(
+      WithProbe("<key>7</key><dict><key>Location</key>\n\t<string>file://localhost/C:/a.mp3</string>"
+                "<key>Name</key><string>file://localhost/C:/not-a-location</string></dict>"
+                "<key>8</key><dict><key>Name</key><string>no location</string></dict>"
+                "<key>9</key><dict><key>Location</key><string>file://localhost/C:/first</string>"
+                "<key>Location</key><string>file://localhost/C:/second</string></dict>"
+                "<key>none</key><dict><key>Location</key><string>file://localhost/C:/zero</string></dict>"));
   EXPECT_TRUE(walk.parsed);
   EXPECT_EQ(walk.Tracks(), (Tracks{{7, "C:\\a.mp3"}, {9, "C:\\second"}, {0, "C:\\zero"}}));
 }
 
 // Text is asked for only where it is read, and again after a child element.
-TEST(Dispatch, TextAfterAChildElementIsStillRead) {
-  Walk walk(kHead +
-            "<key>7</key><dict><key>Location</key><string>file:///C:/first<x/>file:///C:/second</string>"
-            "</dict></dict></dict></plist>");
+TEST(Walk, TextAfterAChildElementIsStillRead) {
+  Walk walk(
+      WithProbe("<key>7</key><dict><key>Location</key><string>file:///C:/first<x/>file:///C:/second</string></dict>"));
   EXPECT_TRUE(walk.parsed);
   EXPECT_EQ(walk.Tracks(), (Tracks{{7, "C:\\second"}}));
 }
 
-TEST(Dispatch, TextElsewhereReachesNoRow) {
+TEST(Walk, TextElsewhereReachesNoRow) {
   // A prefixed dict, a dict below the entries and an integer directly in the
-  // playlist: none of them is an entry.
+  // playlist: none of them is an entry, nor the prefixed dict a track; and
+  // the playlist after them is read as ever.
   Walk walk(kHead +
             "<key>1</key><dict><key>Location</key><string>file://localhost/C:/one</string></dict>"
             "<key>2</key><x:dict xmlns:x='urn:x'><key>Location</key><string>file://localhost/C:/two</string></x:dict>"
             "</dict><key>Playlists</key><array>"
             "<dict><key>Name</key><string>P</string><integer>1</integer><key>Playlist Items</key><array>"
             "<dict><key>Track ID</key><integer>1</integer><dict><integer>1</integer></dict></dict>"
-            "</array></dict></array></dict></plist>");
+            "<dict><key>Track ID</key><integer>2</integer></dict></array></dict>"
+            "<dict><key>Name</key><string>Q</string><key>Playlist Items</key><array>"
+            "<dict><key>Track ID</key><integer>1</integer></dict></array></dict></array></dict></plist>");
   EXPECT_TRUE(walk.parsed);
-  EXPECT_EQ(walk.Tracks(), (Tracks{{1, "C:\\one"}}));
-  EXPECT_EQ(walk.Playlists(), (Files{{"P.m3u", "C:\\one\r\n"}}));
-  EXPECT_EQ(walk.Where(), walker::Node::Document);
+  EXPECT_EQ(walk.Playlists(), (Files{{"P.m3u", "C:\\one\r\n\r\n"}, {"Q.m3u", "C:\\one\r\n"}}));
 }
 
-TEST(Dispatch, JoinedTextArrivesInOneCallAtEveryChunkSize) {
+TEST(Walk, JoinedTextArrivesInOneCallAtEveryChunkSize) {
   const std::string document =
       kHead +
       "<key>1</key><dict><key>Loc<![CDATA[ation]]></key><string>file://localhost/C:/R&#38;B/T&amp;J.mp3</string></dict>"
@@ -107,7 +122,7 @@ TEST(Dispatch, JoinedTextArrivesInOneCallAtEveryChunkSize) {
   }
 }
 
-TEST(Dispatch, ASecondNameClosesTheFirstFile) {
+TEST(Walk, ASecondNameClosesTheFirstFile) {
   Walk walk(kHead +
             "</dict><key>Playlists</key><array><dict><key>Name</key><string>A</string>"
             "<key>Name</key><string>B</string><key>Playlist Items</key><array>"
@@ -115,7 +130,7 @@ TEST(Dispatch, ASecondNameClosesTheFirstFile) {
   EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "\r\n"}}));
 }
 
-TEST(Dispatch, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
+TEST(Walk, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
   Walk walk(kHead +
             "<key>1</key><dict><key>Location</key><string>C:/a</string></dict>"
             "</dict><key>Playlists</key><array><dict><key>Name</key><string>Cut</string>"
@@ -127,7 +142,7 @@ TEST(Dispatch, APlaylistOpenWhenTheParseFailsKeepsItsEntries) {
 }
 
 // Sorted keys put "Playlists" before "Tracks": entries wait as track IDs.
-TEST(Dispatch, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
+TEST(Walk, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
   Walk walk(
       "<plist><dict><key>Playlists</key><array>"
       "<dict><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
@@ -141,7 +156,7 @@ TEST(Dispatch, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
   EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "C:\\two\r\nC:\\one\r\n\r\n"}, {"C.m3u", ""}}));
 }
 
-TEST(Dispatch, LargePlaylistsAreWrittenWhole) {
+TEST(Walk, LargePlaylistsAreWrittenWhole) {
   std::string document = kHead + "<key>1</key><dict><key>Location</key><string>file://localhost/C:/" +
                          std::string(300, 'a') +
                          ".mp3</string></dict></dict><key>Playlists</key><array>"

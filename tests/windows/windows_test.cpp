@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import.h"
+#include "import_parts.h"
 #include "platform/platform.h"
 #include "platform/win32_path.h"
 #include "temp_folder.h"
@@ -152,7 +153,7 @@ class MusicWithAnEarlierRock {
   }
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   fs::path rock() const { return itunes() / "Rock.m3u"; }
-  ImportOutcome Import() const { return ::Import(folder_.path().u8string()); }
+  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(folder_.path().u8string())); }
 
   const std::string kEarlier = "C:\\earlier.mp3\r\n";
 
@@ -245,7 +246,7 @@ TEST(Import, ALibraryFileHeldOpenRaisesMessage3) {
   HANDLE held = CreateFileW(library.c_str(), GENERIC_READ, 0 /* not shared */, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const ImportOutcome outcome = Import(music.path().u8string());
+  const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().u8string()));
   CloseHandle(held);
   EXPECT_EQ(outcome.messages, std::vector<Message>{Message::LibraryNotOpened});
 }

@@ -1,0 +1,16 @@
+// What most tests import with: this system's own files and code page, the
+// music folder they made, and no iTunes preferences.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "import.h"
+#include "system_cp932.h"
+
+inline ImportParts PartsOnThisSystem(std::optional<std::string> musicFolder,
+                                     platform::OutputFiles& outputs = platform::SystemOutputFiles(),
+                                     m3u::ShortPathSource shortPathOf = SystemShortPaths()) {
+  return {std::move(musicFolder), {}, library::SystemFileQueries(), outputs, SystemCp932(), std::move(shortPathOf)};
+}
