@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "marovel_version.h"
-#include "platform/platform.h"
+#include "platform/posix/music_folder.h"
 #include "plugin_info.h"
 
 namespace {
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
   if (!info || info->interfaceVersion != 0) return Fail("plugin speaks another interface version: " + pluginPath);
 
   // Where the plugin writes: the library folder in the music folder it finds.
-  std::optional<std::string> libraryFolder = platform::MyMusicFolder(nullptr);
-  if (libraryFolder) libraryFolder = platform::JoinPath(*libraryFolder, "iTunes");
+  std::optional<std::string> libraryFolder = platform::posix::XdgMusicFolder();
+  if (libraryFolder) libraryFolder = *libraryFolder + "/iTunes";
 
   info->hostWindow = &windowStandIn;
   const timespec start = Now();

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "marovel_version.h"
+#include "platform/win32/system_error.h"
+#include "platform/win32/wide.h"
 #include "plugin_info.h"
 
 namespace {
@@ -25,27 +27,12 @@ const char kUsage[] =
     "Exit status: 0 after an import, whatever the plugin reported; 2 when the\n"
     "command line is wrong or the plugin cannot be loaded.\n";
 
-std::string Utf8Of(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
+using platform::win32::Utf8Of;
 
-// The system's text for an error code, without its line end.
+// The system's text for an error code.
 std::string SystemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length ? std::wstring(text, length) : std::wstring();
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-    message.pop_back();
-  return "error " + std::to_string(error) + (message.empty() ? "" : ": " + Utf8Of(message));
+  const std::string text = platform::win32::ErrorText(error);
+  return "error " + std::to_string(error) + (text.empty() ? "" : ": " + text);
 }
 
 std::wstring PluginBesideExecutable() {

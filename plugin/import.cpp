@@ -56,6 +56,7 @@ ImportOutcome Import(const ImportParts& parts) {
   walk.Finish(parsed);
 
   outcome.playlists = walk.Counts();
+  outcome.failures = walk.Failures();
   if (!parsed) outcome.messages.push_back(Message::ParseFailed);
   if (outcome.playlists.failed > 0) outcome.messages.push_back(Message::PlaylistNotWritten);
   return outcome;

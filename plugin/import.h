@@ -32,6 +32,8 @@ struct ImportOutcome {
   std::vector<Message> messages;  // in the order they are to be shown
   std::string libraryFolder;      // the folder of the library file read, where the playlists went; empty without one
   m3u::PlaylistCounts playlists;
+  // Why files could not be written (the first of them), behind message 5.
+  std::vector<m3u::PlaylistFailure> failures;
 };
 
 // The system's short paths for one import, which learns its drives afresh.

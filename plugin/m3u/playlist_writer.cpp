@@ -16,9 +16,13 @@ void PlaylistWriter::Open(std::string_view utf8Name) {
   // The name is taken even when the file fails, so that the playlists after
   // it get the same names in every import.
   fileName_ = fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced));
-  file_ = files_.Create(folder_);
+  platform::SystemError error;
+  file_ = files_.Create(folder_, error);
   fileFailed_ = false;
-  if (!file_) ++counts_.failed;
+  if (!file_) {
+    ++counts_.failed;
+    Fail(PlaylistFailure::Step::Create, error);
+  }
 }
 
 void PlaylistWriter::WriteEntry(std::string_view line) {
@@ -31,16 +35,27 @@ void PlaylistWriter::WriteEntry(std::string_view line) {
 
 void PlaylistWriter::WritePending() {
   if (pendingBytes_.empty()) return;
-  if (!fileFailed_ && !file_->Write(pendingBytes_)) fileFailed_ = true;
+  if (!fileFailed_ && !file_->Write(pendingBytes_)) {
+    fileFailed_ = true;
+    Fail(PlaylistFailure::Step::Write, file_->Error());
+  }
   pendingBytes_.clear();
+}
+
+void PlaylistWriter::Fail(PlaylistFailure::Step step, const platform::SystemError& error) {
+  if (failures_.size() < kMostFailuresKept) failures_.push_back({fileName_, step, error});
 }
 
 void PlaylistWriter::End(platform::OutputFile::Existing existing) {
   if (!file_) return;
   WritePending();
-  if (!file_->Close()) fileFailed_ = true;
+  if (!file_->Close() && !fileFailed_) {
+    fileFailed_ = true;
+    Fail(PlaylistFailure::Step::Close, file_->Error());
+  }
   using CommitResult = platform::OutputFile::CommitResult;
   const CommitResult result = fileFailed_ ? CommitResult::Failed : file_->Commit(fileName_, existing);
+  if (!fileFailed_ && result == CommitResult::Failed) Fail(PlaylistFailure::Step::Move, file_->Error());
   file_.reset();  // removes the temporary file when it was not committed
   switch (result) {
     case CommitResult::Committed: ++counts_.written; break;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "m3u/playlist_file_name.h"
 #include "platform/platform.h"
@@ -23,8 +24,20 @@ struct PlaylistCounts {
   size_t charactersReplaced = 0;  // in names: characters code page 932 lacks
 };
 
+// A playlist file that could not be written, and why.
+struct PlaylistFailure {
+  enum class Step { Create, Write, Close, Move };
+  std::string fileName;
+  Step step;
+  platform::SystemError error;
+};
+
 class PlaylistWriter {
  public:
+  // The failures kept, the first ones: enough to say why, bounded for a
+  // library of a million playlists.
+  static constexpr size_t kMostFailuresKept = 16;
+
   PlaylistWriter(std::string folder, platform::OutputFiles& files, const text::Cp932Table& cp932)
       : folder_(std::move(folder)), files_(files), cp932_(cp932) {}
   PlaylistWriter(const PlaylistWriter&) = delete;
@@ -44,10 +57,12 @@ class PlaylistWriter {
   }
 
   const PlaylistCounts& Counts() const { return counts_; }
+  const std::vector<PlaylistFailure>& Failures() const { return failures_; }
 
  private:
   void End(platform::OutputFile::Existing existing);
   void WritePending();
+  void Fail(PlaylistFailure::Step step, const platform::SystemError& error);
 
   const std::string folder_;
   platform::OutputFiles& files_;
@@ -58,6 +73,7 @@ class PlaylistWriter {
   bool fileFailed_ = false;
   std::string pendingBytes_;
   PlaylistCounts counts_;
+  std::vector<PlaylistFailure> failures_;
 };
 
 }  // namespace m3u

@@ -1,6 +1,6 @@
 // The platform seam: everything the plugin needs from the operating system,
-// named by what it achieves. posix.cpp and win32.cpp implement it; the build
-// picks one. Code above this header is plain portable C++.
+// named by what it achieves. posix/ and win32/ implement it; the build picks
+// one. Code above this header is plain portable C++.
 //
 // Text crosses the seam as UTF-8: paths, file names and warnings alike. The
 // Windows side turns it into UTF-16 right before each wide system call.
@@ -17,6 +17,13 @@
 #include <vector>
 
 namespace platform {
+
+// Why a system call failed, as the system says it: its own error number
+// (errno, GetLastError()) and text, taken where the call failed.
+struct SystemError {
+  int code = 0;
+  std::string text;
+};
 
 // The user's My Music folder. Never creates it; empty when it cannot be had.
 std::optional<std::string> MyMusicFolder(void* hostWindow);
@@ -88,10 +95,11 @@ class InputFile {
 // its folder and takes its own name only when committed, so that a file of
 // that name is replaced whole or not at all, and a reader never sees it half
 // written. Destroying it closes it and, unless it was committed, removes the
-// temporary file.
+// temporary file. After a call that failed, Error() says why.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
+  const SystemError& Error() const { return error_; }
   // Writes all of `bytes` or reports failure.
   virtual bool Write(std::string_view bytes) = 0;
   // False when the system reports that the close failed.
@@ -105,6 +113,9 @@ class OutputFile {
   enum class CommitResult { Committed, Kept, Failed };
   // After Close: moves the file to `name` in its folder.
   virtual CommitResult Commit(std::string_view name, Existing existing) = 0;
+
+ protected:
+  SystemError error_;
 };
 
 // Where output files are made. The system's is SystemOutputFiles(); tests
@@ -113,8 +124,9 @@ class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
   // Creates a new temporary file in `folder` for writing, not shared,
-  // named as temporary_file_name.h says; null when it cannot.
-  virtual std::unique_ptr<OutputFile> Create(const std::string& folder) = 0;
+  // named as temporary_file_name.h says; null when it cannot, and then
+  // `error` says why.
+  virtual std::unique_ptr<OutputFile> Create(const std::string& folder, SystemError& error) = 0;
   // Removes from `folder` the temporary files an import that never finished
   // left there: only files of that name form, nothing else. Best effort.
   virtual void RemoveLeftovers(const std::string& folder) = 0;

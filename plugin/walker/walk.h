@@ -61,6 +61,8 @@ class Walk {
 
   // The playlists written, and every character code page 932 lacked.
   m3u::PlaylistCounts Counts() const;
+  // The first files that could not be written, and why.
+  const std::vector<m3u::PlaylistFailure>& Failures() const { return playlists_.Failures(); }
 
  private:
   friend struct NodeTable;  // walk.cpp: the elements and their actions

@@ -11,7 +11,7 @@
 #include "import.h"
 #include "import_parts.h"
 #include "platform/platform.h"
-#include "platform/win32_path.h"
+#include "platform/win32/extended_path.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +64,8 @@ using Existing = platform::OutputFile::Existing;
 using CommitResult = platform::OutputFile::CommitResult;
 
 std::unique_ptr<platform::OutputFile> Create(const TempFolder& folder) {
-  return platform::SystemOutputFiles().Create(folder.path().u8string());
+  platform::SystemError error;
+  return platform::SystemOutputFiles().Create(folder.path().u8string(), error);
 }
 
 // A new output file in `folder` holding `bytes`, committed to `name` and
@@ -169,8 +170,17 @@ TEST(Import, AReaderHoldingAnEarlierFileKeepsItAndRaisesMessage5) {
   HANDLE reader = CreateFileW(music.rock().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(music.Import().messages, std::vector<Message>{Message::PlaylistNotWritten});
+  const ImportOutcome outcome = music.Import();
   CloseHandle(reader);
+  EXPECT_EQ(outcome.messages, std::vector<Message>{Message::PlaylistNotWritten});
+  // The move was refused, and the failure keeps the system's reason.
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].fileName, "Rock.m3u");
+  EXPECT_EQ(outcome.failures[0].step, m3u::PlaylistFailure::Step::Move);
+  EXPECT_TRUE(outcome.failures[0].error.code == ERROR_ACCESS_DENIED ||
+              outcome.failures[0].error.code == ERROR_SHARING_VIOLATION)
+      << outcome.failures[0].error.code << ": " << outcome.failures[0].error.text;
+  EXPECT_FALSE(outcome.failures[0].error.text.empty());
   EXPECT_EQ(ReadWholeFile(music.rock()), music.kEarlier);
   EXPECT_EQ(NamesIn(music.itunes()), kRockNames);
 }
@@ -194,7 +204,7 @@ struct PathCase {
 class ExtendedLengthPathOf : public testing::TestWithParam<PathCase> {};
 
 TEST_P(ExtendedLengthPathOf, IsAbsoluteAndHeldToNoLength) {
-  EXPECT_EQ(platform::ExtendedLengthPath(GetParam().path), GetParam().expected);
+  EXPECT_EQ(platform::win32::ExtendedLengthPath(GetParam().path), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,7 +13,6 @@ constexpr UINT kCodePage = 932;
 }  // namespace
 
 std::string SystemCp932OfUnit(char16_t unit) {
-
   const wchar_t wide = static_cast<wchar_t>(unit);
   char code[8];
   BOOL usedDefault = FALSE;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace platform::win32 {
 
 // `path` made absolute (GetFullPathNameW: "/" becomes "\", "." and ".."
 // resolved) in its "\\?\" form, "\\?\UNC\server\share\..." for a network
@@ -12,4 +12,11 @@ namespace platform {
 // path already in it, or a device's "\\.\" path, is left as it is.
 std::wstring ExtendedLengthPath(const std::wstring& path);
 
-}  // namespace platform
+// `name` in `folder`, in the form ExtendedLengthPath gives. The name goes
+// after the folder as it is: it holds no separator, and none of its dots or
+// spaces may be dropped on the way.
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name);
+
+bool StartsWith(const std::wstring& text, std::wstring_view prefix);
+
+}  // namespace platform::win32

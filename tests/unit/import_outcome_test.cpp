@@ -1,14 +1,14 @@
 // Whole imports driven directly, with the outcome read as a value: the
 // warnings raised, the files written, and every way writing a file can fail.
-#include "import.h"
-
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "import.h"
 #include "import_parts.h"
 #include "temp_folder.h"
 
@@ -120,46 +120,65 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
 }
 
+using Step = m3u::PlaylistFailure::Step;
+
 // The system's files, but the `failAt`-th create, write, close or move to
 // the final name (counting from 0) fails, as a full disk, a file in use or
-// a name the file system refuses would make it fail.
+// a name the file system refuses would make it fail, with kError.
 class FailingOutputFiles final : public platform::OutputFiles {
  public:
+  static inline const platform::SystemError kError = {28, "made to fail"};
+
   explicit FailingOutputFiles(int failAt) : failAt_(failAt) {}
 
-  std::unique_ptr<platform::OutputFile> Create(const std::string& folder) override {
-    if (Fails()) return nullptr;
-    std::unique_ptr<platform::OutputFile> file = platform::SystemOutputFiles().Create(folder);
+  std::unique_ptr<platform::OutputFile> Create(const std::string& folder, platform::SystemError& error) override {
+    if (Fails(Step::Create)) {
+      error = kError;
+      return nullptr;
+    }
+    std::unique_ptr<platform::OutputFile> file = platform::SystemOutputFiles().Create(folder, error);
     return file ? std::make_unique<FailingFile>(*this, std::move(file)) : nullptr;
   }
 
   void RemoveLeftovers(const std::string& folder) override { platform::SystemOutputFiles().RemoveLeftovers(folder); }
 
   bool Failed() const { return operations_ > failAt_; }
+  Step FailedStep() const { return failedStep_; }
 
  private:
   class FailingFile final : public platform::OutputFile {
    public:
     FailingFile(FailingOutputFiles& owner, std::unique_ptr<platform::OutputFile> file)
         : owner_(owner), file_(std::move(file)) {}
-    bool Write(std::string_view bytes) override { return !owner_.Fails() && file_->Write(bytes); }
+    bool Write(std::string_view bytes) override { return !Fails(Step::Write) && file_->Write(bytes); }
     bool Close() override {
       const bool closed = file_->Close();
-      return !owner_.Fails() && closed;
+      return !Fails(Step::Close) && closed;
     }
     CommitResult Commit(std::string_view name, Existing existing) override {
-      return owner_.Fails() ? CommitResult::Failed : file_->Commit(name, existing);
+      return Fails(Step::Move) ? CommitResult::Failed : file_->Commit(name, existing);
     }
 
    private:
+    bool Fails(Step step) {
+      if (!owner_.Fails(step)) return false;
+      error_ = kError;
+      return true;
+    }
+
     FailingOutputFiles& owner_;
     std::unique_ptr<platform::OutputFile> file_;
   };
 
-  bool Fails() { return operations_++ == failAt_; }
+  bool Fails(Step step) {
+    if (operations_++ != failAt_) return false;
+    failedStep_ = step;
+    return true;
+  }
 
   int failAt_;
   int operations_ = 0;
+  Step failedStep_ = Step::Create;
 };
 
 // Each playlist of the rock fixture, as an earlier import of another
@@ -192,6 +211,12 @@ TEST(Import, EveryFailedCreateWriteCloseOrMoveRaisesMessage5AndCostsOnlyItsPlayl
       }
       EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << where;
       EXPECT_EQ(outcome.playlists.failed, 1u) << where;
+      // The failure says which file, at which step, and the system's error.
+      ASSERT_EQ(outcome.failures.size(), 1u) << where;
+      EXPECT_EQ(expected.count(outcome.failures[0].fileName), 1u) << outcome.failures[0].fileName << ", " << where;
+      EXPECT_EQ(outcome.failures[0].step, outputs.FailedStep()) << where;
+      EXPECT_EQ(outcome.failures[0].error.code, FailingOutputFiles::kError.code) << where;
+      EXPECT_EQ(outcome.failures[0].error.text, FailingOutputFiles::kError.text) << where;
       EXPECT_EQ(outcome.playlists.written, expected.size() - 1) << where;
       // Every other playlist is whole; the one that failed is as it was
       // before: its earlier file byte for byte, or no file.
@@ -299,6 +324,14 @@ TEST(Import, ANameTooLongForTheFileSystemRaisesMessage5AndLeavesNoTemporaryFile)
   EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten});
   EXPECT_EQ(music.Playlists(), (Files{{"Short.m3u", ""}}));
   EXPECT_EQ(music.Others(), std::set<std::string>{});
+  // The system's own reason, kept from the call that failed.
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].fileName, longName + ".m3u");
+  EXPECT_EQ(outcome.failures[0].step, Step::Move);
+#ifndef _WIN32
+  EXPECT_EQ(outcome.failures[0].error.code, ENAMETOOLONG);
+#endif
+  EXPECT_FALSE(outcome.failures[0].error.text.empty());
 }
 
 }  // namespace

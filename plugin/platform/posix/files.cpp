@@ -1,0 +1,40 @@
+// Reading files and asking after them, on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::optional<FileTime> LastWriteTime(const std::string& path) {
+  struct stat info;
+  // Only a regular file: a FIFO, a socket or a device holds no library.
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// No short names here.
+std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&) { return std::nullopt; }
+
+bool InputFile::Open(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  file_ = fdopen(fd, "rb");
+  if (!file_) close(fd);
+  return file_ != nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// Reading files and asking after them, on Windows.
+#include <windows.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/win32/extended_path.h"
+#include "platform/win32/wide.h"
+
+namespace platform {
+
+using win32::ExtendedLengthPath;
+using win32::PathInFolder;
+using win32::Utf8Of;
+using win32::WideOf;
+
+std::optional<FileTime> LastWriteTime(const std::string& path) {
+  const std::wstring widePath = WideOf(path);
+  if (widePath.empty()) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(ExtendedLengthPath(widePath).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return static_cast<FileTime>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                               data.ftLastWriteTime.dwLowDateTime);
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path.push_back('\\');
+  path.append(name);
+  return path;
+}
+
+bool InputFile::Open(const std::string& path) {
+  const std::wstring widePath = WideOf(path);
+  if (widePath.empty()) return false;
+  // Binary: text mode would end the input at a byte 0x1A and drop CRs.
+  FILE* file = _wfopen(ExtendedLengthPath(widePath).c_str(), L"rb");
+  if (!file) return false;
+  struct _stat64 info;
+  if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFDIR)) {
+    std::fclose(file);
+    return false;
+  }
+  file_ = file;
+  return true;
+}
+
+}  // namespace platform
