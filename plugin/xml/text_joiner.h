@@ -16,9 +16,6 @@ class TextJoiner {
     text_.append(piece.data(), std::min(room, piece.size()));
   }
 
-  // Whether more text would only be cut off.
-  bool IsFull() const { return text_.size() >= kMaxTextBytes; }
-
   // Hands the collected text, if any, to `characters`; returns its result.
   int Flush(CharactersHandler characters, void* context) {
     if (text_.empty()) return 0;
