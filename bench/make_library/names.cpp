@@ -154,7 +154,13 @@ std::string ArtistName(Random& random, int index) {
     case 0: return random.Pick(kJapaneseArtists);
     case 1: return random.Pick(kAccentedArtists);
     case 2: return random.Pick(kEnglishArtists);
-    default: return "The " + WordsOf(random, random.Between(1, 2)) + (random.OneIn(2) ? "s" : "");
+    default: {
+      // Drawn one by one, the plural first: as operands of one expression
+      // their order would be the compiler's choice, and the bytes with it.
+      const char* plural = random.OneIn(2) ? "s" : "";
+      const int words = random.Between(1, 2);
+      return "The " + WordsOf(random, words) + plural;
+    }
   }
 }
 

@@ -80,10 +80,16 @@ std::string PersistentId(Random& random) {
 }
 
 std::string DateOf(Random& random, int firstYear, int lastYear) {
+  // Drawn one by one, last field first: as arguments of one call their order
+  // would be the compiler's choice, and the bytes with it.
+  const int second = random.Between(0, 59);
+  const int minute = random.Between(0, 59);
+  const int hour = random.Between(0, 23);
+  const int day = random.Between(1, 28);
+  const int month = random.Between(1, 12);
+  const int year = random.Between(firstYear, lastYear);
   char date[32];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02dZ", random.Between(firstYear, lastYear),
-                random.Between(1, 12), random.Between(1, 28), random.Between(0, 23), random.Between(0, 59),
-                random.Between(0, 59));
+  std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day, hour, minute, second);
   return date;
 }
 
