@@ -9,6 +9,9 @@
 //          playlists of 15 x N / P entries on average, so that all playlists,
 //          the master one included, hold about 16 entries per track.
 //
+//   make_library --tracks N --playlists P [--seed S] [--shape full|short]
+//                [--track-ids sequential|colliding] OUTPUT
+//
 // Track IDs are sequential by default: rising from 1000 with small gaps, as
 // iTunes gives them. "colliding" takes IDs far beyond any dense range that
 // all fall together in the track table's sparse part: the worst a library
