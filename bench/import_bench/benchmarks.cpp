@@ -1,0 +1,132 @@
+#include "import_bench/benchmarks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "import.h"
+#include "import_bench/checks.h"
+#include "import_bench/floor.h"
+#include "import_bench/music_folder.h"
+#include "platform/platform.h"
+#include "xml/xml_parser.h"
+
+namespace fs = std::filesystem;
+
+namespace import_bench {
+
+namespace {
+
+void BenchRead(benchmark::State& state, const Library* library) {
+  std::vector<char> buffer(kChunkBytes);
+  for (auto _ : state) {
+    platform::InputFile file;
+    if (!file.Open(library->path)) {
+      state.SkipWithError("cannot open the library");
+      break;
+    }
+    size_t delivered = 0, total = 0;
+    platform::InputFile::ReadResult result;
+    do {
+      result = file.Read(buffer.data(), buffer.size(), &delivered);
+      total += delivered;
+    } while (result == platform::InputFile::ReadResult::More);
+    benchmark::DoNotOptimize(total);
+    if (result == platform::InputFile::ReadResult::Failed || total != static_cast<size_t>(library->expected.bytes)) {
+      state.SkipWithError("reading the library failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
+}
+
+void BenchFloor(benchmark::State& state, const Library* library) {
+  for (auto _ : state) {
+    if (!ParseWithExpatAlone(library->path)) {
+      state.SkipWithError("expat's parse failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
+}
+
+int IgnoreStart(void*, const char*) { return 0; }
+int IgnoreEnd(void*) { return 0; }
+int IgnoreText(void*, const char*, size_t) { return 0; }
+
+void BenchParse(benchmark::State& state, const Library* library) {
+  for (auto _ : state) {
+    xml::ParserHandle parser = xml::CreateParser();
+    if (!parser) {
+      state.SkipWithError("no parser");
+      break;
+    }
+    parser->startElement = IgnoreStart;
+    parser->endElement = IgnoreEnd;
+    parser->characters = IgnoreText;
+    platform::InputFile file;
+    if (!file.Open(library->path) || !xml::Parse(parser.get(), ReadLibraryInput, &file)) {
+      state.SkipWithError("the parse failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
+}
+
+// `replacing`: every playlist file is there from the import before, as when
+// a user imports again; otherwise the folder holds only the library.
+void BenchImport(benchmark::State& state, const Library* library, bool replacing) {
+  const fs::path folder = library->music->Playlists();
+  bool ok = !replacing || ImportChecked(*library);
+  for (auto _ : state) {
+    if (!replacing) {
+      state.PauseTiming();
+      ok = ok && CheckPlaylistFiles(RemovePlaylists(folder), *library);
+      state.ResumeTiming();
+    }
+    ok = ok && ImportChecked(*library);
+    if (!ok) {
+      state.SkipWithError("the import failed its check");
+      break;
+    }
+  }
+  if (ok) CheckPlaylistFiles(CountPlaylistFiles(folder), *library);
+  state.SetBytesProcessed(state.iterations() * library->expected.bytes);
+}
+
+using Benchmark = void (*)(benchmark::State& state, const Library* library);
+
+struct Stage {
+  const char* name;  // the summary finds its times under BenchmarkName(name, library)
+  Benchmark run;
+};
+
+// The stages, in the order they run on each library.
+const Stage kStages[] = {
+    // The file through platform::InputFile, in the parser's chunk size.
+    {"read", BenchRead},
+    // Expat alone, the floor.
+    {"floor", BenchFloor},
+    // Our bare XML parse, with handlers that do nothing.
+    {"parse", BenchParse},
+    // Into a music folder that holds only the library, as a first import finds it.
+    {"import", [](benchmark::State& state, const Library* library) { BenchImport(state, library, false); }},
+    // Over every playlist file of the import before.
+    {"reimport", [](benchmark::State& state, const Library* library) { BenchImport(state, library, true); }},
+};
+
+}  // namespace
+
+void RegisterBenchmarks(const std::vector<Library>& libraries) {
+  for (const Library& library : libraries) {
+    for (const Stage& stage : kStages) {
+      benchmark::RegisterBenchmark(BenchmarkName(stage.name, library).c_str(), stage.run, &library)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
+std::string BenchmarkName(const std::string& stage, const Library& library) { return stage + "/" + library.label; }
+
+}  // namespace import_bench

@@ -1,0 +1,54 @@
+// A library the benchmark runs on: its files, its generator's counts, its
+// music folder, and what was measured on it outside the benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import.h"
+#include "import_bench/expected.h"
+#include "import_bench/music_folder.h"
+
+namespace import_bench {
+
+struct MemoryResult {
+  bool imported = false;
+  int64_t baselineKib = -1;  // the child's resident set before the import
+  int64_t peakKib = -1;      // its high-water mark during the import
+  int64_t maxRssKib = -1;    // ru_maxrss of the child, as wait4 reports it
+  double coldSeconds = 0;    // the first import of a process: tables built too
+};
+
+// Per pair of a floor and a first import: the import's time over the
+// floor's, and the import's own CPU seconds.
+struct PairRatios {
+  std::vector<double> cpu;
+  std::vector<double> wall;
+  std::vector<double> importCpu;
+};
+
+struct Library {
+  std::string path;
+  std::string label;  // e.g. "full-10000"
+  Expected expected;
+  MemoryResult memory;
+  PairRatios pairs;
+  std::unique_ptr<MusicFolder> music;
+};
+
+// Everything but the timing, before this process grows (the memory child
+// then starts from a small baseline): the counts, the music folder, one
+// measured and checked import. False, and a failure told, when any fails.
+bool PrepareLibrary(Library& library);
+
+// The shape, and the kind of its track IDs unless sequential: libraries of
+// one family differ only in size.
+std::string Family(const Library& library);
+
+// An import of the library's music folder, as RunImport makes one, without
+// iTunes' preferences.
+ImportOutcome ImportLibrary(const Library& library);
+
+}  // namespace import_bench

@@ -1,0 +1,86 @@
+#include "make_library/library_file.h"
+
+#include <cinttypes>
+#include <vector>
+
+#include "make_library/file_url.h"
+#include "make_library/names.h"
+#include "make_library/playlists.h"
+#include "make_library/plist.h"
+#include "make_library/random.h"
+#include "make_library/track_ids.h"
+#include "make_library/tracks.h"
+
+namespace make_library {
+
+namespace {
+
+// The keys before the tracks; returns the library's iTunes Media folder,
+// unescaped, as its tracks' locations begin.
+std::string WriteHead(std::string& out, Random& random, uint64_t seed) {
+  out +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n<dict>\n";
+  const char* indent = "\t";
+  Integer(out, indent, "Major Version", 1);
+  Integer(out, indent, "Minor Version", 1);
+  Date(out, indent, "Date", DateOf(random, 2024, 2024));
+  String(out, indent, "Application Version", "12.13.2.3");
+  Integer(out, indent, "Features", 5);
+  Boolean(out, indent, "Show Content Ratings", true);
+  const std::string media = std::string("file://localhost/C:/Users/") + UserName(seed) + "/Music/iTunes/iTunes Media/";
+  std::string mediaUrl;
+  AppendUrlPath(mediaUrl, media);
+  String(out, indent, "Music Folder", mediaUrl);
+  String(out, indent, "Library Persistent ID", PersistentId(random));
+  return media;
+}
+
+// The tracks' <dict>; their IDs, none when writing failed.
+std::vector<int> WriteTrackDict(Writer& writer, Random& random, const LibraryOptions& options, const std::string& media,
+                                Totals& totals) {
+  const bool colliding = options.trackIds == TrackIds::Colliding;
+  TrackIdSequence ids(colliding ? CollidingTrackIds(options.tracks) : std::vector<int>());
+  if (colliding && ids.ChosenCount() != options.tracks) return {};
+  writer.Buffer() += "\t<key>Tracks</key>\n\t<dict>\n";
+  std::vector<int> tracks = options.shape == Shape::Full
+                                ? WriteFullTracks(writer, random, options.tracks, ids, media, totals)
+                                : WriteShortTracks(writer, random, options.tracks, ids, totals);
+  writer.Buffer() += "\t</dict>\n";
+  return tracks;
+}
+
+}  // namespace
+
+bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes) {
+  Random random(options.seed);
+  Writer writer(file);
+  const std::string media = WriteHead(writer.Buffer(), random, options.seed);
+  const std::vector<int> tracks = WriteTrackDict(writer, random, options, media, totals);
+  if (static_cast<int>(tracks.size()) != options.tracks) return false;
+  const bool playlistsWritten = options.shape == Shape::Full
+                                    ? WriteFullPlaylists(writer, random, tracks, options.playlists, totals)
+                                    : WriteShortPlaylists(writer, random, tracks, options.playlists, totals);
+  if (!playlistsWritten) return false;
+  writer.Buffer() += "</dict>\n</plist>\n";
+  const bool drained = writer.Drain(true);
+  *bytes = writer.Written();
+  return drained;
+}
+
+bool WriteExpected(const std::string& path, const LibraryOptions& options, const Totals& totals, int64_t bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const int printed = std::fprintf(file,
+                                   "shape %s\ntrack_ids %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
+                                   "\nentries %" PRId64 "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
+                                   options.shape == Shape::Full ? "full" : "short",
+                                   options.trackIds == TrackIds::Colliding ? "colliding" : "sequential", bytes,
+                                   totals.tracks, totals.playlists, totals.entries, totals.emptyLines,
+                                   totals.locationBytes);
+  return std::fclose(file) == 0 && printed > 0;
+}
+
+}  // namespace make_library

@@ -1,0 +1,30 @@
+// A whole library file, and the .expected file beside it that says what it
+// holds.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "make_library/totals.h"
+
+namespace make_library {
+
+enum class Shape { Full, Short };
+enum class TrackIds { Sequential, Colliding };
+
+struct LibraryOptions {
+  Shape shape = Shape::Full;
+  TrackIds trackIds = TrackIds::Sequential;
+  int tracks = 0;     // at least 1: entries are picked from the tracks
+  int playlists = 0;  // besides the master one
+  uint64_t seed = 1;
+};
+
+// The library into `file`; counts what it wrote into `totals` and `bytes`.
+bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes);
+
+// "key value" lines: shape, track_ids, bytes and the totals.
+bool WriteExpected(const std::string& path, const LibraryOptions& options, const Totals& totals, int64_t bytes);
+
+}  // namespace make_library

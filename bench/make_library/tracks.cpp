@@ -1,0 +1,195 @@
+#include "make_library/tracks.h"
+
+#include <cstdint>
+
+#include "make_library/file_url.h"
+#include "make_library/names.h"
+
+namespace make_library {
+
+namespace {
+
+constexpr const char* kTrackIndent = "\t\t\t";
+
+// What the tracks of one album share.
+struct Album {
+  std::string artist;
+  std::string name;
+  const char* genre = nullptr;
+  const Format* format = nullptr;
+  int year = 0;
+  int bitRate = 0;
+  int discs = 0;
+  int perDisc = 0;     // tracks on each disc
+  std::string folder;  // where its files are, a file URL unescaped, ending in "/"
+};
+
+// Most libraries live in iTunes Media; some in an old folder or on a share.
+std::string MusicFolderOfAlbum(Random& random, const std::string& media) {
+  const int place = random.Between(0, 99);
+  if (place < 85) return media + "Music/";
+  if (place < 95) return "file://localhost/D:/Music/";
+  return "file://localhost//nas/media/Music/";
+}
+
+Album NextAlbum(Random& random, const std::string& artist, const std::string& media) {
+  Album album;
+  album.artist = artist;
+  album.name = WordsOf(random, random.Between(1, 3));
+  album.genre = GenreName(random);
+  album.format = &PickFormat(random);
+  album.year = random.Between(1955, 2024);
+  album.bitRate = album.format->bitRates[random.Next() % 4];
+  album.discs = random.OneIn(12) ? 2 : 1;
+  album.perDisc = random.Between(6, 16);
+  album.folder = MusicFolderOfAlbum(random, media) + PathComponent(artist) + "/" + PathComponent(album.name) + "/";
+  return album;
+}
+
+// The full shape's tracks, a disc of an album at a time, until there are
+// as many as the library asks for.
+class FullTrackWriter {
+ public:
+  FullTrackWriter(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids, Totals& totals)
+      : writer_(writer), out_(writer.Buffer()), random_(random), ids_(ids), totals_(totals), trackCount_(trackCount) {
+    tracks_.reserve(static_cast<size_t>(trackCount));
+  }
+  bool Done() const { return static_cast<int>(tracks_.size()) >= trackCount_; }
+  // False when writing failed.
+  bool WriteAlbum(const Album& album);
+  std::vector<int> Tracks() && { return std::move(tracks_); }
+
+ private:
+  void WriteTrack(const Album& album, int disc, int number);
+  void WriteAlbumPlace(const Album& album, int disc, int number);
+  void WritePlays();
+  void WriteLocation(const Album& album, int disc, int number, const std::string& title);
+
+  Writer& writer_;
+  std::string& out_;
+  Random& random_;
+  TrackIdSequence& ids_;
+  Totals& totals_;
+  const int trackCount_;
+  std::vector<int> tracks_;
+};
+
+bool FullTrackWriter::WriteAlbum(const Album& album) {
+  for (int disc = 1; disc <= album.discs; ++disc) {
+    for (int number = 1; number <= album.perDisc && !Done(); ++number) {
+      WriteTrack(album, disc, number);
+      if (!writer_.Drain()) return false;
+    }
+  }
+  return true;
+}
+
+// One record; a stream, one track in 500, has no file behind it.
+void FullTrackWriter::WriteTrack(const Album& album, int disc, int number) {
+  const int id = ids_.Next(random_);
+  const bool stream = random_.OneIn(500);
+  if (stream) totals_.withoutLocation.insert(id);
+  tracks_.push_back(id);
+  const std::string title = WordsOf(random_, random_.Between(1, 4));
+
+  out_ += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
+  Integer(out_, kTrackIndent, "Track ID", id);
+  if (!stream) Integer(out_, kTrackIndent, "Size", random_.Between(2'000'000, 14'000'000));
+  Integer(out_, kTrackIndent, "Total Time", random_.Between(95'000, 480'000));
+  if (!stream) WriteAlbumPlace(album, disc, number);
+  Date(out_, kTrackIndent, "Date Added", DateOf(random_, 2008, 2024));
+  Integer(out_, kTrackIndent, "Bit Rate", album.bitRate);
+  Integer(out_, kTrackIndent, "Sample Rate", random_.OneIn(5) ? 48000 : 44100);
+  WritePlays();
+  if (!stream) Integer(out_, kTrackIndent, "Artwork Count", 1);
+  String(out_, kTrackIndent, "Persistent ID", PersistentId(random_));
+  String(out_, kTrackIndent, "Track Type", stream ? "URL" : "File");
+  String(out_, kTrackIndent, "Name", title);
+  String(out_, kTrackIndent, "Artist", album.artist);
+  if (random_.OneIn(4)) String(out_, kTrackIndent, "Album Artist", album.artist);
+  String(out_, kTrackIndent, "Album", album.name);
+  String(out_, kTrackIndent, "Genre", album.genre);
+  String(out_, kTrackIndent, "Kind", stream ? "Internet audio stream" : album.format->kind);
+  if (!stream) WriteLocation(album, disc, number, title);
+  out_ += "\t\t</dict>\n";
+}
+
+// A file's place on its album, the album's year, when the file last changed.
+void FullTrackWriter::WriteAlbumPlace(const Album& album, int disc, int number) {
+  Integer(out_, kTrackIndent, "Disc Number", disc);
+  Integer(out_, kTrackIndent, "Disc Count", album.discs);
+  Integer(out_, kTrackIndent, "Track Number", number);
+  Integer(out_, kTrackIndent, "Track Count", album.perDisc);
+  Integer(out_, kTrackIndent, "Year", album.year);
+  Date(out_, kTrackIndent, "Date Modified", DateOf(random_, 2008, 2024));
+}
+
+// Two tracks in three have been played.
+void FullTrackWriter::WritePlays() {
+  if (random_.Between(0, 2) == 0) return;
+  Integer(out_, kTrackIndent, "Play Count", random_.Between(1, 250));
+  Integer(out_, kTrackIndent, "Play Date", 3'400'000'000ll + random_.Between(0, 400'000'000));
+  Date(out_, kTrackIndent, "Play Date UTC", DateOf(random_, 2012, 2024));
+}
+
+// "01 Title.mp3" in the album's folder, "2-01 Title.mp3" on an album of two discs.
+void FullTrackWriter::WriteLocation(const Album& album, int disc, int number, const std::string& title) {
+  const std::string number2 = (number < 10 ? "0" : "") + std::to_string(number);
+  const std::string prefix = album.discs > 1 ? std::to_string(disc) + "-" + number2 : number2;
+  std::string url;
+  AppendUrlPath(url, album.folder + prefix + " " + PathComponent(title) + "." + album.format->extension);
+  String(out_, kTrackIndent, "Location", url);
+  totals_.locationBytes += static_cast<int64_t>(url.size());
+  Integer(out_, kTrackIndent, "File Folder Count", 5);
+  Integer(out_, kTrackIndent, "Library Folder Count", 1);
+}
+
+// A short track: a dozen to an album, three albums to an artist.
+void WriteShortTrack(std::string& out, Random& random, int index, int id, Totals& totals) {
+  constexpr int kAlbumTracks = 12, kArtistAlbums = 3;
+  const std::string name = ShortName(random);
+  const int album = index / kAlbumTracks, number = index % kAlbumTracks + 1;
+  std::string url = "file://localhost/C:/M/a" + std::to_string(album / kArtistAlbums) + "/b" +
+                    std::to_string(album % kArtistAlbums) + "/";
+  AppendUrlPath(url, (number < 10 ? "0" : "") + std::to_string(number) + "-" + name + ".mp3");
+
+  out += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
+  Integer(out, kTrackIndent, "Track ID", id);
+  String(out, kTrackIndent, "Name", name);
+  Integer(out, kTrackIndent, "Total Time", random.Between(95'000, 480'000));
+  String(out, kTrackIndent, "Location", url);
+  out += "\t\t</dict>\n";
+  totals.locationBytes += static_cast<int64_t>(url.size());
+}
+
+}  // namespace
+
+std::vector<int> WriteFullTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
+                                 const std::string& media, Totals& totals) {
+  FullTrackWriter tracks(writer, random, trackCount, ids, totals);
+  for (int artistIndex = 0; !tracks.Done(); ++artistIndex) {
+    const std::string artist = ArtistName(random, artistIndex);
+    const int albums = random.Between(1, 4);
+    for (int album = 0; album < albums && !tracks.Done(); ++album) {
+      if (!tracks.WriteAlbum(NextAlbum(random, artist, media))) return {};
+    }
+  }
+  totals.tracks = trackCount;
+  return std::move(tracks).Tracks();
+}
+
+std::vector<int> WriteShortTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
+                                  Totals& totals) {
+  std::vector<int> tracks;
+  tracks.reserve(static_cast<size_t>(trackCount));
+  for (int index = 0; index < trackCount; ++index) {
+    const int id = ids.Next(random);
+    tracks.push_back(id);
+    WriteShortTrack(writer.Buffer(), random, index, id, totals);
+    if (!writer.Drain()) return {};
+  }
+  totals.tracks = static_cast<int64_t>(tracks.size());
+  return tracks;
+}
+
+}  // namespace make_library

@@ -1,0 +1,24 @@
+// The library's <dict> of tracks, in the generator's two shapes. Each writer
+// returns the tracks' IDs in the order written, none when writing failed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "make_library/plist.h"
+#include "make_library/random.h"
+#include "make_library/totals.h"
+#include "make_library/track_ids.h"
+
+namespace make_library {
+
+// Whole records of about 25 keys, an album at a time. `media` is the
+// library's own iTunes Media folder, unescaped.
+std::vector<int> WriteFullTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
+                                 const std::string& media, Totals& totals);
+
+// Four keys each, a short ASCII location whose only escapes are the spaces
+// of some names.
+std::vector<int> WriteShortTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids, Totals& totals);
+
+}  // namespace make_library
