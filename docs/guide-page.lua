@@ -1,6 +1,7 @@
 -- A pandoc filter for the guide's HTML pages (cmake/install.cmake): the
 -- guides link to each other by their Markdown names, and the package ships
--- the pages instead; the page's title is the guide's first heading.
+-- the pages instead; the page's title is the guide's first heading; the
+-- sources' HTML comments, notes to their editors, stay out of the pages.
 
 -- "guide.en.md" and "guide.en.md#id" become "guide.en.html" and
 -- "guide.en.html#id"; addresses with a scheme are left alone.
@@ -16,6 +17,18 @@ end
 function Link(link)
   link.target = PageTarget(link.target)
   return link
+end
+
+-- A block that is one HTML comment and nothing else.
+local function IsComment(raw)
+  if raw.format ~= "html" then return false end
+  local body = raw.text:match("^%s*<!%-%-(.*)%-%->%s*$")
+  return body ~= nil and not body:find("-->", 1, true)
+end
+
+function RawBlock(raw)
+  if IsComment(raw) then return {} end
+  return nil
 end
 
 function Pandoc(document)
