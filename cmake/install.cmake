@@ -1,21 +1,47 @@
 # What a user gets. Windows: one folder (and a ZIP of it, the package target)
-# with plugin.dll, marovel-host.exe, the licence and the user guide.
-# Linux: bin/marovel-host and lib/libplugin.so under the prefix, where the
-# host looks for the plugin (../lib beside bin), and the documents in
-# share/doc/marovel.
-set(marovel_documents ${PROJECT_SOURCE_DIR}/docs/guide.ja.md ${PROJECT_SOURCE_DIR}/docs/guide.en.md)
+# with plugin.dll, marovel-host.exe, the licence and the user guide as HTML
+# pages. Linux: bin/marovel-host and lib/libplugin.so under the prefix, where
+# the host looks for the plugin (../lib beside bin), and the licence and the
+# guide's Markdown in share/doc/marovel.
 if(WIN32)
+  # Stock Windows opens no .md file, so the ZIP carries the guides as HTML
+  # pages, made from the Markdown with each build. pandoc's GitHub reader
+  # gives the headings the ids the guides' in-page links name.
+  find_program(MAROVEL_PANDOC pandoc)
+  if(NOT MAROVEL_PANDOC)
+    message(FATAL_ERROR "pandoc makes the Windows package's guide pages; scripts/setup installs it")
+  endif()
+  set(marovel_guide_pages)
+  foreach(language IN ITEMS ja en)
+    set(source ${PROJECT_SOURCE_DIR}/docs/guide.${language}.md)
+    set(page ${PROJECT_BINARY_DIR}/guide/guide.${language}.html)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/guide
+      COMMAND ${MAROVEL_PANDOC} --from=gfm --to=html5 --standalone
+              --template=${PROJECT_SOURCE_DIR}/docs/guide-page.html
+              --lua-filter=${PROJECT_SOURCE_DIR}/docs/guide-page.lua
+              --variable=lang:${language} --output=${page} ${source}
+      DEPENDS ${source} ${PROJECT_SOURCE_DIR}/docs/guide-page.html ${PROJECT_SOURCE_DIR}/docs/guide-page.lua
+      COMMENT "Making the guide page guide.${language}.html"
+      VERBATIM)
+    list(APPEND marovel_guide_pages ${page})
+  endforeach()
+  # Part of every build, so that cmake --install and the package find them.
+  add_custom_target(guide_pages ALL DEPENDS ${marovel_guide_pages})
   # The import library is for linking against the DLL, which nobody does: the
   # host loads it and asks for GetPluginInfo.
   install(TARGETS plugin marovel-host
     RUNTIME DESTINATION .
     ARCHIVE DESTINATION lib COMPONENT development EXCLUDE_FROM_ALL)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES ${marovel_documents} DESTINATION .)
+  install(FILES ${marovel_guide_pages} DESTINATION .)
 else()
   install(TARGETS plugin LIBRARY DESTINATION lib)
   install(TARGETS marovel-host RUNTIME DESTINATION bin)
-  install(FILES LICENSE ${marovel_documents} DESTINATION share/doc/marovel)
+  # The guide as it is written: Markdown reads well in a terminal, and the
+  # Linux build, scripts/import's included, needs no pandoc.
+  install(FILES LICENSE ${PROJECT_SOURCE_DIR}/docs/guide.ja.md ${PROJECT_SOURCE_DIR}/docs/guide.en.md
+          DESTINATION share/doc/marovel)
 endif()
 
 set(CPACK_PACKAGE_VENDOR "The Marovel developers")
