@@ -1,6 +1,7 @@
 // The parser layer's guarantees, which both builds share.
 #include "xml/xml_parser.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "marovel_version.h"
 #include "memory_input.h"
 #include "recording_parser.h"
 #include "temp_folder.h"
 
 namespace {
+
+// The tests run the parser that ships, on both builds: the pinned source's,
+// its header and its library, never a system's expat.
+TEST(Expat, IsThePinnedVersion) {
+  std::string upstream = MAROVEL_EXPAT_VERSION;  // [epoch:]upstream-revision
+  upstream = upstream.substr(upstream.find(':') + 1);
+  upstream = upstream.substr(0, upstream.rfind('-'));
+  EXPECT_EQ(XML_ExpatVersion(), "expat_" + upstream);
+  EXPECT_EQ(std::to_string(XML_MAJOR_VERSION) + "." + std::to_string(XML_MINOR_VERSION) + "." +
+                std::to_string(XML_MICRO_VERSION),
+            upstream);
+}
 
 TEST(XmlParser, JoinsEachTextNodeIntoOneCall) {
   ASSERT_TRUE(ParseRecording("<a>x&#38;y<![CDATA[<z>]]>&amp;w<!--c-->v</a>"));
