@@ -25,8 +25,9 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${expat_fetched_file})
 file(STRINGS ${expat_fetched_file} expat_fetched_dsc_sha256 LIMIT_COUNT 1)
 file(STRINGS ${MAROVEL_EXPAT_SOURCE}/debian/changelog expat_changelog_head LIMIT_COUNT 1)
+string(REGEX REPLACE "^expat \\(([^)]+)\\) .*" "\\1" expat_changelog_version "${expat_changelog_head}")
 if(NOT expat_fetched_dsc_sha256 STREQUAL expat_pin_dsc_sha256
-   OR NOT expat_changelog_head MATCHES "^expat \\(${MAROVEL_EXPAT_VERSION}\\) ")
+   OR NOT expat_changelog_version STREQUAL MAROVEL_EXPAT_VERSION)
   message(FATAL_ERROR "${MAROVEL_EXPAT_SOURCE} is not the expat source ${expat_pin_file} names "
                       "(version ${MAROVEL_EXPAT_VERSION}, .dsc ${expat_pin_dsc_sha256}): run scripts/setup")
 endif()
