@@ -1,8 +1,15 @@
 # What a user gets. Windows: one folder (and a ZIP of it, the package target)
-# with plugin.dll, marovel-host.exe, the licence and the user guide as HTML
-# pages. Linux: bin/marovel-host and lib/libplugin.so under the prefix, where
-# the host looks for the plugin (../lib beside bin), and the licence and the
-# guide's Markdown in share/doc/marovel.
+# with plugin.dll, marovel-host.exe, the licence, the notices of the software
+# of others built in, and the user guide as HTML pages. Linux: bin/marovel-host
+# and lib/libplugin.so under the prefix, where the host looks for the plugin
+# (../lib beside bin), and the licence, the notices and the guide's Markdown
+# in share/doc/marovel.
+# Expat's licence asks that its notice go with every copy: its COPYING, from
+# the source built, with the version.
+file(READ ${MAROVEL_EXPAT_COPYING} MAROVEL_EXPAT_COPYING_TEXT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MAROVEL_EXPAT_COPYING})
+set(marovel_notices ${PROJECT_BINARY_DIR}/generated/THIRD-PARTY-NOTICES)
+configure_file(cmake/third-party-notices.txt.in ${marovel_notices} @ONLY)
 if(WIN32)
   # Stock Windows opens no .md file, so the ZIP carries the guides as HTML
   # pages, made from the Markdown with each build. pandoc's GitHub reader
@@ -34,14 +41,15 @@ if(WIN32)
     RUNTIME DESTINATION .
     ARCHIVE DESTINATION lib COMPONENT development EXCLUDE_FROM_ALL)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${marovel_notices} DESTINATION . RENAME THIRD-PARTY-NOTICES.txt)
   install(FILES ${marovel_guide_pages} DESTINATION .)
 else()
   install(TARGETS plugin LIBRARY DESTINATION lib)
   install(TARGETS marovel-host RUNTIME DESTINATION bin)
   # The guide as it is written: Markdown reads well in a terminal, and the
   # Linux build, scripts/import's included, needs no pandoc.
-  install(FILES LICENSE ${PROJECT_SOURCE_DIR}/docs/guide.ja.md ${PROJECT_SOURCE_DIR}/docs/guide.en.md
-          DESTINATION share/doc/marovel)
+  install(FILES LICENSE ${marovel_notices} ${PROJECT_SOURCE_DIR}/docs/guide.ja.md
+          ${PROJECT_SOURCE_DIR}/docs/guide.en.md DESTINATION share/doc/marovel)
 endif()
 
 set(CPACK_PACKAGE_VENDOR "The Marovel developers")

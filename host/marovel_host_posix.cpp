@@ -38,7 +38,7 @@ const char kUsage[] =
     "  --plugin PATH    the plugin to load (default: libplugin.so beside this\n"
     "                   program, else ../lib/libplugin.so from its folder)\n"
     "  --help           show this text\n"
-    "  --version        show the version\n"
+    "  --version        show the version, and that of the expat in the plugin\n"
     "\n"
     "Exit status: 0 after an import, whatever the plugin reported; 2 when the\n"
     "command line is wrong or the plugin cannot be loaded.\n";
@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (commandLine->version) {
-    std::puts("marovel-host (Marovel) " MAROVEL_VERSION);
+    // Then the expat built into this build's plugin: the plugin's interface has no way to say it.
+    std::puts("marovel-host (Marovel) " MAROVEL_VERSION "\nexpat " MAROVEL_EXPAT_VERSION);
     return 0;
   }
   // The plugin finds the music folder itself, through the same variable.

@@ -65,7 +65,8 @@ int wmain(int argc, wchar_t** argv) {
       return 0;
     }
     if (argument == L"--version") {
-      std::puts("marovel-host (Marovel) " MAROVEL_VERSION);
+      // Then the expat built into this build's plugin: the plugin's interface has no way to say it.
+      std::puts("marovel-host (Marovel) " MAROVEL_VERSION "\nexpat " MAROVEL_EXPAT_VERSION);
       return 0;
     }
     if (argument == L"--plugin" && i + 1 < argc) {

@@ -9,6 +9,9 @@
 //   references, CDATA sections) reaches the characters handler in one call,
 //   as UTF-8, at most kMaxTextBytes of it; empty text is not delivered;
 // - no external DTD or entity is ever loaded;
+// - a document that declares an entity or holds an internal DTD subset fails
+//   the parse where the subset opens, before any handler is called: the only
+//   references are the predefined entities and character references;
 // - a document that is not well-formed, a failed read or a handler that
 //   returns nonzero fails the parse.
 #pragma once

@@ -64,14 +64,16 @@ struct XmlParser::Engine {
   XmlParser* owner = nullptr;
   XML_Parser expat = nullptr;
   TextJoiner text;
-  bool handlerFailed = false;
+  bool stopped = false;  // by a handler of ours or a refused document: the parse fails
 
   // A handler's nonzero result stops expat, which then fails the parse.
   void Check(int handlerResult) {
-    if (handlerResult != 0 && !handlerFailed) {
-      handlerFailed = true;
-      XML_StopParser(expat, XML_FALSE);
-    }
+    if (handlerResult != 0) Stop();
+  }
+  void Stop() {
+    if (stopped) return;
+    stopped = true;
+    XML_StopParser(expat, XML_FALSE);
   }
 };
 
@@ -83,18 +85,33 @@ void XMLCALL OnExpatStart(void* userData, const XML_Char* name, const XML_Char**
   auto* engine = EngineOf(userData);
   const XmlParser& owner = *engine->owner;
   engine->Check(engine->text.Flush(owner.characters, owner.context));
-  if (owner.startElement && !engine->handlerFailed) engine->Check(owner.startElement(owner.context, name));
+  if (owner.startElement && !engine->stopped) engine->Check(owner.startElement(owner.context, name));
 }
 
 void XMLCALL OnExpatEnd(void* userData, const XML_Char*) {
   auto* engine = EngineOf(userData);
   const XmlParser& owner = *engine->owner;
   engine->Check(engine->text.Flush(owner.characters, owner.context));
-  if (owner.endElement && !engine->handlerFailed) engine->Check(owner.endElement(owner.context));
+  if (owner.endElement && !engine->stopped) engine->Check(owner.endElement(owner.context));
 }
 
 void XMLCALL OnExpatText(void* userData, const XML_Char* text, int length) {
   EngineOf(userData)->text.Append({text, static_cast<size_t>(length)});
+}
+
+// No plist declares an entity, and iTunes writes its DOCTYPE without an
+// internal subset: a document with one is refused where the subset opens,
+// before its root, so that no entity of it is ever stored or expanded and no
+// handler of ours has seen anything of it. Entities can be declared only in
+// that subset (no external DTD is read); the second handler is for an expat
+// that reported one there all the same.
+void XMLCALL OnExpatDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset) {
+  if (hasInternalSubset) EngineOf(userData)->Stop();
+}
+
+void XMLCALL OnExpatEntityDeclaration(void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                      const XML_Char*, const XML_Char*, const XML_Char*) {
+  EngineOf(userData)->Stop();
 }
 
 }  // namespace
@@ -109,6 +126,8 @@ ParserHandle CreateParser() {
   XML_SetUserData(engine->expat, engine.get());
   XML_SetElementHandler(engine->expat, OnExpatStart, OnExpatEnd);
   XML_SetCharacterDataHandler(engine->expat, OnExpatText);
+  XML_SetStartDoctypeDeclHandler(engine->expat, OnExpatDoctype);
+  XML_SetEntityDeclHandler(engine->expat, OnExpatEntityDeclaration);
   // Expat never loads an external entity or DTD unless given a handler for
   // it; none is set, and parameter entities stay unparsed.
   XML_SetParamEntityParsing(engine->expat, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -129,7 +148,7 @@ bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
     if (XML_ParseBuffer(engine->expat, static_cast<int>(delivered), last) != XML_STATUS_OK) return false;
     if (last) break;
   }
-  return !engine->handlerFailed;
+  return !engine->stopped;
 }
 
 void SetTextWanted(XmlParser& parser, bool wanted) {

@@ -235,7 +235,7 @@ TEST(Host, SummaryCountsThePlaylistFilesTheImportCreatedOrReplaced) {
 TEST(Host, VersionAndHelpGoToStandardOutput) {
   HostRun version = RunHost({{"--version"}, -1});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.output, "marovel-host (Marovel) " MAROVEL_VERSION "\n");
+  EXPECT_EQ(version.output, "marovel-host (Marovel) " MAROVEL_VERSION "\nexpat " MAROVEL_EXPAT_VERSION "\n");
   HostRun help = RunHost({{"--help"}, -1});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.output.rfind("usage: marovel-host ", 0), 0u) << help.output;

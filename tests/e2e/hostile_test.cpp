@@ -64,6 +64,28 @@ TEST(Hostile, BillionLaughsFailsQuicklyInLittleMemory) {
   EXPECT_TRUE(music.Playlists().empty());
 }
 
+// A library whose DOCTYPE holds an internal subset, declaring entities or
+// not, is refused before its root: message 4, and every playlist file as it
+// was, the earlier one byte for byte and no new one beside it, though the
+// library holds one playlist of that name and one of none.
+class HostileDoctype : public testing::TestWithParam<const char*> {};
+
+TEST_P(HostileDoctype, ShowsMessage4AndTouchesNoPlaylistFile) {
+  MusicFolder music(kFixtures / "hostile" / GetParam());
+  const Files earlier{{"Rock.m3u", "C:\\earlier\\and a longer line than the import would write.mp3\r\n"}};
+  for (const auto& [name, content] : earlier) WriteWholeFile(music.itunes() / name, content);
+  HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(4));
+  EXPECT_EQ(music.Playlists(), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, HostileDoctype, testing::Values("entity_declared.xml", "internal_subset.xml"),
+                         [](const auto& info) {
+                           const std::string file = info.param;
+                           return file.substr(0, file.find('.'));
+                         });
+
 TEST(Hostile, ExternalEntitiesAreNeverRead) {
   MusicFolder music;
   const fs::path secret = fs::path(music.path()) / "secret.txt";
@@ -77,11 +99,8 @@ TEST(Hostile, ExternalEntitiesAreNeverRead) {
                      "</array></dict></array></dict></plist>\n");
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
-  for (const auto& [name, content] : music.Playlists()) {
-    EXPECT_EQ(name.find("SECRET"), std::string::npos);
-    EXPECT_EQ(content.find("SECRET"), std::string::npos);
-  }
-  EXPECT_EQ(run.errorOutput.find("SECRET"), std::string::npos);
+  EXPECT_EQ(run.errorOutput, WarningLine(4));  // refused at the declaration
+  EXPECT_TRUE(music.Playlists().empty());
 }
 
 TEST(HostileHuge, AMillionNestedElements) {

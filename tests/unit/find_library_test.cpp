@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "preference_fixtures.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +137,20 @@ std::vector<SearchCase> SearchCases() {
       {"PreferencesInTheOtherFormatThenMusicFolder",
        {{kRoamingPlist, 1, "iTunesPrefs.xml"}, {kRoamingXml, 1, "itunes.plist"}, itunesMusicLibrary},
        olderNameInMusicFolder},
+      // A preference file refused for its DOCTYPE is passed over, its recorded library though there;
+      // without the DOCTYPE's internal subset, the same file is taken.
+      {"XmlPreferencesTaken",
+       {{kRoamingXml, 1, "iTunesPrefs.xml"}, {kRecordedPath, 1, ""}, itunesLibrary},
+       LibraryFile{kRecordedPath, "C:\\Users\\太郎\\ミュージック\\𠮷野家 ライブラリ"}},
+      {"XmlPreferencesDeclaringAnEntityPassedOver",
+       {{kRoamingXml, 1, "iTunesPrefs_entity_declared.xml"},
+        {kRecordedPath, 1, ""},
+        {kLocalXml, 1, "records_c.xml"},
+        libraryC},
+       kLibraryC},
+      {"XmlPreferencesWithAnInternalSubsetPassedOver",
+       {{kRoamingXml, 1, "iTunesPrefs_internal_subset.xml"}, {kRecordedPath, 1, ""}, itunesLibrary},
+       inMusicFolder},
       {"BareFileNameNamesNoPlace",
        {{kRoamingXml, 1, "records_bare_name.xml"}, {"iTunes Library.xml", 1, ""}, itunesLibrary},
        inMusicFolder},

@@ -1,6 +1,7 @@
 // The parser layer's guarantees, which both builds share.
 #include "xml/xml_parser.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "marovel_version.h"
 #include "memory_input.h"
 #include "recording_parser.h"
 #include "temp_folder.h"
 
 namespace {
+
+// The tests run the parser that ships, on both builds: the pinned source's,
+// its header and its library, never a system's expat.
+TEST(Expat, IsThePinnedVersion) {
+  std::string upstream = MAROVEL_EXPAT_VERSION;  // [epoch:]upstream-revision
+  upstream = upstream.substr(upstream.find(':') + 1);
+  upstream = upstream.substr(0, upstream.rfind('-'));
+  EXPECT_EQ(XML_ExpatVersion(), "expat_" + upstream);
+  EXPECT_EQ(std::to_string(XML_MAJOR_VERSION) + "." + std::to_string(XML_MINOR_VERSION) + "." +
+                std::to_string(XML_MICRO_VERSION),
+            upstream);
+}
 
 TEST(XmlParser, JoinsEachTextNodeIntoOneCall) {
   ASSERT_TRUE(ParseRecording("<a>x&#38;y<![CDATA[<z>]]>&amp;w<!--c-->v</a>"));
@@ -68,19 +82,7 @@ INSTANTIATE_TEST_SUITE_P(NotWellFormed, XmlParserFails,
                                          FailingCase{"CutOff", "<plist><dict><key>Na"}, FailingCase{"Empty", ""},
                                          FailingCase{"InvalidUtf8", "<a>\xC3\x28</a>"},
                                          FailingCase{"TwoRoots", "<a/><b/>"},
-                                         FailingCase{"UndefinedEntity", "<a>&nope;</a>"},
-                                         FailingCase{"BillionLaughs",
-                                                     "<!DOCTYPE a [<!ENTITY l0 'ha'>"
-                                                     "<!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>"
-                                                     "<!ENTITY l2 '&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;'>"
-                                                     "<!ENTITY l3 '&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;'>"
-                                                     "<!ENTITY l4 '&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;'>"
-                                                     "<!ENTITY l5 '&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;'>"
-                                                     "<!ENTITY l6 '&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;'>"
-                                                     "<!ENTITY l7 '&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;'>"
-                                                     "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"
-                                                     "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>"
-                                                     "<a>&l9;</a>"}),
+                                         FailingCase{"UndefinedEntity", "<a>&nope;</a>"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever a document cut short holds, the parse fails and delivers only what
@@ -153,7 +155,44 @@ INSTANTIATE_TEST_SUITE_P(
                      {"<a", "\xC3\xA9", ">"}},
         DocumentCase{
             "Latin1Declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", true, {"<a", "\xC3\xA9", ">"}},
-        DocumentCase{"InternalDtdSubset", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", true, {"<a", "x", ">"}},
+        // The DOCTYPEs iTunes and other plist writers write, without an internal subset.
+        DocumentCase{"ITunesDoctype",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD "
+                     "PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist>x</plist>",
+                     true,
+                     {"<plist", "x", ">"}},
+        DocumentCase{
+            "DoctypeWithSystemId", "<!DOCTYPE plist SYSTEM 'plist.dtd'><plist>x</plist>", true, {"<plist", "x", ">"}},
+        DocumentCase{"BareDoctype", "<!DOCTYPE plist><plist>x</plist>", true, {"<plist", "x", ">"}},
+        // Any internal subset is refused where it opens, before the root: no entity is declared,
+        // whatever the subset holds and whatever follows.
+        DocumentCase{"EntityDeclared", "<!DOCTYPE plist [<!ENTITY x \"y\">]><plist>&x;</plist>", false, {}},
+        DocumentCase{"EntityDeclaredAfterAnExternalId",
+                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\" [<!ENTITY x \"y\">]><plist>&x;</plist>",
+                     false,
+                     {}},
+        DocumentCase{
+            "ExternalEntityDeclared", "<!DOCTYPE plist [<!ENTITY x SYSTEM 'x.txt'>]><plist>&x;</plist>", false, {}},
+        DocumentCase{"ParameterEntityDeclared", "<!DOCTYPE plist [<!ENTITY % p 'x'>]><plist>x</plist>", false, {}},
+        DocumentCase{
+            "InternalSubsetWithoutEntity", "<!DOCTYPE plist [<!ELEMENT plist ANY>]><plist>x</plist>", false, {}},
+        DocumentCase{"EmptyInternalSubset", "<!DOCTYPE plist []><plist>x</plist>", false, {}},
+        DocumentCase{"InternalSubsetNeverClosed", "<!DOCTYPE plist [<!ELEMENT plist ANY>", false, {}},
+        DocumentCase{"BillionLaughs",
+                     "<!DOCTYPE a [<!ENTITY l0 'ha'>"
+                     "<!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>"
+                     "<!ENTITY l2 '&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;'>"
+                     "<!ENTITY l3 '&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;'>"
+                     "<!ENTITY l4 '&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;'>"
+                     "<!ENTITY l5 '&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;'>"
+                     "<!ENTITY l6 '&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;'>"
+                     "<!ENTITY l7 '&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;'>"
+                     "<!ENTITY l8 '&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;'>"
+                     "<!ENTITY l9 '&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;'>]>"
+                     "<a>&l9;</a>",
+                     false,
+                     {}},
         DocumentCase{"EmptyElement", "<a><b/></a>", true, {"<a", "<b", ">", ">"}},
         DocumentCase{"WhiteSpaceOutsideTheRoot", "<?xml version='1.0'?>\n<a>x</a>\n", true, {"<a", "x", ">"}},
         DocumentCase{"LeadingWhiteSpace", "\n<a>x</a>", true, {"<a", "x", ">"}},

@@ -21,22 +21,24 @@ TEST_P(XmlPreferencesFile, RecordsThePathOrNothing) {
   EXPECT_EQ(library::LibraryPathFromXmlPreferences(PreferenceFixture(GetParam().file)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, XmlPreferencesFile,
-                         testing::Values(FileCase{"iTunesPrefs.xml",
-                                                  kRecordedPath},  // NUL-terminated, among other keys
-                                         FileCase{"iTunesPrefs_no_nul.xml", kRecordedPath},
-                                         FileCase{"iTunesPrefs_odd_byte_count.xml", std::nullopt},
-                                         FileCase{"iTunesPrefs_path_as_string.xml", std::nullopt},
-                                         FileCase{"iTunesPrefs_key_at_top_level.xml", std::nullopt},
-                                         FileCase{"iTunesPrefs_key_in_other_dict.xml", std::nullopt},
-                                         FileCase{"itunes.plist", std::nullopt}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           for (char& character : name) {
-                             if (!isalnum(static_cast<unsigned char>(character))) character = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, XmlPreferencesFile,
+    testing::Values(FileCase{"iTunesPrefs.xml", kRecordedPath},  // NUL-terminated, among other keys
+                    FileCase{"iTunesPrefs_no_nul.xml", kRecordedPath},
+                    FileCase{"iTunesPrefs_odd_byte_count.xml", std::nullopt},
+                    FileCase{"iTunesPrefs_path_as_string.xml", std::nullopt},
+                    FileCase{"iTunesPrefs_key_at_top_level.xml", std::nullopt},
+                    FileCase{"iTunesPrefs_key_in_other_dict.xml", std::nullopt},
+                    // iTunesPrefs.xml with an internal subset in its DOCTYPE
+                    FileCase{"iTunesPrefs_entity_declared.xml", std::nullopt},
+                    FileCase{"iTunesPrefs_internal_subset.xml", std::nullopt}, FileCase{"itunes.plist", std::nullopt}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      for (char& character : name) {
+        if (!isalnum(static_cast<unsigned char>(character))) character = '_';
+      }
+      return name;
+    });
 
 struct DocumentCase {
   const char* name;
