@@ -1,15 +1,15 @@
 // marovel-host: loads the plugin the way a host application does, runs one
-// import, and says how many playlists it wrote.
+// import, and says what it did to the playlist files.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,9 +29,10 @@ const char kUsage[] =
     "\n"
     "Loads the plugin and runs one import: DIR/iTunes/iTunes Library.xml or\n"
     "iTunes Music Library.xml, whichever was written last, becomes one .m3u file\n"
-    "per playlist beside it, existing ones replaced. One line\n"
-    "on standard output then says how many playlist files the import wrote, and\n"
-    "where; the plugin's warnings go to standard error.\n"
+    "per playlist beside it. A file whose playlist did not change is left as it\n"
+    "is, and the files of playlists gone since are removed. One line on standard\n"
+    "output then says how many playlist files the import wrote, left as they\n"
+    "were and removed, and where; the plugin's warnings go to standard error.\n"
     "\n"
     "  --music-dir DIR  the music folder (default: $XDG_MUSIC_DIR, else the music\n"
     "                   folder of ~/.config/user-dirs.dirs, else ~/Music)\n"
@@ -109,47 +110,58 @@ int Fail(const std::string& what) {
   return kHostError;
 }
 
-// A moment no later than any file time stamped after it. Linux stamps files
-// from the coarse clock, which lags a fine reading by up to a tick: a file
-// written just after a fine reading could look older than it.
-timespec Now() {
-  timespec now{};
-#ifdef CLOCK_REALTIME_COARSE
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-#else
-  clock_gettime(CLOCK_REALTIME, &now);
-#endif
-  return now;
-}
-
-bool NotBefore(const timespec& time, const timespec& start) {
-  return time.tv_sec != start.tv_sec ? time.tv_sec > start.tv_sec : time.tv_nsec >= start.tv_nsec;
-}
-
 bool IsPlaylistName(std::string_view name) {
   constexpr std::string_view kExtension = ".m3u";
   return name.size() > kExtension.size() && name.substr(name.size() - kExtension.size()) == kExtension;
 }
 
-// The playlist files in `folder` that were created or replaced since `start`:
-// the plugin tells its host nothing, so the files say what the import did.
-size_t PlaylistsWrittenSince(const std::string& folder, const timespec& start) {
+// What tells one playlist file from another of the same name: an import
+// that replaces a file puts a new one there, of another inode and time.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified;
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+using PlaylistFiles = std::map<std::string, FileIdentity>;
+
+// The playlist files in `folder`, as they are now.
+PlaylistFiles PlaylistFilesIn(const std::string& folder) {
+  PlaylistFiles files;
   std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.c_str()), closedir);
-  if (!entries) return 0;
-  size_t written = 0;
+  if (!entries) return files;
   while (const dirent* entry = readdir(entries.get())) {
     if (!IsPlaylistName(entry->d_name)) continue;
     struct stat info;
-    if (fstatat(dirfd(entries.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-        NotBefore(info.st_mtim, start))
-      ++written;
+    if (fstatat(dirfd(entries.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      files.emplace(entry->d_name, FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim});
   }
-  return written;
+  return files;
 }
 
-void PrintSummary(size_t written, const std::optional<std::string>& libraryFolder) {
-  std::printf("wrote %zu playlist%s", written, written == 1 ? "" : "s");
-  if (libraryFolder) std::printf(" to %s", libraryFolder->c_str());
+// The plugin tells its host nothing, so the folder before and after the
+// import says what it did: written are the playlist files new or changed,
+// removed those gone, unchanged the rest.
+void PrintSummary(const PlaylistFiles& before, const PlaylistFiles& after,
+                  const std::optional<std::string>& libraryFolder) {
+  size_t written = 0, unchanged = 0, removed = 0;
+  for (const auto& [name, identity] : after) {
+    const auto earlier = before.find(name);
+    if (earlier != before.end() && earlier->second == identity) {
+      ++unchanged;
+    } else {
+      ++written;
+    }
+  }
+  for (const auto& [name, identity] : before) removed += after.count(name) == 0;
+  std::printf("wrote %zu playlist%s, %zu unchanged, removed %zu", written, written == 1 ? "" : "s", unchanged, removed);
+  if (libraryFolder) std::printf(", in %s", libraryFolder->c_str());
   std::printf("\n");
 }
 
@@ -186,9 +198,9 @@ int main(int argc, char** argv) {
   if (libraryFolder) libraryFolder = *libraryFolder + "/iTunes";
 
   info->hostWindow = &windowStandIn;
-  const timespec start = Now();
+  const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
   info->importHook();
   dlclose(plugin);
-  PrintSummary(libraryFolder ? PlaylistsWrittenSince(*libraryFolder, start) : 0, libraryFolder);
+  PrintSummary(before, libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles(), libraryFolder);
   return 0;
 }

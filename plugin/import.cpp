@@ -1,5 +1,6 @@
 #include "import.h"
 
+#include "m3u/record.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
 #include "xml/xml_parser.h"
@@ -19,6 +20,70 @@ m3u::ShortPathSource SystemShortPaths() {
   };
 }
 
+namespace {
+
+using m3u::PlaylistRecord;
+
+// Why the folder could not be had: a lock not given in time, or the folder
+// itself refused.
+m3u::PlaylistFailure FolderFailure(const platform::SystemError& error) {
+  return {std::string(m3u::kLockFileName), m3u::PlaylistFailure::Step::Create, error};
+}
+
+bool ParseLibrary(const std::string& path, xml::XmlParser& parser, ImportOutcome& outcome) {
+  platform::InputFile libraryFile;
+  if (!libraryFile.Open(path)) {
+    outcome.messages.push_back(Message::LibraryNotOpened);
+    return false;
+  }
+  // Bad bytes that no parser accepts cost a character each, not the import.
+  xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
+  return xml::Parse(&parser, xml::InputRecovery::Read, &recovered);
+}  // the library file is closed before the parser is released
+
+// After a whole parse: each file the earlier record lists that no playlist
+// of this import maps to (a playlist deleted or renamed since) is removed,
+// but only while it still holds what was written. One someone changed since
+// is kept, and is no longer the plugin's.
+void RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRecord& earlier,
+                      const m3u::PlaylistWriter& playlists, m3u::PlaylistCounts& counts) {
+  for (const m3u::RecordEntry& entry : earlier) {
+    if (playlists.IsThisImports(entry.fileName) || !entry.fingerprint) continue;
+    const std::unique_ptr<platform::FolderFile> file = folder.Open(entry.fileName);
+    if (!file) continue;  // gone already
+    const std::optional<m3u::Fingerprint> held = m3u::FingerprintOfFile(*file);
+    if (held != entry.fingerprint) {
+      ++counts.staleKept;
+      continue;
+    }
+    platform::SystemError ignored;  // left for the next import to try again
+    if (folder.Remove(entry.fileName, ignored)) ++counts.removed;
+  }
+}
+
+// This import's files; after a failed parse the earlier ones too, as nothing
+// of them was removed.
+PlaylistRecord NewRecord(m3u::PlaylistWriter& playlists, const std::optional<PlaylistRecord>& earlier, bool parsed) {
+  PlaylistRecord record = playlists.TakeRecord();
+  if (!parsed && earlier) {
+    for (const m3u::RecordEntry& entry : *earlier) {
+      if (!playlists.IsThisImports(entry.fileName)) record.push_back(entry);
+    }
+  }
+  return record;
+}
+
+// The record goes to its file as a playlist does: replaced whole, and left
+// as it is when it holds the same text.
+void WriteRecord(platform::OutputFolder& folder, PlaylistRecord record, ImportOutcome& outcome) {
+  m3u::PlaylistOutput output(folder, std::string(m3u::kRecordFileName));
+  m3u::WriteRecordText(std::move(record), [&output](std::string_view piece) { output.Append(piece); });
+  if (output.End(platform::OutputFile::Existing::Replace) == m3u::PlaylistOutput::Result::Failed)
+    outcome.failures.push_back({std::string(m3u::kRecordFileName), output.FailedStep(), output.Error()});
+}
+
+}  // namespace
+
 ImportOutcome Import(const ImportParts& parts) {
   ImportOutcome outcome;
   const std::optional<library::LibraryFile> found = library::FindLibrary(parts.musicFolder, parts.preferences,
@@ -29,35 +94,40 @@ ImportOutcome Import(const ImportParts& parts) {
     return outcome;
   }
   outcome.libraryFolder = found->folder;
-  // What an import that never finished left; this one has made nothing yet.
-  parts.outputs.RemoveLeftovers(outcome.libraryFolder);
 
   xml::ParserHandle parser = xml::CreateParser();
   if (!parser) {
     outcome.messages.push_back(Message::ParserNotCreated);
     return outcome;
   }
-
-  walker::Walk walk(outcome.libraryFolder, parts.outputs, parts.cp932, parts.shortPathOf);
-  walk.Attach(*parser);
-  bool parsed = false;
   {
-    platform::InputFile libraryFile;
-    if (!libraryFile.Open(found->path)) {
-      outcome.messages.push_back(Message::LibraryNotOpened);
+    // No other import writes into the folder while this one holds it.
+    platform::SystemError error;
+    const std::unique_ptr<platform::OutputFolder> folder = parts.outputs.Open(outcome.libraryFolder, m3u::kLockFileName,
+                                                                              parts.lockWait, error);
+    if (!folder) {
+      outcome.failures.push_back(FolderFailure(error));
+      outcome.messages.push_back(Message::PlaylistNotWritten);
       return outcome;
     }
-    // Bad bytes that no parser accepts cost a character each, not the import.
-    xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
-    parsed = xml::Parse(parser.get(), xml::InputRecovery::Read, &recovered);
-  }  // the library file is closed before the parser is released
-  // A playlist left open is closed before any warning, so that its file is
-  // complete on disk while a message box is up.
-  walk.Finish(parsed);
+    const m3u::RecordRead earlier = m3u::ReadRecord(*folder);
+    walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record);
+    walk.Attach(*parser);
+    const bool parsed = ParseLibrary(found->path, *parser, outcome);
+    if (!outcome.messages.empty()) return outcome;  // the library could not be opened
+    // A playlist left open is closed before any warning, so that its file
+    // is complete on disk while a message box is up.
+    walk.Finish(parsed);
 
-  outcome.playlists = walk.Counts();
-  outcome.failures = walk.Failures();
-  if (!parsed) outcome.messages.push_back(Message::ParseFailed);
-  if (outcome.playlists.failed > 0) outcome.messages.push_back(Message::PlaylistNotWritten);
+    outcome.playlists = walk.Counts();
+    outcome.failures = walk.Failures();
+    if (parsed && earlier.record) RemoveStaleFiles(*folder, *earlier.record, walk.Playlists(), outcome.playlists);
+    PlaylistRecord record = NewRecord(walk.Playlists(), earlier.record, parsed);
+    // No record is begun for a library without playlists.
+    if (!record.empty() || earlier.present) WriteRecord(*folder, std::move(record), outcome);
+    if (!parsed) outcome.messages.push_back(Message::ParseFailed);
+  }  // the folder's lock is released before any warning is shown
+  const bool anyFailed = outcome.playlists.failed > 0 || !outcome.failures.empty();
+  if (anyFailed) outcome.messages.push_back(Message::PlaylistNotWritten);
   return outcome;
 }

@@ -2,6 +2,7 @@
 // happened. Nothing here shows anything; the edge does.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "platform/platform.h"
 #include "text/cp932.h"
 #include "xml/xml_parser.h"
+
+// An import into a folder waits this long for one already at work there.
+inline constexpr std::chrono::milliseconds kLockWait{30000};
 
 // What an import asks of the system. RunImport hands it the system's own;
 // tests hand it theirs.
@@ -26,6 +30,8 @@ struct ImportParts {
   const text::Cp932Table& cp932;
   // Tracks' short names; none when empty.
   m3u::ShortPathSource shortPathOf;
+  // How long to wait for another import into the same folder to end.
+  std::chrono::milliseconds lockWait = kLockWait;
 };
 
 struct ImportOutcome {

@@ -22,6 +22,22 @@ bool IsPortNumber(std::string_view number) {
   return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
+// `name` without the " (n)" before its ".m3u" that Take adds to a name
+// already given (n from 2 up); itself when it has none.
+std::string WithoutNumber(const std::string& name) {
+  const std::string_view view(name);
+  if (view.size() < kExtension.size() + 4 || view.substr(view.size() - kExtension.size()) != kExtension) return name;
+  const std::string_view stem = view.substr(0, view.size() - kExtension.size());
+  if (stem.back() != ')') return name;
+  const size_t open = stem.rfind(" (");
+  if (open == std::string_view::npos) return name;
+  const std::string_view digits = stem.substr(open + 2, stem.size() - open - 3);
+  if (digits.empty() || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+      digits == "1")
+    return name;
+  return std::string(stem.substr(0, open)) + std::string(kExtension);
+}
+
 }  // namespace
 
 bool IsWindowsDeviceName(std::string_view utf8Name) {
@@ -44,7 +60,38 @@ std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& 
   return name;
 }
 
-std::string PlaylistFileNames::Take(const std::string& fileName) {
+PlaylistFileNames::PlaylistFileNames(const std::vector<std::pair<std::string, std::string>>& heldByPersistentId) {
+  for (const auto& [persistentId, fileName] : heldByPersistentId) {
+    held_.emplace(persistentId, fileName);
+    taken_.insert(text::NameUpperCase(fileName));
+  }
+}
+
+std::string PlaylistFileNames::Take(const std::string& fileName, const std::string& persistentId) {
+  if (!persistentId.empty()) {
+    const auto held = held_.find(persistentId);
+    if (held != held_.end()) {
+      std::string name = std::move(held->second);
+      held_.erase(held);  // a second playlist of that ID has no claim on it
+      // Its own name still maps to the one held, with or without a " (n)".
+      const std::string wanted = text::NameUpperCase(fileName);
+      if (text::NameUpperCase(name) == wanted || text::NameUpperCase(WithoutNumber(name)) == wanted) {
+        given_.insert(text::NameUpperCase(name));
+        return name;
+      }
+      // Renamed: the name held stays taken for the rest of this import.
+    }
+  }
+  std::string name = TakeFree(fileName);
+  given_.insert(text::NameUpperCase(name));
+  return name;
+}
+
+bool PlaylistFileNames::Gave(std::string_view fileName) const {
+  return given_.count(text::NameUpperCase(fileName)) > 0;
+}
+
+std::string PlaylistFileNames::TakeFree(const std::string& fileName) {
   if (TryToTake(fileName)) return fileName;
   const bool hasExtension = fileName.size() >= kExtension.size() &&
                             std::string_view(fileName).substr(fileName.size() - kExtension.size()) == kExtension;

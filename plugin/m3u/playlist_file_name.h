@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "text/cp932.h"
 
@@ -28,16 +30,32 @@ bool IsWindowsDeviceName(std::string_view utf8Name);
 // same file, compared as Windows compares names (text::NameUpperCase): the
 // first playlist of a name keeps it, each later one gets " (2)", " (3)"...
 // before ".m3u", the first number whose name is still free in this import.
+//
+// Names never change hands between imports: the names the record gives to
+// playlists by their persistent IDs are held for them. Such a playlist keeps
+// its name for as long as its own name still maps to it, with or without its
+// " (n)"; no other playlist takes it, even when its own comes first.
 class PlaylistFileNames {
  public:
-  // `fileName`, a PlaylistFileName, or the first free numbered form of it;
-  // the name returned is taken from then on.
-  std::string Take(const std::string& fileName);
+  // Each entry of `earlier` with a persistent ID holds its name.
+  explicit PlaylistFileNames(const std::vector<std::pair<std::string, std::string>>& heldByPersistentId = {});
+
+  // For a playlist whose name gives `fileName` (a PlaylistFileName): the
+  // name held for `persistentId`, where it still fits; else `fileName`, or
+  // the first free numbered form of it. The name returned is taken from
+  // then on.
+  std::string Take(const std::string& fileName, const std::string& persistentId = {});
+
+  // Whether this import has given `fileName`, as Windows compares names.
+  bool Gave(std::string_view fileName) const;
 
  private:
   bool TryToTake(const std::string& fileName);
+  std::string TakeFree(const std::string& fileName);
 
-  std::unordered_set<std::string> taken_;               // in their NameUpperCase form
+  std::unordered_set<std::string> taken_;               // in their NameUpperCase form, held names among them
+  std::unordered_set<std::string> given_;               // in their NameUpperCase form
+  std::unordered_map<std::string, std::string> held_;   // persistent ID → the name held for it
   std::unordered_map<std::string, size_t> nextNumber_;  // the number to try first, by stem
 };
 

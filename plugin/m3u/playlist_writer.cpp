@@ -1,32 +1,43 @@
 #include "m3u/playlist_writer.h"
 
-#include "m3u/playlist_file_name.h"
-
 namespace m3u {
 
 namespace {
 
-// Lines are collected and written in blocks of about this size.
+// Lines are collected and written, or compared, in blocks of about this size.
 constexpr size_t kWriteBlockBytes = 256 * 1024;
+
+// The names the record holds for playlists by their persistent IDs.
+std::vector<std::pair<std::string, std::string>> HeldNames(const std::optional<PlaylistRecord>& earlier) {
+  std::vector<std::pair<std::string, std::string>> held;
+  if (!earlier) return held;
+  for (const RecordEntry& entry : *earlier) {
+    if (!entry.persistentId.empty()) held.emplace_back(entry.persistentId, entry.fileName);
+  }
+  return held;
+}
 
 }  // namespace
 
-void PlaylistWriter::Open(std::string_view utf8Name) {
-  Close();  // a second name in one playlist must not leak the first file
-  // The name is taken even when the file fails, so that the playlists after
-  // it get the same names in every import.
-  fileName_ = fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced));
-  platform::SystemError error;
-  file_ = files_.Create(folder_, error);
-  fileFailed_ = false;
-  if (!file_) {
-    ++counts_.failed;
-    Fail(PlaylistFailure::Step::Create, error);
+PlaylistWriter::PlaylistWriter(platform::OutputFolder& folder, const text::Cp932Table& cp932,
+                               const std::optional<PlaylistRecord>& earlier)
+    : folder_(folder), cp932_(cp932), fileNames_(HeldNames(earlier)) {
+  if (earlier) {
+    for (const RecordEntry& entry : *earlier) earlierFingerprints_.emplace(entry.fileName, entry.fingerprint);
   }
 }
 
+void PlaylistWriter::Open(std::string_view utf8Name, std::string_view persistentId) {
+  Close();  // a second name in one playlist must not leak the first file
+  persistentId_ = IsRecordablePersistentId(persistentId) ? std::string(persistentId) : std::string();
+  // The name is taken even when the file fails, so that the playlists after
+  // it get the same names in every import.
+  fileName_ = fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced), persistentId_);
+  output_ = std::make_unique<PlaylistOutput>(folder_, fileName_);
+}
+
 void PlaylistWriter::WriteEntry(std::string_view line) {
-  if (!file_) return;  // no name yet, or its file failed
+  if (!output_) return;  // no name yet
   pendingBytes_ += line;
   pendingBytes_ += "\r\n";
   ++counts_.entries;
@@ -35,33 +46,45 @@ void PlaylistWriter::WriteEntry(std::string_view line) {
 
 void PlaylistWriter::WritePending() {
   if (pendingBytes_.empty()) return;
-  if (!fileFailed_ && !file_->Write(pendingBytes_)) {
-    fileFailed_ = true;
-    Fail(PlaylistFailure::Step::Write, file_->Error());
-  }
+  output_->Append(pendingBytes_);
   pendingBytes_.clear();
 }
 
-void PlaylistWriter::Fail(PlaylistFailure::Step step, const platform::SystemError& error) {
-  if (failures_.size() < kMostFailuresKept) failures_.push_back({fileName_, step, error});
+void PlaylistWriter::End(platform::OutputFile::Existing existing) {
+  if (!output_) return;
+  WritePending();
+  Note(output_->End(existing));
+  output_.reset();
 }
 
-void PlaylistWriter::End(platform::OutputFile::Existing existing) {
-  if (!file_) return;
-  WritePending();
-  if (!file_->Close() && !fileFailed_) {
-    fileFailed_ = true;
-    Fail(PlaylistFailure::Step::Close, file_->Error());
-  }
-  using CommitResult = platform::OutputFile::CommitResult;
-  const CommitResult result = fileFailed_ ? CommitResult::Failed : file_->Commit(fileName_, existing);
-  if (!fileFailed_ && result == CommitResult::Failed) Fail(PlaylistFailure::Step::Move, file_->Error());
-  file_.reset();  // removes the temporary file when it was not committed
+// Counts the playlist's end, and keeps its file in the record: with what it
+// holds now where this import wrote or compared it, else with what the
+// earlier record knew of it.
+void PlaylistWriter::Note(PlaylistOutput::Result result) {
+  RecordEntry entry{persistentId_, fileName_, std::nullopt};
   switch (result) {
-    case CommitResult::Committed: ++counts_.written; break;
-    case CommitResult::Kept: ++counts_.kept; break;
-    case CommitResult::Failed: ++counts_.failed; break;
+    case PlaylistOutput::Result::Unchanged:
+      ++counts_.unchanged;
+      entry.fingerprint = output_->BytesFingerprint();
+      break;
+    case PlaylistOutput::Result::Written:
+      ++counts_.written;
+      entry.fingerprint = output_->BytesFingerprint();
+      break;
+    case PlaylistOutput::Result::Kept:
+    case PlaylistOutput::Result::Failed:
+      if (result == PlaylistOutput::Result::Kept) {
+        ++counts_.kept;
+      } else {
+        ++counts_.failed;
+        if (failures_.size() < kMostFailuresKept)
+          failures_.push_back({fileName_, output_->FailedStep(), output_->Error()});
+      }
+      if (const auto known = earlierFingerprints_.find(fileName_); known != earlierFingerprints_.end())
+        entry.fingerprint = known->second;
+      break;
   }
+  record_.push_back(std::move(entry));
 }
 
 }  // namespace m3u

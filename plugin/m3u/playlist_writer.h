@@ -1,32 +1,40 @@
 // Writes each playlist as an M3U file beside the library: code page 932
-// lines, each ended by CR LF, no header. A file is written under a
-// temporary name and takes its playlist's file name only once it is whole,
-// so an import that fails part-way never leaves a file half written.
+// lines, each ended by CR LF, no header. A playlist whose bytes are those of
+// its file already there leaves the file untouched; any other is written
+// under a temporary name and takes its file name only once it is whole, so
+// an import that fails part-way never leaves a file half written.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "m3u/playlist_file_name.h"
+#include "m3u/playlist_output.h"
+#include "m3u/record.h"
 #include "platform/platform.h"
 #include "text/cp932.h"
 
 namespace m3u {
 
 struct PlaylistCounts {
-  size_t written = 0;             // files created, written whole and given their names
-  size_t failed = 0;              // files that could not be created, written, closed or named
+  size_t written = 0;             // files created or replaced, written whole and given their names
+  size_t unchanged = 0;           // files that already held the playlist's bytes: not written
+  size_t failed = 0;              // files that could not be created, read, written, closed or named
   size_t kept = 0;                // cut short by a failed parse: an earlier file of the name was kept instead
-  size_t entries = 0;             // lines written
+  size_t removed = 0;             // files of playlists gone since the earlier import, removed
+  size_t staleKept = 0;           // files of playlists gone since, kept because someone changed them
+  size_t entries = 0;             // lines of the playlists
   size_t charactersReplaced = 0;  // in names: characters code page 932 lacks
 };
 
 // A playlist file that could not be written, and why.
 struct PlaylistFailure {
-  enum class Step { Create, Write, Close, Move };
+  using Step = PlaylistOutput::Step;
   std::string fileName;
   Step step;
   platform::SystemError error;
@@ -38,13 +46,16 @@ class PlaylistWriter {
   // library of a million playlists.
   static constexpr size_t kMostFailuresKept = 16;
 
-  PlaylistWriter(std::string folder, platform::OutputFiles& files, const text::Cp932Table& cp932)
-      : folder_(std::move(folder)), files_(files), cp932_(cp932) {}
+  // Playlists go into `folder`; `earlier` is the record an earlier import
+  // left there, when it could be read.
+  PlaylistWriter(platform::OutputFolder& folder, const text::Cp932Table& cp932,
+                 const std::optional<PlaylistRecord>& earlier);
   PlaylistWriter(const PlaylistWriter&) = delete;
   PlaylistWriter& operator=(const PlaylistWriter&) = delete;
 
-  // Starts the file of a playlist, closing one still open.
-  void Open(std::string_view utf8Name);
+  // Starts the file of a playlist named `utf8Name`, whose persistent ID is
+  // `persistentId` (empty for none), ending one still open.
+  void Open(std::string_view utf8Name, std::string_view persistentId);
   // One line, `line` and CR LF; nothing when no playlist file is open.
   void WriteEntry(std::string_view line);
   // Ends a playlist read whole: its file replaces an earlier one of its name.
@@ -58,22 +69,29 @@ class PlaylistWriter {
 
   const PlaylistCounts& Counts() const { return counts_; }
   const std::vector<PlaylistFailure>& Failures() const { return failures_; }
+  // This import's files: every one a playlist maps to, written, unchanged,
+  // kept or failed, with what the record knows of each.
+  const PlaylistRecord& Record() const { return record_; }
+  PlaylistRecord TakeRecord() { return std::move(record_); }
+  // Whether this import's playlists map to `fileName`, as Windows compares names.
+  bool IsThisImports(std::string_view fileName) const { return fileNames_.Gave(fileName); }
 
  private:
   void End(platform::OutputFile::Existing existing);
   void WritePending();
-  void Fail(PlaylistFailure::Step step, const platform::SystemError& error);
+  void Note(PlaylistOutput::Result result);
 
-  const std::string folder_;
-  platform::OutputFiles& files_;
+  platform::OutputFolder& folder_;
   const text::Cp932Table& cp932_;
+  std::unordered_map<std::string, std::optional<Fingerprint>> earlierFingerprints_;  // by file name
   PlaylistFileNames fileNames_;
-  std::unique_ptr<platform::OutputFile> file_;
-  std::string fileName_;  // the name `file_` takes when it ends
-  bool fileFailed_ = false;
+  std::unique_ptr<PlaylistOutput> output_;  // of the playlist open, if any
+  std::string fileName_;                    // its file name
+  std::string persistentId_;                // and its persistent ID, empty for none
   std::string pendingBytes_;
   PlaylistCounts counts_;
   std::vector<PlaylistFailure> failures_;
+  PlaylistRecord record_;
 };
 
 }  // namespace m3u

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -95,7 +96,8 @@ class InputFile {
 // its folder and takes its own name only when committed, so that a file of
 // that name is replaced whole or not at all, and a reader never sees it half
 // written. Destroying it closes it and, unless it was committed, removes the
-// temporary file. After a call that failed, Error() says why.
+// temporary file. After a call that failed, Error() says why. It is made by
+// an OutputFolder, and the name it commits to is in that folder.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -118,18 +120,54 @@ class OutputFile {
   SystemError error_;
 };
 
-// Where output files are made. The system's is SystemOutputFiles(); tests
-// put their own in its place to see every failure path.
+// A file of an output folder, read from its start as raw bytes.
+class FolderFile {
+ public:
+  virtual ~FolderFile() = default;
+  // Up to `wanted` bytes into `buffer`, their count in `delivered`. A read
+  // that delivers fewer bytes than wanted has met the file's end (End).
+  virtual InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered) = 0;
+  // Back to the first byte; false when the system refuses.
+  virtual bool Rewind() = 0;
+};
+
+// The folder one import writes into, open for the import's length. While it
+// is open, no other import holds it: the lock is released when it is
+// destroyed, which the import does before any warning is shown.
+class OutputFolder {
+ public:
+  virtual ~OutputFolder() = default;
+  // Whether a regular file of this name was in the folder when it was
+  // opened, names compared as the file system compares them (on Windows,
+  // ignoring letter case as nearly as it does).
+  virtual bool Holds(std::string_view name) const = 0;
+  // A new temporary file in the folder for writing, not shared, named as
+  // temporary_file_name.h says; null when it cannot, and then `error` says
+  // why. It must be destroyed before the folder.
+  virtual std::unique_ptr<OutputFile> Create(SystemError& error) = 0;
+  // The regular file `name` for reading (never through a symbolic link);
+  // null when there is none or it cannot be opened.
+  virtual std::unique_ptr<FolderFile> Open(std::string_view name) = 0;
+  // Removes the file `name`; false when the system refuses, with why.
+  virtual bool Remove(std::string_view name, SystemError& error) = 0;
+};
+
+// Where output folders are opened. The system's is SystemOutputFiles();
+// tests put their own in its place to see every failure path.
 class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
-  // Creates a new temporary file in `folder` for writing, not shared,
-  // named as temporary_file_name.h says; null when it cannot, and then
-  // `error` says why.
-  virtual std::unique_ptr<OutputFile> Create(const std::string& folder, SystemError& error) = 0;
-  // Removes from `folder` the temporary files an import that never finished
-  // left there: only files of that name form, nothing else. Best effort.
-  virtual void RemoveLeftovers(const std::string& folder) = 0;
+  // Opens `folder` for one import: takes the lock that keeps every other
+  // import out, an exclusive lock on the file `lockName` in it (made when it
+  // is not there, never removed), waiting at most `lockWait` for an import
+  // that holds it; then removes the temporary files an import that never
+  // finished left there (only files of that name form) and notes the names
+  // of the files there. Where no lock file can be made because the folder is
+  // read-only, no import can write there either, and the folder is opened
+  // without one. Null when it cannot be opened, and then `error` says why
+  // (the lock not had in time: ETIMEDOUT, or ERROR_TIMEOUT on Windows).
+  virtual std::unique_ptr<OutputFolder> Open(const std::string& folder, std::string_view lockName,
+                                             std::chrono::milliseconds lockWait, SystemError& error) = 0;
 };
 
 OutputFiles& SystemOutputFiles();

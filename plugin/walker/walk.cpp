@@ -67,8 +67,8 @@ struct NodeTable {
       {Node::Playlist, Node::Playlists, Element::Dict, "plist/dict/array/dict/", nullptr, nullptr, nullptr,
        &Walk::EndPlaylist},
       {Node::PlaylistKey, Node::Playlist, Element::Key, "plist/dict/array/dict/key/", &Walk::Always, &Walk::TakeKey},
-      {Node::PlaylistString, Node::Playlist, Element::String, "plist/dict/array/dict/string/", &Walk::AfterNameKey,
-       &Walk::TakePlaylistName},
+      {Node::PlaylistString, Node::Playlist, Element::String, "plist/dict/array/dict/string/",
+       &Walk::AfterNameOrPersistentIdKey, &Walk::TakePlaylistString},
       {Node::Items, Node::Playlist, Element::Array, "plist/dict/array/dict/array/", nullptr, nullptr,
        &Walk::StartPlaylistItems, &Walk::EndPlaylistItems},
       {Node::Item, Node::Items, Element::Dict, "plist/dict/array/dict/array/dict/", nullptr, nullptr,
@@ -155,6 +155,8 @@ void Walk::TakeKey(std::string_view text) {
     lastKey_ = Key::Location;
   } else if (text == "Name") {
     lastKey_ = Key::Name;
+  } else if (text == "Playlist Persistent ID") {
+    lastKey_ = Key::PersistentId;
   } else if (text == "Playlist Items") {
     lastKey_ = Key::PlaylistItems;
   } else if (text == "Track ID") {
@@ -171,14 +173,36 @@ void Walk::TakeLocation(std::string_view text) {
   tracks_.Store(currentTrackId_, m3u::TrackLine(text, cp932_, &charactersReplaced_, shortPathOf_));
 }
 
+void Walk::TakePlaylistString(std::string_view text) {
+  if (lastKey_ == Key::Name) {
+    TakePlaylistName(text);
+  } else if (lastKey_ == Key::PersistentId) {
+    persistentId_ = std::string(text::UpToNul(text));
+    if (!tracksRead_ && holdingPlaylist_) heldPlaylists_.back().persistentId = persistentId_;
+  }
+}
+
+// Each name gives one file: a second name in one playlist ends the first's.
 void Walk::TakePlaylistName(std::string_view text) {
-  if (!AfterNameKey()) return;
   if (tracksRead_) {
-    playlists_.Open(text);
+    OpenNamedPlaylist();
+    playlists_.Close();
+    namedPlaylist_ = std::string(text);
   } else {
-    heldPlaylists_.push_back({std::string(text::UpToNul(text)), {}});
+    heldPlaylists_.push_back({std::string(text::UpToNul(text)), persistentId_, {}});
     holdingPlaylist_ = true;
   }
+}
+
+void Walk::OpenNamedPlaylist() {
+  if (!namedPlaylist_) return;
+  playlists_.Open(*namedPlaylist_, persistentId_);
+  namedPlaylist_.reset();
+}
+
+void Walk::StartPlaylistItems() {
+  inPlaylistItems_ = lastKey_ == Key::PlaylistItems;
+  if (inPlaylistItems_) OpenNamedPlaylist();
 }
 
 // An entry is the integer after the key "Track ID" in a dictionary of the
@@ -195,8 +219,10 @@ void Walk::TakePlaylistEntry(std::string_view text) {
 }
 
 void Walk::EndPlaylist() {
+  OpenNamedPlaylist();
   playlists_.Close();
   holdingPlaylist_ = false;
+  persistentId_.clear();
 }
 
 // --- The walk --------------------------------------------------------------
@@ -227,9 +253,10 @@ void Walk::Attach(xml::XmlParser& target) {
 }
 
 void Walk::Finish(bool parsed) {
+  OpenNamedPlaylist();
   playlists_.Finish(parsed);
   for (const HeldPlaylist& held : heldPlaylists_) {
-    playlists_.Open(held.name);
+    playlists_.Open(held.name, held.persistentId);
     for (int32_t trackId : held.trackIds) playlists_.WriteEntry(tracks_.LineOf(trackId));
     playlists_.Finish(parsed);
   }

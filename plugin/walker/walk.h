@@ -8,11 +8,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "m3u/playlist_writer.h"
+#include "m3u/record.h"
 #include "m3u/track_line.h"
 #include "text/cp932.h"
 #include "walker/track_table.h"
@@ -42,11 +44,11 @@ enum class Node : uint8_t {
 
 class Walk {
  public:
-  // Playlists go to `libraryFolder` through `files`; tracks' lines get
-  // short names from `shortPathOf`, when given.
-  Walk(std::string libraryFolder, platform::OutputFiles& files, const text::Cp932Table& cp932,
-       m3u::ShortPathSource shortPathOf)
-      : cp932_(cp932), shortPathOf_(std::move(shortPathOf)), playlists_(std::move(libraryFolder), files, cp932) {}
+  // Playlists go into `folder`, whose record of an earlier import is
+  // `earlier`; tracks' lines get short names from `shortPathOf`, when given.
+  Walk(platform::OutputFolder& folder, const text::Cp932Table& cp932, m3u::ShortPathSource shortPathOf,
+       const std::optional<m3u::PlaylistRecord>& earlier)
+      : cp932_(cp932), shortPathOf_(std::move(shortPathOf)), playlists_(folder, cp932, earlier) {}
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
 
@@ -63,6 +65,9 @@ class Walk {
   m3u::PlaylistCounts Counts() const;
   // The first files that could not be written, and why.
   const std::vector<m3u::PlaylistFailure>& Failures() const { return playlists_.Failures(); }
+  // This import's files, as the record keeps them.
+  const m3u::PlaylistWriter& Playlists() const { return playlists_; }
+  m3u::PlaylistWriter& Playlists() { return playlists_; }
 
  private:
   friend struct NodeTable;  // walk.cpp: the elements and their actions
@@ -71,12 +76,13 @@ class Walk {
   // track IDs, 4 bytes each, and it is written when the document ends.
   struct HeldPlaylist {
     std::string name;
+    std::string persistentId;
     std::vector<int32_t> trackIds;
   };
 
   // The last key of a track, playlist or playlist item dictionary, as far
   // as the walk cares.
-  enum class Key : uint8_t { Other, Location, Name, PlaylistItems, TrackId };
+  enum class Key : uint8_t { Other, Location, Name, PersistentId, PlaylistItems, TrackId };
 
   static int OnStartElement(void* walk, const char* name);
   static int OnEndElement(void* walk);
@@ -92,19 +98,23 @@ class Walk {
   // The actions of the node table.
   bool Always() const { return true; }
   bool AfterLocationKey() const { return lastKey_ == Key::Location; }
-  bool AfterNameKey() const { return lastKey_ == Key::Name; }
+  bool AfterNameOrPersistentIdKey() const { return lastKey_ == Key::Name || lastKey_ == Key::PersistentId; }
   bool IsEntry() const { return inPlaylistItems_ && lastKey_ == Key::TrackId; }
   void TakeKey(std::string_view text);
   void TakeTrackId(std::string_view text);
   void TakeLocation(std::string_view text);
   void EndTracks() { tracksRead_ = true; }
+  void TakePlaylistString(std::string_view text);
   void TakePlaylistName(std::string_view text);
-  void StartPlaylistItems() { inPlaylistItems_ = lastKey_ == Key::PlaylistItems; }
+  void StartPlaylistItems();
   void EndPlaylistItems() { inPlaylistItems_ = false; }
   // A key of one item dictionary never stands for the next one's value.
   void StartPlaylistItem() { lastKey_ = Key::Other; }
   void TakePlaylistEntry(std::string_view text);
   void EndPlaylist();
+  // The playlist whose name was read gets its file, now that its persistent
+  // ID, which iTunes writes before the items, is known too.
+  void OpenNamedPlaylist();
 
   const text::Cp932Table& cp932_;
   const m3u::ShortPathSource shortPathOf_;
@@ -118,8 +128,10 @@ class Walk {
   TrackTable tracks_;
   int32_t currentTrackId_ = 0;
   Key lastKey_ = Key::Other;
-  bool tracksRead_ = false;       // the track section has ended
-  bool inPlaylistItems_ = false;  // inside the array after a playlist's "Playlist Items" key
+  bool tracksRead_ = false;                   // the track section has ended
+  bool inPlaylistItems_ = false;              // inside the array after a playlist's "Playlist Items" key
+  std::optional<std::string> namedPlaylist_;  // a name read, its file not yet chosen
+  std::string persistentId_;                  // of the playlist being read
   std::vector<HeldPlaylist> heldPlaylists_;
   bool holdingPlaylist_ = false;   // the last held playlist is the one being read
   size_t charactersReplaced_ = 0;  // in the tracks' lines; the names' are the writer's

@@ -72,7 +72,7 @@ TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   HostRun run = RunHost({{"--music-dir", (home.path() / "absent").string()}, -1});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(1));
-  EXPECT_EQ(run.output, "wrote 0 playlists\n");
+  EXPECT_EQ(run.output, SummaryLine(0, ""));
 }
 
 TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
@@ -219,7 +219,7 @@ TEST(Import, RealITunesLibrary) {
   EXPECT_NE(playlists["Mediathek.m3u"].find("D:\\Music\\[](){}&'!;#.mp3\r\n"), std::string::npos);
 }
 
-TEST(Host, SummaryCountsThePlaylistFilesTheImportCreatedOrReplaced) {
+TEST(Host, SummaryCountsThePlaylistFilesWrittenLeftAndRemoved) {
   MusicFolder music(kFixtures / "rock" / "library.xml");
   const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const char* name : {"Rock.m3u", "Deleted in iTunes.m3u"}) {
@@ -229,7 +229,8 @@ TEST(Host, SummaryCountsThePlaylistFilesTheImportCreatedOrReplaced) {
   HostRun run = RunHost({{"--music-dir=" + music.path()}, -1});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, "");
-  EXPECT_EQ(run.output, SummaryLine(2, music.itunes().string()));  // Rock replaced, Reverse created
+  // Rock replaced, Reverse created; the other is a file of the user's own.
+  EXPECT_EQ(run.output, SummaryLine(2, music.itunes().string(), 1, 0));
 }
 
 TEST(Host, VersionAndHelpGoToStandardOutput) {

@@ -74,6 +74,8 @@ std::string WarningLine(int messageNumber) {
   return "Marovel: " + std::string(MessageText(static_cast<Message>(messageNumber))) + "\n";
 }
 
-std::string SummaryLine(size_t playlists, const std::string& folder) {
-  return "wrote " + std::to_string(playlists) + (playlists == 1 ? " playlist" : " playlists") + " to " + folder + "\n";
+std::string SummaryLine(size_t written, const std::string& folder, size_t unchanged, size_t removed) {
+  return "wrote " + std::to_string(written) + (written == 1 ? " playlist" : " playlists") + ", " +
+         std::to_string(unchanged) + " unchanged, removed " + std::to_string(removed) +
+         (folder.empty() ? "" : ", in " + folder) + "\n";
 }

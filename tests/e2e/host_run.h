@@ -22,4 +22,6 @@ HostRun RunHost(const HostOptions& options);
 std::string WarningLine(int messageNumber);
 
 // The host's stdout line after an import that wrote `playlists` files into `folder`.
-std::string SummaryLine(size_t playlists, const std::string& folder);
+// The host's line after an import: the playlist files written, unchanged and
+// removed, and the folder (none when empty).
+std::string SummaryLine(size_t written, const std::string& folder, size_t unchanged = 0, size_t removed = 0);

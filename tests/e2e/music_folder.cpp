@@ -18,7 +18,9 @@ std::map<std::string, std::string> MusicFolder::Playlists() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(itunes())) {
     const fs::path name = entry.path().filename();
-    if (name != kLibraryName && name != kNewerLibraryName && entry.is_regular_file())
+    // The record and the lock file are the plugin's own, and not playlists.
+    if (name != kLibraryName && name != kNewerLibraryName && name != ".marovel-playlists.txt" &&
+        name != ".marovel-import.lock" && entry.is_regular_file())
       files[entry.path().filename().string()] = ReadWholeFile(entry.path());
   }
   return files;

@@ -11,6 +11,7 @@
 
 #include "import.h"
 #include "import_parts.h"
+#include "m3u/record.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,10 @@ const std::string kLibraryName = "iTunes Music Library.xml";
 Files FilesIn(const fs::path& folder) {
   Files files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename() != kLibraryName) files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+    const std::string name = entry.path().filename().string();
+    // The record and the lock file are the plugin's own, not playlists.
+    if (name != kLibraryName && name != m3u::kRecordFileName && name != m3u::kLockFileName)
+      files[name] = ReadWholeFile(entry.path());
   }
   return files;
 }

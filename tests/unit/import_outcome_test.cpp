@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "import.h"
 #include "import_parts.h"
+#include "m3u/record.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -46,13 +48,16 @@ class Music {
     return files;
   }
 
-  // Everything in the folder but the library and the playlists: what a
-  // failed or finished import must never leave, its temporary files.
+  // Everything in the folder but the library, the playlists, the record and
+  // the lock file: what a failed or finished import must never leave, its
+  // temporary files.
   std::set<std::string> Others() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(itunes())) {
       const std::string name = entry.path().filename().u8string();
-      if (name != kLibraryName && entry.path().extension() != ".m3u") names.insert(name);
+      if (name != kLibraryName && entry.path().extension() != ".m3u" && name != m3u::kRecordFileName &&
+          name != m3u::kLockFileName)
+        names.insert(name);
     }
     return names;
   }
@@ -131,16 +136,13 @@ class FailingOutputFiles final : public platform::OutputFiles {
 
   explicit FailingOutputFiles(int failAt) : failAt_(failAt) {}
 
-  std::unique_ptr<platform::OutputFile> Create(const std::string& folder, platform::SystemError& error) override {
-    if (Fails(Step::Create)) {
-      error = kError;
-      return nullptr;
-    }
-    std::unique_ptr<platform::OutputFile> file = platform::SystemOutputFiles().Create(folder, error);
-    return file ? std::make_unique<FailingFile>(*this, std::move(file)) : nullptr;
+  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
+                                               std::chrono::milliseconds lockWait,
+                                               platform::SystemError& error) override {
+    std::unique_ptr<platform::OutputFolder> opened = platform::SystemOutputFiles().Open(folder, lockName, lockWait,
+                                                                                        error);
+    return opened ? std::make_unique<FailingFolder>(*this, std::move(opened)) : nullptr;
   }
-
-  void RemoveLeftovers(const std::string& folder) override { platform::SystemOutputFiles().RemoveLeftovers(folder); }
 
   bool Failed() const { return operations_ > failAt_; }
   Step FailedStep() const { return failedStep_; }
@@ -168,6 +170,27 @@ class FailingOutputFiles final : public platform::OutputFiles {
 
     FailingOutputFiles& owner_;
     std::unique_ptr<platform::OutputFile> file_;
+  };
+
+  class FailingFolder final : public platform::OutputFolder {
+   public:
+    FailingFolder(FailingOutputFiles& owner, std::unique_ptr<platform::OutputFolder> folder)
+        : owner_(owner), folder_(std::move(folder)) {}
+    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
+    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
+      if (owner_.Fails(Step::Create)) {
+        error = kError;
+        return nullptr;
+      }
+      std::unique_ptr<platform::OutputFile> file = folder_->Create(error);
+      return file ? std::make_unique<FailingFile>(owner_, std::move(file)) : nullptr;
+    }
+    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
+    bool Remove(std::string_view name, platform::SystemError& error) override { return folder_->Remove(name, error); }
+
+   private:
+    FailingOutputFiles& owner_;
+    std::unique_ptr<platform::OutputFolder> folder_;
   };
 
   bool Fails(Step step) {
@@ -210,13 +233,19 @@ TEST(Import, EveryFailedCreateWriteCloseOrMoveRaisesMessage5AndCostsOnlyItsPlayl
         break;
       }
       EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << where;
-      EXPECT_EQ(outcome.playlists.failed, 1u) << where;
       // The failure says which file, at which step, and the system's error.
       ASSERT_EQ(outcome.failures.size(), 1u) << where;
-      EXPECT_EQ(expected.count(outcome.failures[0].fileName), 1u) << outcome.failures[0].fileName << ", " << where;
       EXPECT_EQ(outcome.failures[0].step, outputs.FailedStep()) << where;
       EXPECT_EQ(outcome.failures[0].error.code, FailingOutputFiles::kError.code) << where;
       EXPECT_EQ(outcome.failures[0].error.text, FailingOutputFiles::kError.text) << where;
+      if (outcome.failures[0].fileName == m3u::kRecordFileName) {
+        // The record is written last: every playlist is whole before it.
+        EXPECT_EQ(outcome.playlists.failed, 0u) << where;
+        EXPECT_EQ(music.Playlists(), expected) << where;
+        continue;
+      }
+      EXPECT_EQ(expected.count(outcome.failures[0].fileName), 1u) << outcome.failures[0].fileName << ", " << where;
+      EXPECT_EQ(outcome.playlists.failed, 1u) << where;
       EXPECT_EQ(outcome.playlists.written, expected.size() - 1) << where;
       // Every other playlist is whole; the one that failed is as it was
       // before: its earlier file byte for byte, or no file.
@@ -253,7 +282,8 @@ TEST(Import, AReimportCutInsideAPlaylistKeepsThatPlaylistsEarlierFile) {
 
   const ImportOutcome cut = music.Import();
   EXPECT_EQ(cut.messages, Messages{Message::ParseFailed});
-  EXPECT_EQ(cut.playlists.written, 1u);
+  EXPECT_EQ(cut.playlists.written, 0u);
+  EXPECT_EQ(cut.playlists.unchanged, 1u);  // Rock.m3u: the same bytes as before
   EXPECT_EQ(cut.playlists.kept, 1u);
   EXPECT_EQ(music.Playlists(), expected);  // Reverse.m3u unchanged, byte for byte
   EXPECT_EQ(music.Others(), std::set<std::string>{});
@@ -262,7 +292,8 @@ TEST(Import, AReimportCutInsideAPlaylistKeepsThatPlaylistsEarlierFile) {
   fs::remove(music.itunes() / "Reverse.m3u");
   const ImportOutcome again = music.Import();
   EXPECT_EQ(again.messages, Messages{Message::ParseFailed});
-  EXPECT_EQ(again.playlists.written, 2u);
+  EXPECT_EQ(again.playlists.written, 1u);
+  EXPECT_EQ(again.playlists.unchanged, 1u);
   EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", expected.at("Rock.m3u")}, {"Reverse.m3u", "D:\\x+y.mp3\r\n"}}));
   EXPECT_EQ(music.Others(), std::set<std::string>{});
 }

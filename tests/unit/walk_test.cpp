@@ -30,15 +30,19 @@ std::string WithProbe(const std::string& tracks) {
 // Runs a walk over `document` with playlists going to a fresh folder.
 class Walk {
  public:
-  explicit Walk(const std::string& document, size_t chunk = 64 * 1024)
-      : walk_(folder_.path().u8string(), platform::SystemOutputFiles(), SystemCp932(), {}) {
+  explicit Walk(const std::string& document, size_t chunk = 64 * 1024) {
+    platform::SystemError error;
+    const std::unique_ptr<platform::OutputFolder> folder = platform::SystemOutputFiles().Open(
+        folder_.path().u8string(), "lock", std::chrono::seconds(1), error);
+    EXPECT_TRUE(folder) << error.text;
+    walker::Walk walk(*folder, SystemCp932(), {}, std::nullopt);
     xml::ParserHandle parser = xml::CreateParser();
     EXPECT_TRUE(parser);
-    walk_.Attach(*parser);
+    walk.Attach(*parser);
     MemoryInput input{document, chunk};
     parsed = xml::Parse(parser.get(), MemoryInput::Read, &input);
-    walk_.Finish(parsed);
-    allWritten = walk_.Counts().failed == 0;
+    walk.Finish(parsed);
+    allWritten = walk.Counts().failed == 0;
   }
 
   // The lines of the track IDs 0 to 9, by ID, where the probe found one.
@@ -56,8 +60,9 @@ class Walk {
 
   std::map<std::string, std::string> Playlists() const {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-      files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      if (entry.path().extension() == ".m3u") files[entry.path().filename().string()] = ReadWholeFile(entry.path());
+    }
     return files;
   }
 
@@ -66,7 +71,6 @@ class Walk {
 
  private:
   TempFolder folder_;
-  walker::Walk walk_;
 };
 
 using Files = std::map<std::string, std::string>;

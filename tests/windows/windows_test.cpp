@@ -63,15 +63,33 @@ const std::wstring kKatakanaWideName = L"\u30BD\u8868\u793A.m3u";
 using Existing = platform::OutputFile::Existing;
 using CommitResult = platform::OutputFile::CommitResult;
 
-std::unique_ptr<platform::OutputFile> Create(const TempFolder& folder) {
+// The lock file the tests open their output folders with, which they look past.
+const std::wstring kLockName = L".lock";
+
+// A temporary folder open as an import's output folder.
+class OutputFolder {
+ public:
+  OutputFolder() {
+    platform::SystemError error;
+    opened_ = platform::SystemOutputFiles().Open(folder_.path().u8string(), ".lock", std::chrono::seconds(1), error);
+    EXPECT_TRUE(opened_) << error.text;
+  }
+  const fs::path& path() const { return folder_.path(); }
+  platform::OutputFolder& opened() { return *opened_; }
+
+ private:
+  TempFolder folder_;
+  std::unique_ptr<platform::OutputFolder> opened_;
+};
+
+std::unique_ptr<platform::OutputFile> Create(OutputFolder& folder) {
   platform::SystemError error;
-  return platform::SystemOutputFiles().Create(folder.path().u8string(), error);
+  return folder.opened().Create(error);
 }
 
 // A new output file in `folder` holding `bytes`, committed to `name` and
 // then let go of.
-CommitResult WriteAndCommit(const TempFolder& folder, std::string_view bytes, std::string_view name,
-                            Existing existing) {
+CommitResult WriteAndCommit(OutputFolder& folder, std::string_view bytes, std::string_view name, Existing existing) {
   auto file = Create(folder);
   if (!file || !file->Write(bytes) || !file->Close()) {
     ADD_FAILURE() << "the file to commit to " << name << " was not written";
@@ -80,16 +98,18 @@ CommitResult WriteAndCommit(const TempFolder& folder, std::string_view bytes, st
   return file->Commit(name, existing);
 }
 
-// The names in `folder`, files and folders alike.
+// The names in `folder`, files and folders alike, but the lock file.
 std::vector<std::wstring> NamesIn(const fs::path& folder) {
   std::vector<std::wstring> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().native());
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().native() != kLockName) names.push_back(entry.path().filename().native());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 TEST(OutputFile, NamesTheFileInUtf16AndWritesExactly) {
-  TempFolder folder;
+  OutputFolder folder;
   auto file = Create(folder);
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->Write("C:\\a.mp3\r\n"));
@@ -102,7 +122,7 @@ TEST(OutputFile, NamesTheFileInUtf16AndWritesExactly) {
 }
 
 TEST(OutputFile, ReplacesALongerFileOrKeepsItAsAsked) {
-  TempFolder folder;
+  OutputFolder folder;
   WriteWholeFile(folder.path() / "Rock.m3u", "an earlier, longer playlist\r\n");
   EXPECT_EQ(WriteAndCommit(folder, "cut\r\n", "Rock.m3u", Existing::Keep), CommitResult::Kept);
   EXPECT_EQ(ReadWholeFile(folder.path() / "Rock.m3u"), "an earlier, longer playlist\r\n");
@@ -114,7 +134,7 @@ TEST(OutputFile, ReplacesALongerFileOrKeepsItAsAsked) {
 }
 
 TEST(OutputFile, IsNotSharedWhileOpen) {
-  TempFolder folder;
+  OutputFolder folder;
   auto file = Create(folder);
   ASSERT_TRUE(file);
   const std::vector<std::wstring> names = NamesIn(folder.path());
@@ -128,7 +148,7 @@ TEST(OutputFile, IsNotSharedWhileOpen) {
 }
 
 TEST(OutputFile, TakesPathsPastMaxPath) {
-  TempFolder folder;
+  OutputFolder folder;
   const std::string name = std::string(250, 'n') + ".m3u";  // a long name in a folder: past 260 units
   ASSERT_GE(folder.path().native().size() + 1 + name.size(), static_cast<size_t>(MAX_PATH));
   EXPECT_EQ(WriteAndCommit(folder, "x\r\n", name, Existing::Replace), CommitResult::Committed);
@@ -136,7 +156,7 @@ TEST(OutputFile, TakesPathsPastMaxPath) {
 }
 
 TEST(OutputFile, FailsWhereAFolderIsInTheWayAndLeavesNothing) {
-  TempFolder folder;
+  OutputFolder folder;
   fs::create_directory(folder.path() / "Rock.m3u");
   EXPECT_EQ(WriteAndCommit(folder, "x\r\n", "Rock.m3u", Existing::Replace), CommitResult::Failed);
   EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"Rock.m3u"});
@@ -162,7 +182,9 @@ class MusicWithAnEarlierRock {
   TempFolder folder_;
 };
 
-const std::vector<std::wstring> kRockNames = {L"Reverse.m3u", L"Rock.m3u", L"iTunes Music Library.xml"};
+// With the plugin's record of what it wrote, and its lock file.
+const std::vector<std::wstring> kRockNames = {L".marovel-import.lock", L".marovel-playlists.txt", L"Reverse.m3u",
+                                              L"Rock.m3u", L"iTunes Music Library.xml"};
 
 TEST(Import, AReaderHoldingAnEarlierFileKeepsItAndRaisesMessage5) {
   MusicWithAnEarlierRock music;

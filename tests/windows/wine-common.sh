@@ -102,10 +102,12 @@ run_windows_host() {
 }
 
 # The regular files of `folder` but the library, one name a line, sorted.
+# The files in folder $1 but the library and the plugin's record and lock
+# file, which are no playlists.
 playlist_names() {
   [[ -d $1 ]] || return 0
-  find "$1" -mindepth 1 -maxdepth 1 -type f ! -name "$library_name" ! -name "$newer_library_name" -printf '%f\n' |
-    LC_ALL=C sort
+  find "$1" -mindepth 1 -maxdepth 1 -type f ! -name "$library_name" ! -name "$newer_library_name" \
+    ! -name .marovel-playlists.txt ! -name .marovel-import.lock -printf '%f\n' | LC_ALL=C sort
 }
 
 failures=0

@@ -1,8 +1,9 @@
-// Playlist files on Windows: written under a temporary name, then moved
-// over their own.
+// The folder playlists are written into, on Windows: files written under a
+// temporary name, then moved over their own, every path in its "\\?\" form.
 #include <windows.h>
 
 #include <memory>
+#include <unordered_set>
 
 #include "platform/platform.h"
 #include "platform/temporary_file_name.h"
@@ -12,59 +13,70 @@
 
 namespace platform {
 
-using win32::ExtendedLengthPath;
 using win32::PathInFolder;
 using win32::Utf8Of;
 using win32::WideOf;
 
 namespace {
 
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Reset(); }
+  HANDLE get() const { return handle_; }
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Closes it; false when the system reports that the close failed.
+  bool Reset() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// A name as the folder's listing keeps it: in upper case as the invariant
+// locale maps it, near enough to how NTFS compares names. Where the two
+// differ, the cost is a file compared that need not be, or one rewritten
+// that could have been left.
+std::wstring FoldedName(const std::wstring& name) {
+  if (name.empty()) return name;
+  std::wstring folded(name.size(), L'\0');
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
+                                   folded.data(), static_cast<int>(folded.size()), nullptr, nullptr, 0);
+  return length == static_cast<int>(name.size()) ? folded : name;
+}
+
+class Win32OutputFolder;
+
 class Win32OutputFile final : public OutputFile {
  public:
-  Win32OutputFile(HANDLE file, std::wstring folder, std::wstring temporaryPath)
-      : file_(file), folder_(std::move(folder)), temporaryPath_(std::move(temporaryPath)) {}
+  Win32OutputFile(const Win32OutputFolder& folder, HANDLE file, std::wstring temporaryPath)
+      : folder_(folder), file_(file), temporaryPath_(std::move(temporaryPath)) {}
   ~Win32OutputFile() override {
     Close();
     if (!temporaryPath_.empty()) DeleteFileW(temporaryPath_.c_str());
   }
 
   bool Write(std::string_view bytes) override {
-    if (file_ == INVALID_HANDLE_VALUE) return Failed(ERROR_INVALID_HANDLE);
+    if (!file_.IsOpen()) return Failed(ERROR_INVALID_HANDLE);
     while (!bytes.empty()) {
       constexpr size_t kMostPerCall = 1u << 30;  // WriteFile takes a DWORD count
       const DWORD wanted = static_cast<DWORD>(bytes.size() < kMostPerCall ? bytes.size() : kMostPerCall);
       DWORD written = 0;
-      if (!WriteFile(file_, bytes.data(), wanted, &written, nullptr)) return Failed(GetLastError());
+      if (!WriteFile(file_.get(), bytes.data(), wanted, &written, nullptr)) return Failed(GetLastError());
       if (written == 0) return Failed(ERROR_DISK_FULL);  // no progress: as good as a full disk
       bytes.remove_prefix(written);
     }
     return true;
   }
 
-  bool Close() override {
-    if (file_ == INVALID_HANDLE_VALUE) return true;
-    HANDLE file = file_;
-    file_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(file) != 0 || Failed(GetLastError());
-  }
+  bool Close() override { return file_.Reset() || Failed(GetLastError()); }
 
-  CommitResult Commit(std::string_view name, Existing existing) override {
-    const std::wstring wideName = WideOf(name);
-    if (!Close()) return CommitResult::Failed;
-    if (temporaryPath_.empty() || wideName.empty()) return Failing(ERROR_INVALID_NAME);
-    // Windows itself refuses to replace a read-only file, or one a reader
-    // holds open without FILE_SHARE_DELETE; without REPLACE_EXISTING it
-    // moves nothing onto a name that is taken.
-    DWORD flags = MOVEFILE_WRITE_THROUGH;
-    if (existing == Existing::Replace) flags |= MOVEFILE_REPLACE_EXISTING;
-    if (MoveFileExW(temporaryPath_.c_str(), PathInFolder(folder_, wideName).c_str(), flags)) {
-      temporaryPath_.clear();
-      return CommitResult::Committed;
-    }
-    const DWORD error = GetLastError();
-    const bool nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-    return existing == Existing::Keep && nameTaken ? CommitResult::Kept : Failing(error);
-  }
+  CommitResult Commit(std::string_view name, Existing existing) override;
 
  private:
   bool Failed(DWORD code) {
@@ -76,43 +88,172 @@ class Win32OutputFile final : public OutputFile {
     return CommitResult::Failed;
   }
 
-  HANDLE file_;
-  const std::wstring folder_;
+  const Win32OutputFolder& folder_;
+  Handle file_;
   std::wstring temporaryPath_;  // empty once the file has its own name
 };
 
-class Win32OutputFiles final : public OutputFiles {
+class Win32FolderFile final : public FolderFile {
  public:
-  std::unique_ptr<OutputFile> Create(const std::string& folder, SystemError& error) override {
-    const std::wstring wideFolder = WideOf(folder);
-    if (wideFolder.empty()) {
-      error = win32::ErrorOf(ERROR_INVALID_NAME);
-      return nullptr;
-    }
+  explicit Win32FolderFile(HANDLE file) : file_(file) {}
+
+  InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered) override {
+    constexpr size_t kMostPerCall = 1u << 30;  // ReadFile takes a DWORD count
+    DWORD got = 0;
+    const DWORD asked = static_cast<DWORD>(wanted < kMostPerCall ? wanted : kMostPerCall);
+    *delivered = 0;
+    if (!ReadFile(file_.get(), buffer, asked, &got, nullptr)) return InputFile::ReadResult::Failed;
+    *delivered = got;
+    return got == wanted ? InputFile::ReadResult::More : InputFile::ReadResult::End;
+  }
+
+  bool Rewind() override {
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) != 0;
+  }
+
+ private:
+  Handle file_;
+};
+
+class Win32OutputFolder final : public OutputFolder {
+ public:
+  Win32OutputFolder(std::wstring folder, HANDLE lock) : folder_(std::move(folder)), lock_(lock) {}
+
+  const std::wstring& path() const { return folder_; }
+
+  bool Holds(std::string_view name) const override { return names_.count(FoldedName(WideOf(name))) > 0; }
+
+  std::unique_ptr<OutputFile> Create(SystemError& error) override {
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      std::wstring path = PathInFolder(wideFolder, WideOf(NewTemporaryFileName(GetCurrentProcessId())));
+      std::wstring path = PathInFolder(folder_, WideOf(NewTemporaryFileName(GetCurrentProcessId())));
       HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0 /* not shared */, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) return std::make_unique<Win32OutputFile>(file, wideFolder, std::move(path));
+      if (file != INVALID_HANDLE_VALUE) return std::make_unique<Win32OutputFile>(*this, file, std::move(path));
       if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
     error = win32::LastError();
     return nullptr;
   }
 
-  void RemoveLeftovers(const std::string& folder) override {
-    const std::wstring wideFolder = WideOf(folder);
-    if (wideFolder.empty()) return;
+  std::unique_ptr<FolderFile> Open(std::string_view name) override {
+    const std::wstring wideName = WideOf(name);
+    if (wideName.empty()) return nullptr;
+    // Shared for everything, so that reading it stands in nobody's way.
+    HANDLE file = CreateFileW(PathInFolder(folder_, wideName).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32FolderFile>(file);
+  }
+
+  bool Remove(std::string_view name, SystemError& error) override {
+    const std::wstring wideName = WideOf(name);
+    if (!wideName.empty() && DeleteFileW(PathInFolder(folder_, wideName).c_str())) return true;
+    error = wideName.empty() ? win32::ErrorOf(ERROR_INVALID_NAME) : win32::LastError();
+    return false;
+  }
+
+  // Removes the leftovers of imports that never finished and notes the
+  // files, in one pass over the folder.
+  bool List(SystemError& error) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(PathInFolder(wideFolder, L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    HANDLE search = FindFirstFileW(PathInFolder(folder_, L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      error = win32::LastError();
+      return false;
+    }
     do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       // A temporary file another import still writes is not shared: it stays.
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryFileName(Utf8Of(found.cFileName)))
-        DeleteFileW(PathInFolder(wideFolder, found.cFileName).c_str());
+      if (IsTemporaryFileName(Utf8Of(found.cFileName))) {
+        DeleteFileW(PathInFolder(folder_, found.cFileName).c_str());
+      } else {
+        names_.insert(FoldedName(found.cFileName));
+      }
     } while (FindNextFileW(search, &found));
     FindClose(search);
+    return true;
+  }
+
+ private:
+  const std::wstring folder_;
+  Handle lock_;  // held while the folder is open; closing it releases the lock
+  std::unordered_set<std::wstring> names_;
+};
+
+Win32OutputFile::CommitResult Win32OutputFile::Commit(std::string_view name, Existing existing) {
+  const std::wstring wideName = WideOf(name);
+  if (!Close()) return CommitResult::Failed;
+  if (temporaryPath_.empty() || wideName.empty()) return Failing(ERROR_INVALID_NAME);
+  // Windows itself refuses to replace a read-only file, or one a reader
+  // holds open without FILE_SHARE_DELETE; without REPLACE_EXISTING it moves
+  // nothing onto a name that is taken.
+  DWORD flags = MOVEFILE_WRITE_THROUGH;
+  if (existing == Existing::Replace) flags |= MOVEFILE_REPLACE_EXISTING;
+  if (MoveFileExW(temporaryPath_.c_str(), PathInFolder(folder_.path(), wideName).c_str(), flags)) {
+    temporaryPath_.clear();
+    return CommitResult::Committed;
+  }
+  const DWORD error = GetLastError();
+  const bool nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  return existing == Existing::Keep && nameTaken ? CommitResult::Kept : Failing(error);
+}
+
+bool IsReadOnlyFolderError(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
+// The lock file's handle, locked; none without a lock file to hold, and then
+// `error` is 0 when that is because the folder is read-only.
+HANDLE LockedFile(const std::wstring& folder, std::string_view name, std::chrono::milliseconds wait,
+                  SystemError& error) {
+  const std::wstring path = PathInFolder(folder, WideOf(name));
+  constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && IsReadOnlyFolderError(GetLastError()))
+    file = CreateFileW(path.c_str(), GENERIC_READ, kShared, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = IsReadOnlyFolderError(GetLastError()) ? SystemError{} : win32::LastError();
+    return INVALID_HANDLE_VALUE;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    OVERLAPPED start{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) return file;
+    const DWORD failure = GetLastError();
+    if (failure != ERROR_LOCK_VIOLATION && failure != ERROR_IO_PENDING) {
+      error = win32::ErrorOf(failure);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = win32::ErrorOf(ERROR_TIMEOUT);
+      break;
+    }
+    Sleep(10);
+  }
+  CloseHandle(file);
+  return INVALID_HANDLE_VALUE;
+}
+
+class Win32OutputFiles final : public OutputFiles {
+ public:
+  std::unique_ptr<OutputFolder> Open(const std::string& folder, std::string_view lockName,
+                                     std::chrono::milliseconds lockWait, SystemError& error) override {
+    const std::wstring wideFolder = WideOf(folder);
+    if (wideFolder.empty()) {
+      error = win32::ErrorOf(ERROR_INVALID_NAME);
+      return nullptr;
+    }
+    SystemError lockError;
+    const HANDLE lock = LockedFile(wideFolder, lockName, lockWait, lockError);
+    if (lock == INVALID_HANDLE_VALUE && lockError.code != 0) {
+      error = lockError;
+      return nullptr;
+    }
+    auto opened = std::make_unique<Win32OutputFolder>(wideFolder, lock);
+    if (!opened->List(error)) return nullptr;
+    return opened;
   }
 };
 

@@ -1,0 +1,143 @@
+#include "m3u/playlist_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace m3u {
+
+namespace {
+
+using platform::InputFile;
+
+// Reads of the earlier file are at least this large, so that a small file
+// is read, and its end seen, in one call.
+constexpr size_t kReadBytes = 64 * 1024;
+
+}  // namespace
+
+PlaylistOutput::PlaylistOutput(platform::OutputFolder& folder, std::string fileName)
+    : folder_(folder), fileName_(std::move(fileName)) {
+  // Only a file the folder held is compared: a new name costs no call.
+  hadEarlier_ = folder_.Holds(fileName_);
+  if (hadEarlier_) earlier_ = folder_.Open(fileName_);
+}
+
+void PlaylistOutput::Append(std::string_view bytes) {
+  fingerprint_.Add(bytes);
+  if (failed_ || bytes.empty()) return;
+  if (Comparing()) {
+    if (MatchesEarlier(bytes)) return;
+    if (failed_) return;
+    StartWriting();
+  }
+  Write(bytes);
+}
+
+PlaylistOutput::Result PlaylistOutput::End(platform::OutputFile::Existing existing) {
+  using Existing = platform::OutputFile::Existing;
+  if (!failed_ && Comparing()) {
+    if (existing == Existing::Keep) return Result::Kept;
+    if (EarlierEndsHere()) {
+      earlier_.reset();
+      return Result::Unchanged;
+    }
+    if (!failed_) StartWriting();
+  }
+  // An empty playlist with no file to compare with still gets its file.
+  if (!failed_ && !file_) CreateFile();
+  if (failed_) return Result::Failed;
+  if (!file_->Close()) {
+    Fail(Step::Close, file_->Error());
+    return Result::Failed;
+  }
+  using CommitResult = platform::OutputFile::CommitResult;
+  switch (file_->Commit(fileName_, existing)) {
+    case CommitResult::Committed: return Result::Written;
+    case CommitResult::Kept: return Result::Kept;
+    case CommitResult::Failed: break;
+  }
+  Fail(Step::Move, file_->Error());
+  return Result::Failed;
+}
+
+bool PlaylistOutput::ReadEarlier(size_t wanted) {
+  if (aheadAt_ > 0) {
+    ahead_.erase(0, aheadAt_);
+    aheadAt_ = 0;
+  }
+  const size_t start = ahead_.size();
+  const size_t asked = std::max(wanted, kReadBytes);
+  ahead_.resize(start + asked);
+  size_t delivered = 0;
+  const InputFile::ReadResult result = earlier_->Read(ahead_.data() + start, asked, &delivered);
+  ahead_.resize(start + delivered);
+  if (result == InputFile::ReadResult::Failed) {
+    Fail(Step::Read, {});
+    return false;
+  }
+  earlierEnded_ = result == InputFile::ReadResult::End;
+  return true;
+}
+
+bool PlaylistOutput::MatchesEarlier(std::string_view bytes) {
+  while (ahead_.size() - aheadAt_ < bytes.size() && !earlierEnded_) {
+    if (!ReadEarlier(bytes.size() - (ahead_.size() - aheadAt_))) return false;
+  }
+  if (ahead_.size() - aheadAt_ < bytes.size() || std::memcmp(ahead_.data() + aheadAt_, bytes.data(), bytes.size()))
+    return false;
+  aheadAt_ += bytes.size();
+  matched_ += bytes.size();
+  return true;
+}
+
+bool PlaylistOutput::EarlierEndsHere() {
+  if (ahead_.size() > aheadAt_) return false;
+  if (!earlierEnded_ && !ReadEarlier(1)) return false;
+  return ahead_.size() == aheadAt_;
+}
+
+bool PlaylistOutput::CreateFile() {
+  platform::SystemError error;
+  file_ = folder_.Create(error);
+  if (!file_) Fail(Step::Create, error);
+  return file_ != nullptr;
+}
+
+void PlaylistOutput::StartWriting() {
+  if (!CreateFile()) return;
+  ahead_.clear();
+  aheadAt_ = 0;
+  if (!earlier_->Rewind()) {
+    Fail(Step::Read, {});
+    return;
+  }
+  std::string chunk;
+  for (uint64_t left = matched_; left > 0 && !failed_;) {
+    chunk.resize(static_cast<size_t>(std::min<uint64_t>(left, kReadBytes)));
+    size_t delivered = 0;
+    earlier_->Read(chunk.data(), chunk.size(), &delivered);
+    if (delivered != chunk.size()) {
+      Fail(Step::Read, {});  // the earlier file changed under us
+      break;
+    }
+    Write(chunk);
+    left -= delivered;
+  }
+  // Closed before the move, which Windows refuses over a file held open.
+  earlier_.reset();
+}
+
+void PlaylistOutput::Write(std::string_view bytes) {
+  if (failed_ || (!file_ && !CreateFile())) return;
+  if (!file_->Write(bytes)) Fail(Step::Write, file_->Error());
+}
+
+void PlaylistOutput::Fail(Step step, const platform::SystemError& error) {
+  if (failed_) return;
+  failed_ = true;
+  failedStep_ = step;
+  error_ = error;
+  earlier_.reset();
+}
+
+}  // namespace m3u

@@ -1,0 +1,258 @@
+#include "m3u/record.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <unordered_set>
+
+#include "m3u/playlist_file_name.h"
+#include "text/ascii.h"
+#include "text/name_case.h"
+#include "text/utf8.h"
+
+namespace m3u {
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "Marovel playlist record 1\n"
+    "# The playlist files the Marovel plugin wrote in this folder: persistent ID, size, hash, file name.\n";
+constexpr std::string_view kClosing = "end\t";
+constexpr char kNone = '-';
+
+std::string Hex16(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, value);
+  return text;
+}
+
+bool IsAsciiAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether `text` is a decimal number that fits 64 bits, written as
+// RecordText writes one: no sign, no leading zero.
+std::optional<uint64_t> Decimal(std::string_view text) {
+  if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<uint64_t> Hex(std::string_view text) {
+  if (text.size() != 16) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<uint64_t>(digit);
+  }
+  return value;
+}
+
+// A name the plugin could have given a playlist: removing a file by it can
+// never reach outside the folder, a device or a file of another kind.
+bool IsPlaylistFileName(std::string_view name) {
+  constexpr std::string_view kExtension = ".m3u";
+  if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension) return false;
+  if (!text::IsValidUtf8(name) || IsWindowsDeviceName(name)) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+  });
+}
+
+std::vector<std::string_view> FieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+std::optional<RecordEntry> EntryOf(std::string_view line) {
+  const std::vector<std::string_view> fields = FieldsOf(line);
+  if (fields.size() != 4) return std::nullopt;
+  RecordEntry entry;
+  if (fields[0] != std::string_view(&kNone, 1)) {
+    if (!IsRecordablePersistentId(fields[0])) return std::nullopt;
+    entry.persistentId = std::string(fields[0]);
+  }
+  const bool noFingerprint = fields[1] == std::string_view(&kNone, 1);
+  if (noFingerprint != (fields[2] == std::string_view(&kNone, 1))) return std::nullopt;
+  if (!noFingerprint) {
+    const std::optional<uint64_t> size = Decimal(fields[1]);
+    const std::optional<uint64_t> hash = Hex(fields[2]);
+    if (!size || !hash) return std::nullopt;
+    entry.fingerprint = Fingerprint{*size, *hash};
+  }
+  if (!IsPlaylistFileName(fields[3])) return std::nullopt;
+  entry.fileName = std::string(fields[3]);
+  return entry;
+}
+
+std::string LineOf(const RecordEntry& entry) {
+  std::string line = entry.persistentId.empty() ? std::string(1, kNone) : entry.persistentId;
+  line += '\t';
+  line += entry.fingerprint ? std::to_string(entry.fingerprint->size) + "\t" + Hex16(entry.fingerprint->hash)
+                            : std::string{kNone, '\t', kNone};
+  line += '\t';
+  line += entry.fileName;
+  line += '\n';
+  return line;
+}
+
+}  // namespace
+
+bool IsRecordablePersistentId(std::string_view persistentId) {
+  return !persistentId.empty() && persistentId.size() <= 64 &&
+         std::all_of(persistentId.begin(), persistentId.end(), IsAsciiAlphanumeric);
+}
+
+void WriteRecordText(PlaylistRecord record, const std::function<void(std::string_view piece)>& take) {
+  constexpr size_t kPieceBytes = 256 * 1024;
+  std::sort(record.begin(), record.end(),
+            [](const RecordEntry& a, const RecordEntry& b) { return a.fileName < b.fileName; });
+  FingerprintBuilder hash;
+  std::string piece(kHeader);
+  const auto hand = [&] {
+    hash.Add(piece);
+    take(piece);
+    piece.clear();
+  };
+  for (const RecordEntry& entry : record) {
+    piece += LineOf(entry);
+    if (piece.size() >= kPieceBytes) hand();
+  }
+  hand();
+  take(std::string(kClosing) + std::to_string(record.size()) + "\t" + Hex16(hash.Get().hash) + "\n");
+}
+
+std::string RecordText(PlaylistRecord record) {
+  std::string text;
+  WriteRecordText(std::move(record), [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+namespace {
+
+// Reads a record line by line as its bytes come, holding no more of its text
+// than the line being read.
+class RecordParser {
+ public:
+  void Feed(std::string_view bytes) {
+    while (!damaged_ && !bytes.empty()) {
+      const size_t lineEnd = bytes.find('\n');
+      if (lineEnd == std::string_view::npos) {
+        partial_.append(bytes);
+        if (partial_.size() > kMostLineBytes) damaged_ = true;
+        return;
+      }
+      partial_.append(bytes.substr(0, lineEnd));
+      TakeLine();
+      partial_.clear();
+      bytes.remove_prefix(lineEnd + 1);
+    }
+  }
+
+  std::optional<PlaylistRecord> Finish() {
+    if (damaged_ || !closed_ || !partial_.empty()) return std::nullopt;
+    return std::move(record_);
+  }
+
+ private:
+  // Far beyond any line: 64 letters, two numbers and a file name.
+  static constexpr size_t kMostLineBytes = 64 * 1024;
+
+  void TakeLine() {
+    const std::string_view line = partial_;
+    if (closed_) {
+      damaged_ = true;  // nothing may follow the closing line
+    } else if (headerLines_ < kHeaderLines) {
+      damaged_ = line != HeaderLine(headerLines_++);
+    } else if (IsClosing(line)) {
+      closed_ = true;
+    } else {
+      TakeEntry(line);
+    }
+    if (!closed_) {
+      hash_.Add(line);
+      hash_.Add("\n");
+    }
+  }
+
+  static constexpr size_t kHeaderLines = 2;
+  static std::string_view HeaderLine(size_t at) {
+    const std::string_view header = kHeader.substr(0, kHeader.size() - 1);
+    const size_t firstEnd = header.find('\n');
+    return at == 0 ? header.substr(0, firstEnd) : header.substr(firstEnd + 1);
+  }
+
+  // "end", the count of entries and the fingerprint of all before it.
+  bool IsClosing(std::string_view line) {
+    const std::vector<std::string_view> fields = FieldsOf(line);
+    if (fields.size() != 3 || fields[0] != kClosing.substr(0, kClosing.size() - 1)) return false;
+    damaged_ = Decimal(fields[1]) != record_.size() || Hex(fields[2]) != hash_.Get().hash;
+    return true;
+  }
+
+  void TakeEntry(std::string_view line) {
+    std::optional<RecordEntry> entry = EntryOf(line);
+    damaged_ = !entry || !names_.insert(text::NameUpperCase(entry->fileName)).second ||
+               (!entry->persistentId.empty() && !persistentIds_.insert(entry->persistentId).second);
+    if (!damaged_) record_.push_back(std::move(*entry));
+  }
+
+  std::string partial_;
+  size_t headerLines_ = 0;
+  bool closed_ = false;
+  bool damaged_ = false;
+  FingerprintBuilder hash_;
+  PlaylistRecord record_;
+  std::unordered_set<std::string> names_, persistentIds_;
+};
+
+}  // namespace
+
+std::optional<PlaylistRecord> ParseRecord(std::string_view text) {
+  RecordParser parser;
+  parser.Feed(text);
+  return parser.Finish();
+}
+
+std::optional<Fingerprint> FingerprintOfFile(platform::FolderFile& file) {
+  FingerprintBuilder builder;
+  std::string chunk(size_t{64} << 10, '\0');
+  for (;;) {
+    size_t delivered = 0;
+    const platform::InputFile::ReadResult result = file.Read(chunk.data(), chunk.size(), &delivered);
+    if (result == platform::InputFile::ReadResult::Failed) return std::nullopt;
+    builder.Add(std::string_view(chunk).substr(0, delivered));
+    if (result == platform::InputFile::ReadResult::End) return builder.Get();
+  }
+}
+
+RecordRead ReadRecord(platform::OutputFolder& folder) {
+  RecordRead read;
+  read.present = folder.Holds(kRecordFileName);
+  const std::unique_ptr<platform::FolderFile> file = read.present ? folder.Open(kRecordFileName) : nullptr;
+  if (!file) return read;
+  RecordParser parser;
+  std::string chunk(size_t{64} << 10, '\0');
+  for (size_t total = 0;;) {
+    size_t delivered = 0;
+    const platform::InputFile::ReadResult result = file->Read(chunk.data(), chunk.size(), &delivered);
+    total += delivered;
+    if (result == platform::InputFile::ReadResult::Failed || total > kMaxRecordBytes) return read;
+    parser.Feed(std::string_view(chunk).substr(0, delivered));
+    if (result == platform::InputFile::ReadResult::End) break;
+  }
+  read.record = parser.Finish();
+  return read;
+}
+
+}  // namespace m3u

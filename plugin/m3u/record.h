@@ -1,0 +1,72 @@
+// The record of the playlist files the plugin wrote in a library folder: for
+// each, the playlist's persistent ID, the file name and a fingerprint of the
+// bytes written. It is kept beside them as UTF-8 text, replaced whole like a
+// playlist, so that the next import keeps each playlist's name and removes
+// the files of playlists gone since, and only those. A record that is
+// missing, unreadable or damaged in any way means that nothing is known.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "m3u/fingerprint.h"
+#include "platform/platform.h"
+
+namespace m3u {
+
+// No playlist file has these names: those end in ".m3u". Nor does a
+// temporary file, whose name is ".marovel-" and 16 hex digits.
+inline constexpr std::string_view kRecordFileName = ".marovel-playlists.txt";
+inline constexpr std::string_view kLockFileName = ".marovel-import.lock";
+
+// A record larger than this is taken for a damaged one: a million playlists
+// need about 60 MiB.
+inline constexpr size_t kMaxRecordBytes = size_t{256} << 20;
+
+struct RecordEntry {
+  std::string persistentId;                // empty: the playlist had none
+  std::string fileName;                    // a name PlaylistFileName can give
+  std::optional<Fingerprint> fingerprint;  // none: what the file holds is not known, so it is never removed
+
+  friend bool operator==(const RecordEntry& a, const RecordEntry& b) {
+    return a.persistentId == b.persistentId && a.fileName == b.fileName && a.fingerprint == b.fingerprint;
+  }
+};
+
+// One entry for each file name, in the order of the names' bytes.
+using PlaylistRecord = std::vector<RecordEntry>;
+
+// A persistent ID as the record keeps one: 1 to 64 ASCII letters and digits
+// (iTunes writes 16 hex digits). The walk takes no other.
+bool IsRecordablePersistentId(std::string_view persistentId);
+
+// The record's text: a header, one line per entry in the order of the file
+// names' bytes, and a closing line that counts the entries and holds the
+// fingerprint of all before it. It is handed to `take` in pieces, so that a
+// record of a million entries is never held as text as well.
+void WriteRecordText(PlaylistRecord record, const std::function<void(std::string_view piece)>& take);
+// The same, whole.
+std::string RecordText(PlaylistRecord record);
+
+// The record `text` holds; none when it is damaged in any way: a header or
+// closing line not as written, an entry whose fields do not read back, a file
+// name no playlist could have, a name or persistent ID twice.
+std::optional<PlaylistRecord> ParseRecord(std::string_view text);
+
+// The fingerprint of what `file` holds, read to its end; none when it cannot
+// be read.
+std::optional<Fingerprint> FingerprintOfFile(platform::FolderFile& file);
+
+// The record in `folder`: none when it is not there, cannot be read, or is
+// damaged; and whether a file of its name is there at all.
+struct RecordRead {
+  std::optional<PlaylistRecord> record;
+  bool present = false;
+};
+RecordRead ReadRecord(platform::OutputFolder& folder);
+
+}  // namespace m3u
