@@ -153,7 +153,8 @@ class RecordParser {
         return;
       }
       partial_.append(bytes.substr(0, lineEnd));
-      TakeLine();
+      if (partial_.size() > kMostLineBytes) damaged_ = true;
+      if (!damaged_) TakeLine();
       partial_.clear();
       bytes.remove_prefix(lineEnd + 1);
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "host_run.h"
@@ -231,6 +232,33 @@ TEST(Host, SummaryCountsThePlaylistFilesWrittenLeftAndRemoved) {
   EXPECT_EQ(run.errorOutput, "");
   // Rock replaced, Reverse created; the other is a file of the user's own.
   EXPECT_EQ(run.output, SummaryLine(2, music.itunes().string(), 1, 0));
+}
+
+// The second import: one playlist gone from the library, the other unchanged.
+TEST(Host, SummaryOfAReimportCountsTheFilesLeftAndRemoved) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  ASSERT_EQ(music.Import().output, SummaryLine(2, music.itunes().string()));
+  std::string library = ReadWholeFile(music.libraryPath());
+  const size_t reverse = library.rfind("<dict>", library.find("<string>Reverse</string>"));
+  library.erase(reverse, library.find("</dict>", library.find("</array>", reverse)) + 7 - reverse);
+  WriteWholeFile(music.libraryPath(), library);
+  HostRun run = music.Import();
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(run.output, SummaryLine(0, music.itunes().string(), 1, 1));
+  EXPECT_EQ(music.Playlists().count("Reverse.m3u"), 0u);
+}
+
+// Two hosts import into one folder at once: the second waits for the first.
+TEST(Host, TwoAtOnceIntoOneFolderBothEndWithoutAWarning) {
+  MusicFolder music(kFixtures / "colliding_names" / "library.xml");
+  HostRun first, second;
+  std::thread other([&] { first = music.Import(); });
+  second = music.Import();
+  other.join();
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(first.errorOutput + second.errorOutput, "");
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "colliding_names"));
 }
 
 TEST(Host, VersionAndHelpGoToStandardOutput) {

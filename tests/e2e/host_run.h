@@ -21,7 +21,6 @@ HostRun RunHost(const HostOptions& options);
 // The stderr line a warning gives: "Marovel: " and the text in UTF-8.
 std::string WarningLine(int messageNumber);
 
-// The host's stdout line after an import that wrote `playlists` files into `folder`.
 // The host's line after an import: the playlist files written, unchanged and
 // removed, and the folder (none when empty).
 std::string SummaryLine(size_t written, const std::string& folder, size_t unchanged = 0, size_t removed = 0);

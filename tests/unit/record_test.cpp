@@ -1,0 +1,122 @@
+// The record of what the plugin wrote: what it writes reads back, and every
+// damaged record reads as nothing known.
+#include "m3u/record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "m3u/fingerprint.h"
+
+namespace {
+
+using m3u::Fingerprint;
+using m3u::PlaylistRecord;
+
+const PlaylistRecord kRecord = {
+    {"A1B2C3D4E5F60718", "Rock.m3u", Fingerprint{24, 0x0123456789abcdefu}},
+    {"", "Mix (2).m3u", Fingerprint{0, 0}},
+    {"FFFF", "\xE3\x83\x9F\xE3\x83\x83\xE3\x82\xAF\xE3\x82\xB9.m3u", std::nullopt},
+};
+
+PlaylistRecord Sorted(PlaylistRecord record) {
+  std::sort(record.begin(), record.end(), [](const auto& a, const auto& b) { return a.fileName < b.fileName; });
+  return record;
+}
+
+// A record of these entry lines with a closing line that fits them: damage
+// that only a line's own rules can find.
+std::string RecordOfLines(const std::string& lines, size_t count) {
+  std::string text = m3u::RecordText({});
+  text = text.substr(0, text.find("end\t")) + lines;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(m3u::FingerprintOf(text).hash));
+  return text + "end\t" + std::to_string(count) + "\t" + hash + "\n";
+}
+
+TEST(Record, ReadsBackWhatItWrites) {
+  const std::string text = m3u::RecordText(kRecord);
+  EXPECT_EQ(m3u::ParseRecord(text), Sorted(kRecord));
+  EXPECT_EQ(m3u::ParseRecord(m3u::RecordText({})), PlaylistRecord{});
+  EXPECT_EQ(m3u::ParseRecord(RecordOfLines("-\t5\t0000000000000001\tx.m3u\n", 1)),
+            (PlaylistRecord{{"", "x.m3u", Fingerprint{5, 1}}}));
+}
+
+TEST(Record, EveryCutOrChangedByteIsNothingKnown) {
+  const std::string text = m3u::RecordText(kRecord);
+  for (size_t length = 0; length < text.size(); ++length)
+    ASSERT_EQ(m3u::ParseRecord(text.substr(0, length)), std::nullopt) << "cut at " << length;
+  for (size_t at = 0; at < text.size(); ++at) {
+    for (const char flip : {'\x01', '\x20', '\x40'}) {
+      std::string changed = text;
+      changed[at] = static_cast<char>(changed[at] ^ flip);
+      ASSERT_EQ(m3u::ParseRecord(changed), std::nullopt) << "byte " << at << " changed";
+    }
+  }
+  EXPECT_EQ(m3u::ParseRecord(text + "more\n"), std::nullopt);
+  EXPECT_EQ(m3u::ParseRecord(text + text), std::nullopt);
+}
+
+struct DamagedLines {
+  const char* name;
+  std::string lines;
+  size_t count;
+};
+
+void PrintTo(const DamagedLines& c, std::ostream* out) { *out << c.name; }
+
+class DamagedRecordLines : public testing::TestWithParam<DamagedLines> {};
+
+TEST_P(DamagedRecordLines, AreNothingKnown) {
+  EXPECT_EQ(m3u::ParseRecord(RecordOfLines(GetParam().lines, GetParam().count)), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedRecordLines,
+    testing::Values(
+        DamagedLines{"CountTooHigh", "-\t5\t0000000000000001\tx.m3u\n", 2},
+        DamagedLines{"CountTooLow", "-\t5\t0000000000000001\tx.m3u\n", 0},
+        DamagedLines{"NameTwice", "-\t1\t0000000000000001\tx.m3u\n-\t2\t0000000000000002\tx.m3u\n", 2},
+        DamagedLines{"NameTwiceButForLetterCase", "-\t1\t0000000000000001\tMix.m3u\n-\t2\t0000000000000002\tMIX.m3u\n",
+                     2},
+        DamagedLines{"PersistentIdTwice", "AB\t1\t0000000000000001\tx.m3u\nAB\t2\t0000000000000002\ty.m3u\n", 2},
+        DamagedLines{"PersistentIdOfOtherCharacters", "A-B\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"PersistentIdTooLong", std::string(65, 'A') + "\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"NameInAnotherFolder", "-\t1\t0000000000000001\t..\\x.m3u\n", 1},
+        DamagedLines{"NameWithSlash", "-\t1\t0000000000000001\ta/x.m3u\n", 1},
+        DamagedLines{"NameOnADrive", "-\t1\t0000000000000001\tC:x.m3u\n", 1},
+        DamagedLines{"NameOfADevice", "-\t1\t0000000000000001\tCON.m3u\n", 1},
+        DamagedLines{"NameOfAnotherKind", "-\t1\t0000000000000001\tnotes.txt\n", 1},
+        DamagedLines{"NameOnlyTheExtension", "-\t1\t0000000000000001\t.m3u\n", 1},
+        DamagedLines{"NameNotUtf8", "-\t1\t0000000000000001\t\xFF.m3u\n", 1},
+        DamagedLines{"NameWithAControlCharacter", "-\t1\t0000000000000001\tx\r.m3u\n", 1},
+        DamagedLines{"SizeWithALeadingZero", "-\t01\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"SizeTooLarge", "-\t18446744073709551616\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"HashInCapitals", "-\t1\t000000000000000A\tx.m3u\n", 1},
+        DamagedLines{"HashTooShort", "-\t1\t1\tx.m3u\n", 1}, DamagedLines{"SizeWithoutHash", "-\t1\t-\tx.m3u\n", 1},
+        DamagedLines{"HashWithoutSize", "-\t-\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"FiveFields", "-\t1\t0000000000000001\tx.m3u\textra\n", 1},
+        DamagedLines{"ThreeFields", "-\t1\tx.m3u\n", 1}, DamagedLines{"EmptyLine", "\n", 1},
+        DamagedLines{"LongerThanAnyLine", "-\t1\t0000000000000001\t" + std::string(70000, 'n') + ".m3u\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Fingerprint, IsTheSameForEverySplitOfTheBytes) {
+  const std::string bytes = "C:\\Music\\a.mp3\r\nC:\\Music\\\xE3\x81\x82.mp3\r\n" + std::string(100, 'x');
+  const Fingerprint whole = m3u::FingerprintOf(bytes);
+  EXPECT_EQ(whole.size, bytes.size());
+  for (size_t first = 0; first <= bytes.size(); ++first) {
+    for (size_t second = first; second <= bytes.size(); second += 7) {
+      m3u::FingerprintBuilder builder;
+      builder.Add(std::string_view(bytes).substr(0, first));
+      builder.Add(std::string_view(bytes).substr(first, second - first));
+      builder.Add(std::string_view(bytes).substr(second));
+      ASSERT_EQ(builder.Get(), whole) << first << ", " << second;
+    }
+  }
+  EXPECT_NE(m3u::FingerprintOf(bytes.substr(1)), whole);
+  EXPECT_NE(m3u::FingerprintOf(""), m3u::FingerprintOf(std::string(1, '\0')));
+  // The same on every build: a file written by one is known to the other.
+  EXPECT_EQ(m3u::FingerprintOf("C:\\a.mp3\r\n").hash, 0x55452f8f55c00838u);
+}
+
+}  // namespace
