@@ -73,17 +73,21 @@ void BenchParse(benchmark::State& state, const Library* library) {
   state.SetBytesProcessed(state.iterations() * library->expected.bytes);
 }
 
-// `replacing`: every playlist file is there from the import before, as when
-// a user imports again; otherwise the folder holds only the library.
-void BenchImport(benchmark::State& state, const Library* library, bool replacing) {
+// What an import finds in the folder when it starts.
+enum class Before {
+  Nothing,            // only the library: a first import
+  Unchanged,          // every playlist file of the import before, as it wrote them
+  OnePercentChanged,  // the same, one playlist file in a hundred other than the library's
+};
+
+void BenchImport(benchmark::State& state, const Library* library, Before before) {
   const fs::path folder = library->music->Playlists();
-  bool ok = !replacing || ImportChecked(*library);
+  bool ok = before == Before::Nothing || ImportChecked(*library);
   for (auto _ : state) {
-    if (!replacing) {
-      state.PauseTiming();
-      ok = ok && CheckPlaylistFiles(RemovePlaylists(folder), *library);
-      state.ResumeTiming();
-    }
+    state.PauseTiming();
+    if (before == Before::Nothing) ok = ok && CheckPlaylistFiles(RemovePlaylists(folder), *library);
+    if (before == Before::OnePercentChanged) ok = ok && ChangeSomePlaylists(folder, 100) > 0;
+    state.ResumeTiming();
     ok = ok && ImportChecked(*library);
     if (!ok) {
       state.SkipWithError("the import failed its check");
@@ -110,9 +114,13 @@ const Stage kStages[] = {
     // Our bare XML parse, with handlers that do nothing.
     {"parse", BenchParse},
     // Into a music folder that holds only the library, as a first import finds it.
-    {"import", [](benchmark::State& state, const Library* library) { BenchImport(state, library, false); }},
-    // Over every playlist file of the import before.
-    {"reimport", [](benchmark::State& state, const Library* library) { BenchImport(state, library, true); }},
+    {"import", [](benchmark::State& state, const Library* library) { BenchImport(state, library, Before::Nothing); }},
+    // Over every playlist file of the import before, unchanged.
+    {"reimport",
+     [](benchmark::State& state, const Library* library) { BenchImport(state, library, Before::Unchanged); }},
+    // The same, with one playlist in a hundred changed.
+    {"changed",
+     [](benchmark::State& state, const Library* library) { BenchImport(state, library, Before::OnePercentChanged); }},
 };
 
 }  // namespace

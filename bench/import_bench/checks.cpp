@@ -28,9 +28,10 @@ bool CheckOutcome(const ImportOutcome& outcome, const Library& library) {
   const m3u::PlaylistCounts& counts = outcome.playlists;
   std::string problems;
   for (Message message : outcome.messages) problems += " warning \"" + std::string(MessageText(message)) + "\";";
-  if (counts.written != static_cast<size_t>(expected.playlists) || counts.failed != 0)
-    problems += " wrote " + std::to_string(counts.written) + " playlists (" + std::to_string(counts.failed) +
-                " failed) of " + std::to_string(expected.playlists) + ";";
+  if (counts.written + counts.unchanged != static_cast<size_t>(expected.playlists) || counts.failed != 0)
+    problems += " wrote " + std::to_string(counts.written) + " playlists (" + std::to_string(counts.unchanged) +
+                " unchanged, " + std::to_string(counts.failed) + " failed) of " + std::to_string(expected.playlists) +
+                ";";
   if (counts.entries != static_cast<size_t>(expected.entries))
     problems += " wrote " + std::to_string(counts.entries) + " entries of " + std::to_string(expected.entries) + ";";
   if (problems.empty()) return true;

@@ -57,7 +57,11 @@ bool PrepareLibrary(Library& library) {
 
 std::string Family(const Library& library) {
   const Expected& expected = library.expected;
-  return expected.trackIds == "sequential" ? expected.shape : expected.shape + "-" + expected.trackIds;
+  std::string family = expected.shape;
+  if (expected.trackIds != "sequential") family += "-" + expected.trackIds;
+  // The master playlist and 1,000 others, or as many as written.
+  if (expected.playlists != 1001) family += "-" + std::to_string(expected.playlists - 1) + "pl";
+  return family;
 }
 
 ImportOutcome ImportLibrary(const Library& library) {

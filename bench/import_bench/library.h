@@ -21,12 +21,19 @@ struct MemoryResult {
   double coldSeconds = 0;    // the first import of a process: tables built too
 };
 
-// Per pair of a floor and a first import: the import's time over the
-// floor's, and the import's own CPU seconds.
+// Per pair of a floor and imports: each import's time over the floor's, or
+// over the floor's and that of the file calls it makes, done alone; and the
+// first import's own CPU seconds.
 struct PairRatios {
-  std::vector<double> cpu;
+  std::vector<double> cpu;  // a first import over the floor
   std::vector<double> wall;
   std::vector<double> importCpu;
+  std::vector<double> unchangedCpu;  // an unchanged re-import over the floor
+  std::vector<double> unchangedWall;
+  std::vector<double> firstWithCallsCpu;  // a first import over the floor and a create, write, rename loop
+  std::vector<double> firstWithCallsWall;
+  std::vector<double> unchangedWithCallsCpu;  // an unchanged re-import over the floor and an open, read, close loop
+  std::vector<double> unchangedWithCallsWall;
 };
 
 struct Library {

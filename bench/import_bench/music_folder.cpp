@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -40,7 +41,19 @@ int64_t RemovePlaylists(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder, ignored)) {
     if (IsPlaylistFile(entry)) removed += fs::remove(entry.path(), ignored);
   }
+  fs::remove(folder / ".marovel-playlists.txt", ignored);  // the record of them too
   return removed;
+}
+
+int64_t ChangeSomePlaylists(const fs::path& folder, int64_t everyNth) {
+  int64_t changed = 0, seen = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    if (!IsPlaylistFile(entry) || seen++ % everyNth != 0) continue;
+    std::ofstream file(entry.path(), std::ios::binary | std::ios::app);
+    changed += static_cast<bool>(file << "C:\\changed.mp3\r\n");
+  }
+  return changed;
 }
 
 }  // namespace import_bench

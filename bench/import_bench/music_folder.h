@@ -28,8 +28,11 @@ class MusicFolder {
 
 bool IsPlaylistFile(const std::filesystem::directory_entry& entry);
 int64_t CountPlaylistFiles(const std::filesystem::path& folder);
-// Removes the playlists an import wrote, so that the next one starts as a
-// first import does; returns how many there were.
+// Removes the playlists an import wrote and its record of them, so that the
+// next one starts as a first import does; returns how many there were.
 int64_t RemovePlaylists(const std::filesystem::path& folder);
+// Adds a line to every `everyNth` playlist file, as if the library's
+// playlist had changed; returns how many were changed.
+int64_t ChangeSomePlaylists(const std::filesystem::path& folder, int64_t everyNth);
 
 }  // namespace import_bench

@@ -14,8 +14,11 @@ namespace import_bench {
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kCpuTarget = 1.25;  // import over the floor, process CPU time
-constexpr double kWallTarget = 1.4;  // import over the floor, wall time
+constexpr double kCpuTarget = 1.25;       // import over the floor, process CPU time
+constexpr double kWallTarget = 1.4;       // import over the floor, wall time
+constexpr double kUnchangedTarget = 1.1;  // an unchanged re-import over the floor, CPU and wall
+// An import over the floor and the file calls it makes, done alone.
+constexpr double kWithFileCallsTarget = 1.1;
 // The time per track of the largest library of colliding track IDs over
 // that of the smallest.
 constexpr double kCollidingPerTrackTarget = 1.25;
@@ -109,6 +112,8 @@ std::vector<Row> SummaryRows(int pairs) {
   const std::string ofPairs = "median of " + std::to_string(pairs) + " pairs";
   const std::string cpuTarget = "  target <= " + Fixed(kCpuTarget, 2) + " x the floor's CPU";
   const std::string wallTarget = "  target <= " + Fixed(kWallTarget, 2) + " x the floor's wall";
+  const std::string unchangedTarget = "  target <= " + Fixed(kUnchangedTarget, 2) + " x the floor's";
+  const std::string withCallsTarget = "  target <= " + Fixed(kWithFileCallsTarget, 2) + " x theirs";
   return {
       {"", [](const Column& column) { return column.library.label; }},
       {"file size, MiB", [](const Column& column) { return Fixed(column.FileMib(), 1); }},
@@ -121,19 +126,37 @@ std::vector<Row> SummaryRows(int pairs) {
       {"(a) read, MiB/s", Rate("read")},
       {"(f) expat alone (the floor), MiB/s", Rate("floor")},
       {"(b) bare parse, MiB/s", Rate("parse")},
-      {"(c) import, MiB/s", Rate("import")},
-      {"(c') import replacing playlists, MiB/s", Rate("reimport")},
+      {"(c) first import, MiB/s", Rate("import")},
+      {"(c') unchanged re-import, MiB/s", Rate("reimport")},
+      {"(c'') re-import, 1 % of playlists changed, MiB/s", Rate("changed")},
       {"c/b, time (target <= 1.3)", TimeRatio("import", "parse")},
       {"c'/b, time", TimeRatio("reimport", "parse")},
+      {"c''/b, time", TimeRatio("changed", "parse")},
       {"c/a, time", TimeRatio("import", "read")},
       {"b/f, time", TimeRatio("parse", "floor")},
       {"c/f, time", TimeRatio("import", "floor")},
-      {"import/floor, CPU, " + ofPairs, PairMedian(&PairRatios::cpu)},
+      {"first import/floor, CPU, " + ofPairs, PairMedian(&PairRatios::cpu)},
       {"  lowest-highest pair", PairRange(&PairRatios::cpu)},
       {cpuTarget, PairVerdict(&PairRatios::cpu, kCpuTarget)},
-      {"import/floor, wall, " + ofPairs, PairMedian(&PairRatios::wall)},
+      {"first import/floor, wall, " + ofPairs, PairMedian(&PairRatios::wall)},
       {"  lowest-highest pair", PairRange(&PairRatios::wall)},
       {wallTarget, PairVerdict(&PairRatios::wall, kWallTarget)},
+      {"unchanged re-import/floor, CPU, " + ofPairs, PairMedian(&PairRatios::unchangedCpu)},
+      {"  lowest-highest pair", PairRange(&PairRatios::unchangedCpu)},
+      {unchangedTarget, PairVerdict(&PairRatios::unchangedCpu, kUnchangedTarget)},
+      {"unchanged re-import/floor, wall, " + ofPairs, PairMedian(&PairRatios::unchangedWall)},
+      {"  lowest-highest pair", PairRange(&PairRatios::unchangedWall)},
+      {unchangedTarget, PairVerdict(&PairRatios::unchangedWall, kUnchangedTarget)},
+      {"first/(floor + create, write, rename), CPU", PairMedian(&PairRatios::firstWithCallsCpu)},
+      {"  lowest-highest pair", PairRange(&PairRatios::firstWithCallsCpu)},
+      {withCallsTarget, PairVerdict(&PairRatios::firstWithCallsCpu, kWithFileCallsTarget)},
+      {"first/(floor + create, write, rename), wall", PairMedian(&PairRatios::firstWithCallsWall)},
+      {withCallsTarget, PairVerdict(&PairRatios::firstWithCallsWall, kWithFileCallsTarget)},
+      {"unchanged/(floor + open, read, close), CPU", PairMedian(&PairRatios::unchangedWithCallsCpu)},
+      {"  lowest-highest pair", PairRange(&PairRatios::unchangedWithCallsCpu)},
+      {withCallsTarget, PairVerdict(&PairRatios::unchangedWithCallsCpu, kWithFileCallsTarget)},
+      {"unchanged/(floor + open, read, close), wall", PairMedian(&PairRatios::unchangedWithCallsWall)},
+      {withCallsTarget, PairVerdict(&PairRatios::unchangedWithCallsWall, kWithFileCallsTarget)},
       {"first import in a process, ms",
        [](const Column& column) { return Fixed(column.library.memory.coldSeconds * 1000, 0); }},
       {"peak RSS growth of an import, MiB", [](const Column& column) { return Fixed(column.GrownMib(), 1); }},
@@ -145,7 +168,7 @@ std::vector<Row> SummaryRows(int pairs) {
 }
 
 void PrintRow(const std::string& title, const std::vector<std::string>& cells) {
-  std::printf("%-40s", title.c_str());
+  std::printf("%-48s", title.c_str());
   for (const std::string& cell : cells) std::printf("%13s", cell.c_str());
   std::printf("\n");
 }

@@ -60,17 +60,23 @@ PlaylistOutput::Result PlaylistOutput::End(platform::OutputFile::Existing existi
   return Result::Failed;
 }
 
+// Into a buffer that grows as needed and is never filled byte by byte: what
+// is read arrives in it straight from the file.
 bool PlaylistOutput::ReadEarlier(size_t wanted) {
-  if (aheadAt_ > 0) {
-    ahead_.erase(0, aheadAt_);
-    aheadAt_ = 0;
-  }
-  const size_t start = ahead_.size();
+  const size_t kept = Ahead();
   const size_t asked = std::max(wanted, kReadBytes);
-  ahead_.resize(start + asked);
+  if (kept + asked > aheadCapacity_) {
+    std::unique_ptr<char[]> grown(new char[kept + asked]);
+    std::memcpy(grown.get(), ahead_.get() + aheadBegin_, kept);
+    ahead_ = std::move(grown);
+    aheadCapacity_ = kept + asked;
+  } else if (aheadBegin_ > 0) {
+    std::memmove(ahead_.get(), ahead_.get() + aheadBegin_, kept);
+  }
+  aheadBegin_ = 0;
   size_t delivered = 0;
-  const InputFile::ReadResult result = earlier_->Read(ahead_.data() + start, asked, &delivered);
-  ahead_.resize(start + delivered);
+  const InputFile::ReadResult result = earlier_->Read(ahead_.get() + kept, asked, &delivered);
+  aheadEnd_ = kept + delivered;
   if (result == InputFile::ReadResult::Failed) {
     Fail(Step::Read, {});
     return false;
@@ -80,20 +86,19 @@ bool PlaylistOutput::ReadEarlier(size_t wanted) {
 }
 
 bool PlaylistOutput::MatchesEarlier(std::string_view bytes) {
-  while (ahead_.size() - aheadAt_ < bytes.size() && !earlierEnded_) {
-    if (!ReadEarlier(bytes.size() - (ahead_.size() - aheadAt_))) return false;
+  while (Ahead() < bytes.size() && !earlierEnded_) {
+    if (!ReadEarlier(bytes.size() - Ahead())) return false;
   }
-  if (ahead_.size() - aheadAt_ < bytes.size() || std::memcmp(ahead_.data() + aheadAt_, bytes.data(), bytes.size()))
-    return false;
-  aheadAt_ += bytes.size();
+  if (Ahead() < bytes.size() || std::memcmp(ahead_.get() + aheadBegin_, bytes.data(), bytes.size())) return false;
+  aheadBegin_ += bytes.size();
   matched_ += bytes.size();
   return true;
 }
 
 bool PlaylistOutput::EarlierEndsHere() {
-  if (ahead_.size() > aheadAt_) return false;
+  if (Ahead() > 0) return false;
   if (!earlierEnded_ && !ReadEarlier(1)) return false;
-  return ahead_.size() == aheadAt_;
+  return Ahead() == 0;
 }
 
 bool PlaylistOutput::CreateFile() {
@@ -105,22 +110,21 @@ bool PlaylistOutput::CreateFile() {
 
 void PlaylistOutput::StartWriting() {
   if (!CreateFile()) return;
-  ahead_.clear();
-  aheadAt_ = 0;
+  aheadBegin_ = aheadEnd_ = 0;
   if (!earlier_->Rewind()) {
     Fail(Step::Read, {});
     return;
   }
-  std::string chunk;
+  const std::unique_ptr<char[]> chunk(new char[kReadBytes]);
   for (uint64_t left = matched_; left > 0 && !failed_;) {
-    chunk.resize(static_cast<size_t>(std::min<uint64_t>(left, kReadBytes)));
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, kReadBytes));
     size_t delivered = 0;
-    earlier_->Read(chunk.data(), chunk.size(), &delivered);
-    if (delivered != chunk.size()) {
+    earlier_->Read(chunk.get(), wanted, &delivered);
+    if (delivered != wanted) {
       Fail(Step::Read, {});  // the earlier file changed under us
       break;
     }
-    Write(chunk);
+    Write({chunk.get(), wanted});
     left -= delivered;
   }
   // Closed before the move, which Windows refuses over a file held open.

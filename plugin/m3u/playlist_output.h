@@ -43,6 +43,7 @@ class PlaylistOutput {
 
  private:
   bool Comparing() const { return earlier_ != nullptr; }
+  size_t Ahead() const { return aheadEnd_ - aheadBegin_; }
   // Whether `bytes` are the earlier file's next ones.
   bool MatchesEarlier(std::string_view bytes);
   // Whether the earlier file ends where the bytes matched so far end.
@@ -61,8 +62,11 @@ class PlaylistOutput {
   bool hadEarlier_ = false;                        // a file of the name was there
   std::unique_ptr<platform::FolderFile> earlier_;  // while comparing
   uint64_t matched_ = 0;                           // bytes compared equal
-  std::string ahead_;                              // read from the earlier file, not yet compared
-  size_t aheadAt_ = 0;
+  // Read from the earlier file and not yet compared: ahead_[aheadBegin_, aheadEnd_).
+  std::unique_ptr<char[]> ahead_;
+  size_t aheadCapacity_ = 0;
+  size_t aheadBegin_ = 0;
+  size_t aheadEnd_ = 0;
   bool earlierEnded_ = false;                   // the last read met its end
   std::unique_ptr<platform::OutputFile> file_;  // once writing
   bool failed_ = false;
