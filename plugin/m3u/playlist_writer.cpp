@@ -36,10 +36,9 @@ void PlaylistWriter::Open(std::string_view utf8Name, std::string_view persistent
   output_ = std::make_unique<PlaylistOutput>(folder_, fileName_);
 }
 
-void PlaylistWriter::WriteEntry(std::string_view line) {
+void PlaylistWriter::WriteEntry(std::string_view lineAndEnd) {
   if (!output_) return;  // no name yet
-  pendingBytes_ += line;
-  pendingBytes_ += "\r\n";
+  pendingBytes_ += lineAndEnd;
   ++counts_.entries;
   if (pendingBytes_.size() >= kWriteBlockBytes) WritePending();
 }

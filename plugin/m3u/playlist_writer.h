@@ -56,8 +56,9 @@ class PlaylistWriter {
   // Starts the file of a playlist named `utf8Name`, whose persistent ID is
   // `persistentId` (empty for none), ending one still open.
   void Open(std::string_view utf8Name, std::string_view persistentId);
-  // One line, `line` and CR LF; nothing when no playlist file is open.
-  void WriteEntry(std::string_view line);
+  // One entry: its line and the CR LF that ends it, in one piece; nothing
+  // when no playlist file is open.
+  void WriteEntry(std::string_view lineAndEnd);
   // Ends a playlist read whole: its file replaces an earlier one of its name.
   void Close() { End(platform::OutputFile::Existing::Replace); }
   // Ends the walk. A playlist still open when the parse failed (`parsed`

@@ -10,6 +10,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 int32_t IntegerValue(std::string_view text) {
+  // As iTunes writes them: up to nine digits, nothing else, which cannot overflow.
+  if (!text.empty() && text.size() <= 9) {
+    int32_t value = 0;
+    size_t digits = 0;
+    for (; digits < text.size() && IsDigit(text[digits]); ++digits) value = value * 10 + (text[digits] - '0');
+    if (digits == text.size()) return value;
+  }
   size_t at = 0;
   while (at < text.size() && IsCSpace(text[at])) ++at;
   bool negative = false;

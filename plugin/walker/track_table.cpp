@@ -51,13 +51,14 @@ void TrackTable::StoreReference(int32_t trackId, Reference reference) {
 void TrackTable::Store(int32_t trackId, std::string_view line) {
   // References are 32 bits: past 4 GiB of lines, far beyond any library
   // (each location is at most a text node's 1 MiB), a track keeps no line.
-  if (lines_.size() + sizeof(Length) + line.size() >= std::numeric_limits<Reference>::max()) return;
+  if (lines_.size() + sizeof(Length) + line.size() + 2 >= std::numeric_limits<Reference>::max()) return;
   // A replaced line stays in lines_ unused: a track stores its location
   // once, all but always, and the bytes are bounded by the document's.
   StoreReference(trackId, static_cast<Reference>(lines_.size() + 1));
   const Length length = static_cast<Length>(line.size());
   lines_.append(reinterpret_cast<const char*>(&length), sizeof length);
   lines_.append(line);
+  lines_.append("\r\n", 2);
 #ifdef MAROVEL_CHECK_TRACK_TABLE
   model_[trackId] = std::string(line);
 #endif

@@ -30,6 +30,12 @@ class TrackTable {
   // The line of `trackId`; empty for an ID no track declared. Valid until
   // the next Store.
   std::string_view LineOf(int32_t trackId) const;
+  // The same line and the CR LF that ends it in a playlist, as one piece
+  // (each line is kept with it); CR LF alone for an ID no track declared.
+  std::string_view EntryOf(int32_t trackId) const {
+    const std::string_view line = LineOf(trackId);
+    return line.data() ? std::string_view(line.data(), line.size() + 2) : std::string_view("\r\n", 2);
+  }
 
   size_t Size() const { return denseCount_ + sparse_.Size(); }
 
@@ -45,7 +51,7 @@ class TrackTable {
   std::vector<Reference> dense_;  // by track ID, for IDs from 0 below dense_.size()
   size_t denseCount_ = 0;         // references in dense_
   SparseIdTable sparse_;          // every other ID: none below dense_.size()
-  std::string lines_;             // each line after its length, 4 bytes
+  std::string lines_;             // each line after its length, 4 bytes, and before CR LF
 #ifdef MAROVEL_CHECK_TRACK_TABLE
   // The fuzzing and sanitizer builds hold every answer to a plain map, so
   // that a library which makes the table lose a track stops the run there.

@@ -212,7 +212,7 @@ void Walk::TakePlaylistEntry(std::string_view text) {
   lastKey_ = Key::Other;
   const int32_t trackId = IntegerValue(text);
   if (tracksRead_) {
-    playlists_.WriteEntry(tracks_.LineOf(trackId));
+    playlists_.WriteEntry(tracks_.EntryOf(trackId));
   } else if (holdingPlaylist_) {
     heldPlaylists_.back().trackIds.push_back(trackId);
   }
@@ -257,7 +257,7 @@ void Walk::Finish(bool parsed) {
   playlists_.Finish(parsed);
   for (const HeldPlaylist& held : heldPlaylists_) {
     playlists_.Open(held.name, held.persistentId);
-    for (int32_t trackId : held.trackIds) playlists_.WriteEntry(tracks_.LineOf(trackId));
+    for (int32_t trackId : held.trackIds) playlists_.WriteEntry(tracks_.EntryOf(trackId));
     playlists_.Finish(parsed);
   }
   heldPlaylists_.clear();
