@@ -6,29 +6,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "import_bench/descriptor.h"
 #include "import_bench/music_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace import_bench {
-
-namespace {
-
-class Folder {
- public:
-  explicit Folder(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~Folder() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::vector<PlaylistFile> PlaylistFilesIn(const fs::path& folder) {
   std::vector<PlaylistFile> files;
@@ -41,7 +24,7 @@ std::vector<PlaylistFile> PlaylistFilesIn(const fs::path& folder) {
 }
 
 bool CreateWriteAndRename(const fs::path& folder, const std::vector<PlaylistFile>& files) {
-  const Folder directory(folder);
+  const Descriptor directory(folder.string(), O_RDONLY | O_DIRECTORY);
   if (directory.fd() < 0) return false;
   bool ok = true;
   for (const PlaylistFile& file : files) {
@@ -55,7 +38,7 @@ bool CreateWriteAndRename(const fs::path& folder, const std::vector<PlaylistFile
 }
 
 bool OpenReadAndClose(const fs::path& folder, const std::vector<PlaylistFile>& files) {
-  const Folder directory(folder);
+  const Descriptor directory(folder.string(), O_RDONLY | O_DIRECTORY);
   if (directory.fd() < 0) return false;
   std::string buffer(64 * 1024, '\0');
   bool ok = true;

@@ -2,9 +2,10 @@
 
 #include <expat.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <memory>
+
+#include "import_bench/descriptor.h"
 
 namespace import_bench {
 
@@ -16,24 +17,10 @@ void XMLCALL FloorText(void*, const XML_Char*, int) {}
 
 using ExpatHandle = std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)>;
 
-class Descriptor {
- public:
-  explicit Descriptor(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 bool ParseWithExpatAlone(const std::string& path) {
-  const Descriptor file(path);
+  const Descriptor file(path, O_RDONLY);
   ExpatHandle parser(XML_ParserCreate(nullptr), XML_ParserFree);
   if (file.fd() < 0 || !parser) return false;
   XML_SetElementHandler(parser.get(), FloorStart, FloorEnd);

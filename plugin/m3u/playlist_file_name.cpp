@@ -4,6 +4,7 @@
 
 #include "text/ascii.h"
 #include "text/name_case.h"
+#include "text/utf8.h"
 
 namespace m3u {
 
@@ -49,6 +50,12 @@ bool IsWindowsDeviceName(std::string_view utf8Name) {
     return true;
   const std::string_view port(stem);
   return (text::StartsWith(port, "COM") || text::StartsWith(port, "LPT")) && IsPortNumber(port.substr(3));
+}
+
+bool IsPlaylistFileNameForm(std::string_view name) {
+  if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension) return false;
+  return text::IsValidUtf8(name) && !IsWindowsDeviceName(name) &&
+         std::none_of(name.begin(), name.end(), IsForbiddenInFileName);
 }
 
 std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& cp932, size_t* replaced) {

@@ -20,6 +20,12 @@ namespace m3u {
 // spaces.
 std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& cp932, size_t* replaced = nullptr);
 
+// Whether `name` is of the form PlaylistFileName gives, whatever the code
+// page: UTF-8 ending in ".m3u", no character a file name may not hold, no
+// device. A file removed by such a name can only be a playlist's in its
+// own folder.
+bool IsPlaylistFileNameForm(std::string_view name);
+
 // Whether Windows opens a device for a file named `utf8Name`: the part
 // before the first dot, trailing spaces and dots dropped, is CON, PRN, AUX,
 // NUL, CONIN$, CONOUT$, or COM or LPT with a digit 1 to 9, ¹, ² or ³, in any

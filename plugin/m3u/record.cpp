@@ -53,17 +53,6 @@ std::optional<uint64_t> Hex(std::string_view text) {
   return value;
 }
 
-// A name the plugin could have given a playlist: removing a file by it can
-// never reach outside the folder, a device or a file of another kind.
-bool IsPlaylistFileName(std::string_view name) {
-  constexpr std::string_view kExtension = ".m3u";
-  if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension) return false;
-  if (!text::IsValidUtf8(name) || IsWindowsDeviceName(name)) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-  });
-}
-
 std::vector<std::string_view> FieldsOf(std::string_view line) {
   std::vector<std::string_view> fields;
   for (size_t start = 0;;) {
@@ -90,7 +79,7 @@ std::optional<RecordEntry> EntryOf(std::string_view line) {
     if (!size || !hash) return std::nullopt;
     entry.fingerprint = Fingerprint{*size, *hash};
   }
-  if (!IsPlaylistFileName(fields[3])) return std::nullopt;
+  if (!IsPlaylistFileNameForm(fields[3])) return std::nullopt;
   entry.fileName = std::string(fields[3]);
   return entry;
 }
