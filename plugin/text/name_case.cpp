@@ -24,17 +24,26 @@ char32_t NameUpperCase(char32_t c) {
   return c;
 }
 
+// Every change keeps a character's UTF-8 length, so the form is made in
+// place, and ASCII, most of any name, needs no decoding.
 std::string NameUpperCase(std::string_view utf8) {
-  std::string upper;
-  upper.reserve(utf8.size());
-  while (!utf8.empty()) {
-    const Utf8Character character = ReadUtf8(utf8);
-    if (character.codePoint == kReplacementCharacter) {
-      upper.append(utf8.substr(0, character.length));  // not a character: kept as the bytes it is
-    } else {
-      AppendUtf8(upper, NameUpperCase(character.codePoint));
+  std::string upper(utf8);
+  for (size_t at = 0; at < upper.size();) {
+    const char byte = upper[at];
+    if (static_cast<unsigned char>(byte) < 0x80) {
+      if (byte >= 'a' && byte <= 'z') upper[at] = static_cast<char>(byte - 0x20);
+      ++at;
+      continue;
     }
-    utf8.remove_prefix(character.length);
+    const Utf8Character character = ReadUtf8(std::string_view(upper).substr(at));
+    const char32_t mapped = character.codePoint == kReplacementCharacter ? character.codePoint
+                                                                         : NameUpperCase(character.codePoint);
+    if (mapped != character.codePoint) {
+      std::string encoded;
+      AppendUtf8(encoded, mapped);
+      upper.replace(at, character.length, encoded);
+    }
+    at += character.length;
   }
   return upper;
 }
