@@ -76,7 +76,8 @@ PlaylistRecord NewRecord(m3u::PlaylistWriter& playlists, const std::optional<Pla
 // The record goes to its file as a playlist does: replaced whole, and left
 // as it is when it holds the same text.
 void WriteRecord(platform::OutputFolder& folder, PlaylistRecord record, ImportOutcome& outcome) {
-  m3u::PlaylistOutput output(folder, std::string(m3u::kRecordFileName));
+  m3u::ReadBuffer buffer;
+  m3u::PlaylistOutput output(folder, std::string(m3u::kRecordFileName), buffer);
   m3u::WriteRecordText(std::move(record), [&output](std::string_view piece) { output.Append(piece); });
   if (output.End(platform::OutputFile::Existing::Replace) == m3u::PlaylistOutput::Result::Failed)
     outcome.failures.push_back({std::string(m3u::kRecordFileName), output.FailedStep(), output.Error()});

@@ -15,8 +15,8 @@ constexpr size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-PlaylistOutput::PlaylistOutput(platform::OutputFolder& folder, std::string fileName)
-    : folder_(folder), fileName_(std::move(fileName)) {
+PlaylistOutput::PlaylistOutput(platform::OutputFolder& folder, std::string fileName, ReadBuffer& buffer)
+    : folder_(folder), fileName_(std::move(fileName)), ahead_(buffer) {
   // Only a file the folder held is compared: a new name costs no call.
   hadEarlier_ = folder_.Holds(fileName_);
   if (hadEarlier_) earlier_ = folder_.Open(fileName_);
@@ -65,17 +65,17 @@ PlaylistOutput::Result PlaylistOutput::End(platform::OutputFile::Existing existi
 bool PlaylistOutput::ReadEarlier(size_t wanted) {
   const size_t kept = Ahead();
   const size_t asked = std::max(wanted, kReadBytes);
-  if (kept + asked > aheadCapacity_) {
+  if (kept + asked > ahead_.capacity) {
     std::unique_ptr<char[]> grown(new char[kept + asked]);
-    std::memcpy(grown.get(), ahead_.get() + aheadBegin_, kept);
-    ahead_ = std::move(grown);
-    aheadCapacity_ = kept + asked;
+    if (kept > 0) std::memcpy(grown.get(), ahead_.bytes.get() + aheadBegin_, kept);
+    ahead_.bytes = std::move(grown);
+    ahead_.capacity = kept + asked;
   } else if (aheadBegin_ > 0) {
-    std::memmove(ahead_.get(), ahead_.get() + aheadBegin_, kept);
+    std::memmove(ahead_.bytes.get(), ahead_.bytes.get() + aheadBegin_, kept);
   }
   aheadBegin_ = 0;
   size_t delivered = 0;
-  const InputFile::ReadResult result = earlier_->Read(ahead_.get() + kept, asked, &delivered);
+  const InputFile::ReadResult result = earlier_->Read(ahead_.bytes.get() + kept, asked, &delivered);
   aheadEnd_ = kept + delivered;
   if (result == InputFile::ReadResult::Failed) {
     Fail(Step::Read, {});
@@ -89,7 +89,7 @@ bool PlaylistOutput::MatchesEarlier(std::string_view bytes) {
   while (Ahead() < bytes.size() && !earlierEnded_) {
     if (!ReadEarlier(bytes.size() - Ahead())) return false;
   }
-  if (Ahead() < bytes.size() || std::memcmp(ahead_.get() + aheadBegin_, bytes.data(), bytes.size())) return false;
+  if (Ahead() < bytes.size() || std::memcmp(ahead_.bytes.get() + aheadBegin_, bytes.data(), bytes.size())) return false;
   aheadBegin_ += bytes.size();
   matched_ += bytes.size();
   return true;

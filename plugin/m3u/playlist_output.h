@@ -15,6 +15,13 @@
 
 namespace m3u {
 
+// Memory an output reads the earlier file into, lent to one output after
+// another so that a folder of many small playlists allocates it once.
+struct ReadBuffer {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+};
+
 class PlaylistOutput {
  public:
   enum class Step { Create, Read, Write, Close, Move };
@@ -25,8 +32,9 @@ class PlaylistOutput {
     Failed,     // see FailedStep() and Error()
   };
 
-  // The playlist of the file `fileName` in `folder`.
-  PlaylistOutput(platform::OutputFolder& folder, std::string fileName);
+  // The playlist of the file `fileName` in `folder`; `buffer` is kept while
+  // the output lives.
+  PlaylistOutput(platform::OutputFolder& folder, std::string fileName, ReadBuffer& buffer);
   PlaylistOutput(const PlaylistOutput&) = delete;
   PlaylistOutput& operator=(const PlaylistOutput&) = delete;
 
@@ -62,9 +70,9 @@ class PlaylistOutput {
   bool hadEarlier_ = false;                        // a file of the name was there
   std::unique_ptr<platform::FolderFile> earlier_;  // while comparing
   uint64_t matched_ = 0;                           // bytes compared equal
-  // Read from the earlier file and not yet compared: ahead_[aheadBegin_, aheadEnd_).
-  std::unique_ptr<char[]> ahead_;
-  size_t aheadCapacity_ = 0;
+  // Read from the earlier file and not yet compared: the buffer's bytes
+  // [aheadBegin_, aheadEnd_).
+  ReadBuffer& ahead_;
   size_t aheadBegin_ = 0;
   size_t aheadEnd_ = 0;
   bool earlierEnded_ = false;                   // the last read met its end

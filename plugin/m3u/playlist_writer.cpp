@@ -33,7 +33,7 @@ void PlaylistWriter::Open(std::string_view utf8Name, std::string_view persistent
   // The name is taken even when the file fails, so that the playlists after
   // it get the same names in every import.
   fileName_ = fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced), persistentId_);
-  output_ = std::make_unique<PlaylistOutput>(folder_, fileName_);
+  output_ = std::make_unique<PlaylistOutput>(folder_, fileName_, readBuffer_);
 }
 
 void PlaylistWriter::WriteEntry(std::string_view lineAndEnd) {

@@ -86,6 +86,7 @@ class PlaylistWriter {
   const text::Cp932Table& cp932_;
   std::unordered_map<std::string, std::optional<Fingerprint>> earlierFingerprints_;  // by file name
   PlaylistFileNames fileNames_;
+  ReadBuffer readBuffer_;                   // lent to each playlist's output in turn
   std::unique_ptr<PlaylistOutput> output_;  // of the playlist open, if any
   std::string fileName_;                    // its file name
   std::string persistentId_;                // and its persistent ID, empty for none
