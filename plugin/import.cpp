@@ -1,5 +1,7 @@
 #include "import.h"
 
+#include <unordered_set>
+
 #include "m3u/record.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
@@ -66,8 +68,13 @@ void RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRecord& earl
 PlaylistRecord NewRecord(m3u::PlaylistWriter& playlists, const std::optional<PlaylistRecord>& earlier, bool parsed) {
   PlaylistRecord record = playlists.TakeRecord();
   if (!parsed && earlier) {
+    std::unordered_set<std::string> persistentIds;
+    for (const m3u::RecordEntry& entry : record) persistentIds.insert(entry.persistentId);
     for (const m3u::RecordEntry& entry : *earlier) {
-      if (!playlists.IsThisImports(entry.fileName)) record.push_back(entry);
+      if (playlists.IsThisImports(entry.fileName)) continue;
+      record.push_back(entry);
+      // The file stays known as the plugin's, but an ID names one file only.
+      if (persistentIds.count(entry.persistentId)) record.back().persistentId.clear();
     }
   }
   return record;

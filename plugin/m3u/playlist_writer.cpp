@@ -29,7 +29,10 @@ PlaylistWriter::PlaylistWriter(platform::OutputFolder& folder, const text::Cp932
 
 void PlaylistWriter::Open(std::string_view utf8Name, std::string_view persistentId) {
   Close();  // a second name in one playlist must not leak the first file
-  persistentId_ = IsRecordablePersistentId(persistentId) ? std::string(persistentId) : std::string();
+  // An ID is one playlist's: a second playlist of it in one library has none.
+  persistentId_ = IsRecordablePersistentId(persistentId) && usedPersistentIds_.insert(std::string(persistentId)).second
+                      ? std::string(persistentId)
+                      : std::string();
   // The name is taken even when the file fails, so that the playlists after
   // it get the same names in every import.
   fileName_ = fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced), persistentId_);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "m3u/playlist_file_name.h"
@@ -94,6 +95,7 @@ class PlaylistWriter {
   PlaylistCounts counts_;
   std::vector<PlaylistFailure> failures_;
   PlaylistRecord record_;
+  std::unordered_set<std::string> usedPersistentIds_;
 };
 
 }  // namespace m3u

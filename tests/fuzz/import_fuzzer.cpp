@@ -1,6 +1,6 @@
 // libFuzzer target: one whole import per input, the input being the library
-// file in a temporary music folder. Playlists written are removed after each
-// run, so every run starts from the same folder.
+// file in a temporary music folder. Playlists written, and the record of
+// them, are removed after each run, so every run starts from the same folder.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "import.h"
 #include "import_parts.h"
+#include "m3u/record.h"
 
 namespace fs = std::filesystem;
 
@@ -40,10 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ImportOutcome outcome = Import(PartsOnThisSystem(folder.parent_path().string()));
   if (outcome.libraryFolder != folder.string()) abort();
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".m3u") fs::remove(entry.path());
-    // A playlist file must never land anywhere but here, as a plain file.
-    else if (entry.path().filename() != "iTunes Music Library.xml")
-      abort();
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".m3u") {
+      fs::remove(entry.path());
+    } else if (name == m3u::kRecordFileName) {
+      // The record the import wrote reads back whole.
+      std::ifstream record(entry.path(), std::ios::binary);
+      if (!m3u::ParseRecord(std::string(std::istreambuf_iterator<char>(record), {}))) abort();
+      fs::remove(entry.path());
+    } else if (name != "iTunes Music Library.xml" && name != m3u::kLockFileName) {
+      abort();  // a playlist file must never land anywhere but here, as a plain file
+    }
   }
   for (const auto& entry : fs::directory_iterator(folder.parent_path())) {
     if (entry.path() != folder) abort();

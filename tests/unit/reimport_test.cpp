@@ -345,6 +345,23 @@ TEST(Reimport, APlaylistHeldForTheTracksKeepsItsNameToo) {
   EXPECT_EQ(music.Playlists(), (Files{{"Mix (2).m3u", LinesOf({2})}, {"Mix (3).m3u", LinesOf({1})}}));
 }
 
+// Whatever the library holds, the record written reads back whole: an ID
+// given to two playlists, or kept from a failed parse beside its new entry.
+TEST(Reimport, TheRecordWrittenAlwaysReadsBack) {
+  Music music({{"One", "9999999999999999", {1}}, {"Two", "9999999999999999", {2}}});
+  ImportFirst(music);
+  ASSERT_TRUE(m3u::ParseRecord(ReadWholeFile(music.record())));
+  // Renamed, then a failed parse: the old file's entry stays, without the ID.
+  const std::string renamed = LibraryOf({{"Uno", "9999999999999999", {1}}, {"Two", "", {2}}});
+  music.SetLibraryText(renamed.substr(0, renamed.rfind("</array>")));
+  EXPECT_EQ(music.Import().messages, Messages{Message::ParseFailed});
+  ASSERT_TRUE(m3u::ParseRecord(ReadWholeFile(music.record())));
+  music.SetLibrary({{"Uno", "9999999999999999", {1}}});
+  EXPECT_EQ(music.Import().playlists.removed, 2u);  // One.m3u and Two.m3u, both still known
+  EXPECT_EQ(music.Playlists(), (Files{{"Uno.m3u", LinesOf({1})}}));
+  ASSERT_TRUE(m3u::ParseRecord(ReadWholeFile(music.record())));
+}
+
 TEST(Reimport, TwoImportsAtOnceIntoOneFolderBothEndWithoutAMessage) {
   std::vector<Playlist> playlists;
   for (int at = 0; at < 200; ++at) playlists.push_back({"P" + std::to_string(at), "", {1 + at % 9, 2}});
