@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "library/apple_music.h"
 #include "m3u/record.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
@@ -90,6 +91,15 @@ void WriteRecord(platform::OutputFolder& folder, PlaylistRecord record, ImportOu
     outcome.failures.push_back({std::string(m3u::kRecordFileName), output.FailedStep(), output.Error()});
 }
 
+// Why no library file was found.
+Message NoLibraryMessage(const ImportParts& parts) {
+  // Without a music folder the search could not look everywhere.
+  if (!parts.musicFolder) return Message::FolderNotFound;
+  // The Apple Music app shares no XML: no iTunes setting can bring one back.
+  if (library::HasAppleMusicLibrary(*parts.musicFolder, parts.files)) return Message::AppleMusicLibraryNotShared;
+  return Message::LibraryNotFound;
+}
+
 }  // namespace
 
 ImportOutcome Import(const ImportParts& parts) {
@@ -97,8 +107,7 @@ ImportOutcome Import(const ImportParts& parts) {
   const std::optional<library::LibraryFile> found = library::FindLibrary(parts.musicFolder, parts.preferences,
                                                                          parts.files);
   if (!found) {
-    // Without a music folder the search could not look everywhere.
-    outcome.messages.push_back(parts.musicFolder ? Message::LibraryNotFound : Message::FolderNotFound);
+    outcome.messages.push_back(NoLibraryMessage(parts));
     return outcome;
   }
   outcome.libraryFolder = found->folder;
@@ -137,5 +146,9 @@ ImportOutcome Import(const ImportParts& parts) {
   }  // the folder's lock is released before any warning is shown
   const bool anyFailed = outcome.playlists.failed > 0 || !outcome.failures.empty();
   if (anyFailed) outcome.messages.push_back(Message::PlaylistNotWritten);
+  // The library was read, whole or in part: last, whether what it held is
+  // out of date.
+  if (parts.musicFolder && library::OlderThanAppleMusicLibrary(found->lastWrite, *parts.musicFolder, parts.files))
+    outcome.messages.push_back(Message::OlderThanAppleMusicLibrary);
   return outcome;
 }

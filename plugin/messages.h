@@ -11,6 +11,11 @@ enum class Message {
   ParseFailed = 4,
   PlaylistNotWritten = 5,
   LibraryNotFound = 6,  // no library file in any place the import looks
+  // No library file, and the Apple Music app took the library over.
+  AppleMusicLibraryNotShared = 7,
+  // The library read is older than the Apple Music app's: iTunes wrote it last
+  // before the app took the library over.
+  OlderThanAppleMusicLibrary = 8,
 };
 
 // The warning's Japanese text, in UTF-8.

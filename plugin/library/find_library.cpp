@@ -23,6 +23,10 @@ class SystemQueries final : public FileQueries {
     return platform::LastWriteTime(path);
   }
 
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
+    return platform::FolderLastWriteTime(path);
+  }
+
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     platform::InputFile file;
     if (!file.Open(path)) return std::nullopt;
@@ -53,10 +57,12 @@ std::optional<std::string> FolderOf(std::string_view path) {
 
 // The recorded `path`, if it names an existing file.
 std::optional<LibraryFile> RecordedLibrary(const std::optional<std::string>& path, FileQueries& files) {
-  if (!path || !files.LastWriteTime(*path)) return std::nullopt;
+  if (!path) return std::nullopt;
+  const std::optional<platform::FileTime> lastWrite = files.LastWriteTime(*path);
+  if (!lastWrite) return std::nullopt;
   std::optional<std::string> folder = FolderOf(*path);
   if (!folder) return std::nullopt;
-  return LibraryFile{*path, std::move(*folder)};
+  return LibraryFile{*path, std::move(*folder), *lastWrite};
 }
 
 using PathReader = std::optional<std::string> (*)(std::string_view file);
@@ -92,8 +98,10 @@ std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, 
   const std::optional<platform::FileTime> itunesMusicLibraryTime = files.LastWriteTime(itunesMusicLibrary);
   if (itunesLibraryTime && (!itunesMusicLibraryTime || *itunesLibraryTime >= *itunesMusicLibraryTime)) {
     library.path = itunesLibrary;
+    library.lastWrite = *itunesLibraryTime;
   } else if (itunesMusicLibraryTime) {
     library.path = itunesMusicLibrary;
+    library.lastWrite = *itunesMusicLibraryTime;
   } else {
     return std::nullopt;
   }

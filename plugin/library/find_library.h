@@ -20,6 +20,8 @@ class FileQueries {
   virtual ~FileQueries() = default;
   // As platform::LastWriteTime: none when no file is at `path`.
   virtual std::optional<platform::FileTime> LastWriteTime(const std::string& path) = 0;
+  // As platform::FolderLastWriteTime: none when no folder is at `path`.
+  virtual std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) = 0;
   // The whole file; none when it cannot be read or holds more than `limit` bytes.
   virtual std::optional<std::string> ReadWhole(const std::string& path, size_t limit) = 0;
 };
@@ -28,7 +30,8 @@ FileQueries& SystemFileQueries();
 
 struct LibraryFile {
   std::string path;
-  std::string folder;  // the folder holding it: the playlists go there
+  std::string folder;              // the folder holding it: the playlists go there
+  platform::FileTime lastWrite{};  // when it was last written, as the search saw it
 };
 
 // The first of these that names an existing file:
@@ -38,7 +41,6 @@ struct LibraryFile {
 //   the one written last, "iTunes Library.xml" on a tie.
 // None when there is none.
 std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
-                                       const platform::PreferenceFiles& preferences,
-                                       FileQueries& files);
+                                       const platform::PreferenceFiles& preferences, FileQueries& files);
 
 }  // namespace library

@@ -45,6 +45,11 @@ using FileTime = std::int64_t;
 // folder is no file).
 std::optional<FileTime> LastWriteTime(const std::string& path);
 
+// When the folder at `path` was last written (a name in it made, renamed or
+// removed); none when no folder is there. Asks after the folder alone: never
+// opens it or anything in it.
+std::optional<FileTime> FolderLastWriteTime(const std::string& path);
+
 // `folder` + the system's separator + `name`.
 std::string JoinPath(const std::string& folder, std::string_view name);
 

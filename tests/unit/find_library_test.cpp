@@ -66,6 +66,7 @@ class FakeFiles final : public library::FileQueries {
     if (file == files_.end()) return std::nullopt;
     return file->second.first;
   }
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string&) override { return std::nullopt; }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     const auto file = files_.find(path);
     if (file == files_.end() || file->second.second.size() > limit) return std::nullopt;
@@ -96,6 +97,7 @@ TEST_P(Search, SettlesOnTheExpectedFile) {
   if (!found) return;
   EXPECT_EQ(found->path, GetParam().expected->path);
   EXPECT_EQ(found->folder, GetParam().expected->folder);
+  EXPECT_EQ(found->lastWrite, files.LastWriteTime(found->path));
 }
 
 std::vector<SearchCase> SearchCases() {
@@ -194,6 +196,27 @@ TEST(SystemFileQueries, LastWriteTimeOnlyOfAFile) {
   EXPECT_LT(*olderTime, *newerTime);
   EXPECT_EQ(files.LastWriteTime(folder.path().u8string()), std::nullopt);
   EXPECT_EQ(files.LastWriteTime((folder.path() / "absent").u8string()), std::nullopt);
+}
+
+// A folder's time is in the units and from the epoch of a file's: the one
+// is compared with the other.
+TEST(SystemFileQueries, FolderLastWriteTimeOnlyOfAFolderAndComparableWithAFilesTime) {
+  TempFolder folder;
+  const fs::path library = folder.path() / "library", older = folder.path() / "older.xml",
+                 newer = folder.path() / "newer.xml";
+  fs::create_directory(library);
+  WriteWholeFile(older, "o");
+  WriteWholeFile(newer, "n");
+  fs::last_write_time(older, fs::last_write_time(library) - std::chrono::seconds(10));
+  fs::last_write_time(newer, fs::last_write_time(library) + std::chrono::seconds(10));
+  library::FileQueries& files = library::SystemFileQueries();
+  const auto libraryTime = files.FolderLastWriteTime(library.u8string());
+  const auto olderTime = files.LastWriteTime(older.u8string()), newerTime = files.LastWriteTime(newer.u8string());
+  ASSERT_TRUE(libraryTime && olderTime && newerTime);
+  EXPECT_LT(*olderTime, *libraryTime);
+  EXPECT_LT(*libraryTime, *newerTime);
+  EXPECT_EQ(files.FolderLastWriteTime(older.u8string()), std::nullopt);
+  EXPECT_EQ(files.FolderLastWriteTime((folder.path() / "absent").u8string()), std::nullopt);
 }
 
 }  // namespace

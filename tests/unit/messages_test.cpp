@@ -18,6 +18,11 @@ const std::pair<Message, const char*> kExpected[] = {
     {Message::LibraryNotFound,
      "iTunesライブラリのXMLファイルが見つかりません。iTunesの［編集］>［環境設定］>［詳細］で「iTunes ライブラリ XML "
      "を他のアプリケーションと共有」をオンにしてから、もう一度読み込んでください。"},
+    {Message::AppleMusicLibraryNotShared,
+     "Apple Music アプリのライブラリは XML ファイルとして共有されないため、プレイリストを読み込めません。"},
+    {Message::OlderThanAppleMusicLibrary,
+     "読み込んだ iTunes ライブラリの XML ファイルは Apple Music "
+     "アプリのライブラリより古いため、最近のプレイリストの変更は含まれていません。"},
 };
 
 TEST(Messages, AreTheJapaneseTexts) {

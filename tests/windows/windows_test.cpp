@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -279,6 +280,59 @@ TEST(Import, ALibraryFileHeldOpenRaisesMessage3) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().u8string()));
+  CloseHandle(held);
+  EXPECT_EQ(outcome.messages, std::vector<Message>{Message::LibraryNotOpened});
+}
+
+// The rock library in <music>/iTunes, and the Apple Music app's library
+// beside it: its folder made now, its Library.musicdb an hour from now, and
+// the XML between the two, so that only the database's time makes it older.
+class MusicWithAnAppleMusicLibrary {
+ public:
+  MusicWithAnAppleMusicLibrary() {
+    fs::create_directory(folder_.path() / "iTunes");
+    fs::copy_file(fs::path(MAROVEL_FIXTURES_DIR) / "rock" / "library.xml", library());
+    const fs::path appLibrary = folder_.path() / "Apple Music" / "Apple Music Library.musiclibrary";
+    fs::create_directories(appLibrary);
+    database_ = appLibrary / "Library.musicdb";
+    WriteWholeFile(database_, "a database of the app's own");
+    const fs::file_time_type now = fs::last_write_time(database_);
+    fs::last_write_time(database_, now + std::chrono::hours(1));
+    fs::last_write_time(library(), now + std::chrono::minutes(30));
+  }
+  fs::path library() const { return folder_.path() / "iTunes" / "iTunes Library.xml"; }
+  const fs::path& database() const { return database_; }
+  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(folder_.path().u8string())); }
+
+ private:
+  TempFolder folder_;
+  fs::path database_;
+};
+
+// Held open unshared, as another program holds a file it works on.
+HANDLE HoldUnshared(const fs::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+// The app holds its database while it runs; the time comes from the
+// folder's entry, which no share mode bars.
+TEST(Import, ALibraryMusicdbTheAppHoldsOpenStillGivesItsTime) {
+  MusicWithAnAppleMusicLibrary music;
+  HANDLE held = HoldUnshared(music.database());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ImportOutcome outcome = music.Import();
+  CloseHandle(held);
+  EXPECT_EQ(outcome.messages, std::vector<Message>{Message::OlderThanAppleMusicLibrary});
+  EXPECT_EQ(outcome.playlists.written, 2u);
+}
+
+// A library that could not be read says nothing of its age.
+TEST(Import, AnOlderLibraryFileHeldOpenRaisesMessage3Alone) {
+  MusicWithAnAppleMusicLibrary music;
+  HANDLE held = HoldUnshared(music.library());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ImportOutcome outcome = music.Import();
   CloseHandle(held);
   EXPECT_EQ(outcome.messages, std::vector<Message>{Message::LibraryNotOpened});
 }

@@ -20,12 +20,15 @@ my_music() {
   echo "$music"
 }
 
-# An empty iTunes folder in My Music, holding `library` when one is given.
-# Sets `itunes`.
+# An empty iTunes folder in My Music, holding `library` when one is given,
+# and no Apple Music app's library beside it. Sets `itunes` and
+# `apple_music`, the folder of the app's library.
 fresh_itunes_folder() {
-  local library=${1:-}
-  itunes="$(my_music)/iTunes"
-  rm -rf "$itunes"
+  local library=${1:-} music
+  music=$(my_music)
+  itunes="$music/iTunes"
+  apple_music="$music/Apple Music/Apple Music Library.musiclibrary"
+  rm -rf "$itunes" "$music/Apple Music"
   mkdir -p "$itunes"
   if [[ -n $library ]]; then cp "$library" "$itunes/$library_name"; fi
 }
@@ -39,6 +42,8 @@ message_text() {
     4) echo "XMLのParseに失敗しました。" ;;
     5) echo "プレイリストファイルの書き込みに失敗しました。" ;;
     6) echo "iTunesライブラリのXMLファイルが見つかりません。iTunesの［編集］>［環境設定］>［詳細］で「iTunes ライブラリ XML を他のアプリケーションと共有」をオンにしてから、もう一度読み込んでください。" ;;
+    7) echo "Apple Music アプリのライブラリは XML ファイルとして共有されないため、プレイリストを読み込めません。" ;;
+    8) echo "読み込んだ iTunes ライブラリの XML ファイルは Apple Music アプリのライブラリより古いため、最近のプレイリストの変更は含まれていません。" ;;
     *) echo "no message $1" ;;
   esac
 }
@@ -56,6 +61,10 @@ warning_line() { echo "Marovel: $(message_text "$1")"; }
 # Wine's trace cuts a long string and marks the cut with "..." after the
 # quote (message 6 is cut): a cut text stands for the one message
 # (MAROVEL_MESSAGE_TEXTS, one a line) that starts with what is left of it.
+# Wine 8 writes the string into a 300-byte buffer, stops once past 290 bytes
+# and marks the cut only when two units or more are left: a text that filled
+# the buffer may have lost its last unit unmarked (message 8 does), and then
+# stands for the one message that is that text and one unit more.
 readonly relay_to_warnings='
   use Encode qw(decode);
   binmode STDOUT, ":encoding(UTF-8)";
@@ -67,14 +76,18 @@ readonly relay_to_warnings='
     return $text;
   }
   sub whole {
-    my ($text, $cut) = @_;
-    return $text unless $cut;
+    my ($text, $cut, $written) = @_;
+    if (!$cut) {
+      return $text if $written < 289 || grep { $_ eq $text } @messages;
+      my @one_more = grep { length($_) == length($text) + 1 && index($_, $text) == 0 } @messages;
+      return @one_more == 1 ? $one_more[0] : $text;
+    }
     my @starting = grep { length($_) > length($text) && index($_, $text) == 0 } @messages;
     return @starting == 1 ? $starting[0] : "$text... (cut by the trace)";
   }
   while (my $line = <STDIN>) {
     if ($line =~ /^[0-9a-f]{4}:Call user32\.MessageBoxW\(([0-9a-f]{8}),[0-9a-f]{8} $string,[0-9a-f]{8} $string,([0-9a-f]{8})\)/) {
-      my ($owner, $text, $title, $style) = ($1, whole(decoded($2), $3), whole(decoded($4), $5), $6);
+      my ($owner, $text, $title, $style) = ($1, whole(decoded($2), $3, length $2), whole(decoded($4), $5, length $4), $6);
       if ($title eq "Marovel" && $style eq "00000030") { print "Marovel: $text\n"; }
       else { print "MessageBoxW(owner $owner, title \"$title\", style $style): $text\n"; }
     } elsif ($line =~ /^[0-9a-f]{4}:/) {
@@ -96,7 +109,7 @@ run_windows_host() {
   MAROVEL_WINEDEBUG=-all,trace+relay wine_in_prefix "$MAROVEL_BUILD/marovel-host.exe" "$@" \
     </dev/null >"$out" 2>"$err" || host_status=$?
   host_stdout=$(<"$out")
-  host_stderr=$(MAROVEL_MESSAGE_TEXTS=$(for number in 1 2 3 4 5 6; do message_text "$number"; done) \
+  host_stderr=$(MAROVEL_MESSAGE_TEXTS=$(for number in 1 2 3 4 5 6 7 8; do message_text "$number"; done) \
     perl -e "$relay_to_warnings" <"$err")
   rm -f "$out" "$err"
 }

@@ -7,11 +7,23 @@
 
 namespace platform {
 
+namespace {
+
+FileTime TimeOf(const struct stat& info) { return FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec; }
+
+}  // namespace
+
 std::optional<FileTime> LastWriteTime(const std::string& path) {
   struct stat info;
   // Only a regular file: a FIFO, a socket or a device holds no library.
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return TimeOf(info);
+}
+
+std::optional<FileTime> FolderLastWriteTime(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return TimeOf(info);
 }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {

@@ -15,15 +15,37 @@ using win32::PathInFolder;
 using win32::Utf8Of;
 using win32::WideOf;
 
-std::optional<FileTime> LastWriteTime(const std::string& path) {
+namespace {
+
+// The attributes and times of what is at `path`, from the directory entry:
+// nothing there is opened.
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> AttributesOf(const std::string& path) {
   const std::wstring widePath = WideOf(path);
   if (widePath.empty()) return std::nullopt;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(ExtendedLengthPath(widePath).c_str(), GetFileExInfoStandard, &data) ||
-      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return std::nullopt;
+  if (!GetFileAttributesExW(ExtendedLengthPath(widePath).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return data;
+}
+
+FileTime LastWriteOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
   return static_cast<FileTime>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                data.ftLastWriteTime.dwLowDateTime);
+}
+
+bool IsFolder(const WIN32_FILE_ATTRIBUTE_DATA& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+}  // namespace
+
+std::optional<FileTime> LastWriteTime(const std::string& path) {
+  const std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = AttributesOf(path);
+  if (!data || IsFolder(*data)) return std::nullopt;
+  return LastWriteOf(*data);
+}
+
+std::optional<FileTime> FolderLastWriteTime(const std::string& path) {
+  const std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = AttributesOf(path);
+  if (!data || !IsFolder(*data)) return std::nullopt;
+  return LastWriteOf(*data);
 }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
