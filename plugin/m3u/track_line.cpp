@@ -38,7 +38,10 @@ std::string_view SplitHost(std::string_view& url) {
       url.remove_prefix(1);
       return "\\\\";
     }
-    return {};  // the general rule below removes any further "file://localhost/"
+    // A path without a drive is from the root, as after "file:///"; a further
+    // "file://localhost/" is the general rule's below, which removes it.
+    if (url.empty() || StartsWithDrive(url) || text::StartsWith(url, kLocalhost)) return {};
+    return "\\";
   }
   if (!url.empty() && url.front() == '/') {
     url.remove_prefix(1);

@@ -23,6 +23,7 @@ struct NormalisedLocation {
 //   file:///C:/Music/a.mp3            → C:\Music\a.mp3
 //   file://C:/Music/a.mp3             → C:\Music\a.mp3
 //   file:///Users/taro/a.mp3          → \Users\taro\a.mp3
+//   file://localhost/Users/taro/a.mp3 → \Users\taro\a.mp3
 //   file://localhost//server/share/a  → \\server\share\a
 //   file://server/share/a             → \\server\share\a
 //   http://radio.example/live.mp3     → itself, a URL
