@@ -23,6 +23,8 @@ class SystemQueries final : public FileQueries {
     return platform::LastWriteTime(path);
   }
 
+  bool IsFolder(const std::string& path) override { return platform::IsFolder(path); }
+
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     platform::InputFile file;
     if (!file.Open(path)) return std::nullopt;

@@ -13,13 +13,16 @@ namespace library {
 // Preference files are small; a larger one is taken for no file at all.
 inline constexpr size_t kMaxPreferenceFileBytes = size_t{16} << 20;
 
-// What the search asks of the file system. SystemFileQueries() asks the
-// system; tests put their own in its place.
+// What an import asks of the file system before it writes: where the
+// library is, and where its media folder is now (m3u/moved_media.h).
+// SystemFileQueries() asks the system; tests put their own in its place.
 class FileQueries {
  public:
   virtual ~FileQueries() = default;
   // As platform::LastWriteTime: none when no file is at `path`.
   virtual std::optional<platform::FileTime> LastWriteTime(const std::string& path) = 0;
+  // As platform::IsFolder.
+  virtual bool IsFolder(const std::string& path) = 0;
   // The whole file; none when it cannot be read or holds more than `limit` bytes.
   virtual std::optional<std::string> ReadWhole(const std::string& path, size_t limit) = 0;
 };
@@ -38,7 +41,6 @@ struct LibraryFile {
 //   the one written last, "iTunes Library.xml" on a tie.
 // None when there is none.
 std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
-                                       const platform::PreferenceFiles& preferences,
-                                       FileQueries& files);
+                                       const platform::PreferenceFiles& preferences, FileQueries& files);
 
 }  // namespace library

@@ -45,8 +45,17 @@ using FileTime = std::int64_t;
 // folder is no file).
 std::optional<FileTime> LastWriteTime(const std::string& path);
 
+// Whether a folder is at `path` (a file is none). On Windows a drive without
+// its medium answers at once, never with a dialog.
+bool IsFolder(const std::string& path);
+
 // `folder` + the system's separator + `name`.
 std::string JoinPath(const std::string& folder, std::string_view name);
+
+// How a system writes a local path: Windows from a drive ("C:\"), each
+// component after a "\"; POSIX from the root "/", each after a "/".
+enum class PathStyle : uint8_t { Windows, Posix };
+PathStyle SystemPathStyle();
 
 // A modal warning owned by `hostWindow`.
 void ShowWarning(void* hostWindow, std::string_view utf8Text);

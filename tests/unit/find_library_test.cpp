@@ -66,6 +66,7 @@ class FakeFiles final : public library::FileQueries {
     if (file == files_.end()) return std::nullopt;
     return file->second.first;
   }
+  bool IsFolder(const std::string&) override { return false; }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     const auto file = files_.find(path);
     if (file == files_.end() || file->second.second.size() > limit) return std::nullopt;

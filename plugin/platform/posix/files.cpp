@@ -14,6 +14,13 @@ std::optional<FileTime> LastWriteTime(const std::string& path) {
   return FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+PathStyle SystemPathStyle() { return PathStyle::Posix; }
+
 std::string JoinPath(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (path.empty() || path.back() != '/') path.push_back('/');

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/win32/error_mode.h"
 #include "platform/win32/extended_path.h"
 #include "platform/win32/wide.h"
 
@@ -25,6 +26,17 @@ std::optional<FileTime> LastWriteTime(const std::string& path) {
   return static_cast<FileTime>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                data.ftLastWriteTime.dwLowDateTime);
 }
+
+bool IsFolder(const std::string& path) {
+  const std::wstring widePath = WideOf(path);
+  if (widePath.empty()) return false;
+  // Asked of a folder that may have been on a drive whose medium is out.
+  win32::NoCriticalErrorDialogs noDialogs;
+  const DWORD attributes = GetFileAttributesW(ExtendedLengthPath(widePath).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+PathStyle SystemPathStyle() { return PathStyle::Windows; }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
   std::string path = folder;
