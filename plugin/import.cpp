@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "library/apple_music.h"
+#include "m3u/moved_media.h"
 #include "m3u/record.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
@@ -128,7 +129,8 @@ ImportOutcome Import(const ImportParts& parts) {
       return outcome;
     }
     const m3u::RecordRead earlier = m3u::ReadRecord(*folder);
-    walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record);
+    m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
+    walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
     const bool parsed = ParseLibrary(found->path, *parser, outcome);
     if (!outcome.messages.empty()) return outcome;  // the library could not be opened
@@ -137,6 +139,7 @@ ImportOutcome Import(const ImportParts& parts) {
     walk.Finish(parsed);
 
     outcome.playlists = walk.Counts();
+    outcome.tracksMoved = moved.Count();
     outcome.failures = walk.Failures();
     if (parsed && earlier.record) RemoveStaleFiles(*folder, *earlier.record, walk.Playlists(), outcome.playlists);
     PlaylistRecord record = NewRecord(walk.Playlists(), earlier.record, parsed);

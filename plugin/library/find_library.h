@@ -13,8 +13,9 @@ namespace library {
 // Preference files are small; a larger one is taken for no file at all.
 inline constexpr size_t kMaxPreferenceFileBytes = size_t{16} << 20;
 
-// What the search asks of the file system. SystemFileQueries() asks the
-// system; tests put their own in its place.
+// What an import asks of the file system before it writes: where the
+// library is, and where its media folder is now (m3u/moved_media.h).
+// SystemFileQueries() asks the system; tests put their own in its place.
 class FileQueries {
  public:
   virtual ~FileQueries() = default;
@@ -22,6 +23,8 @@ class FileQueries {
   virtual std::optional<platform::FileTime> LastWriteTime(const std::string& path) = 0;
   // As platform::FolderLastWriteTime: none when no folder is at `path`.
   virtual std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) = 0;
+  // Whether a folder is at `path`.
+  bool IsFolder(const std::string& path) { return FolderLastWriteTime(path).has_value(); }
   // The whole file; none when it cannot be read or holds more than `limit` bytes.
   virtual std::optional<std::string> ReadWhole(const std::string& path, size_t limit) = 0;
 };

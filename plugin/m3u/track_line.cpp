@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "m3u/moved_media.h"
 #include "text/ascii.h"
 #include "text/percent_decode.h"
 #include "text/utf8.h"
@@ -13,17 +14,17 @@ namespace {
 
 constexpr std::string_view kLocalhost = "file://localhost/";
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool StartsWithDrive(std::string_view path) { return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':'; }
+bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 2 && text::IsAsciiLetter(path[0]) && path[1] == ':';
+}
 
 // A URL scheme as RFC 3986 writes it, of two characters or more: a single
 // letter before ":" is a drive.
 bool HasOtherScheme(std::string_view url) {
   const size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon < 2 || !IsAsciiLetter(url[0])) return false;
+  if (colon == std::string_view::npos || colon < 2 || !text::IsAsciiLetter(url[0])) return false;
   return std::all_of(url.begin() + 1, url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return text::IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
   });
 }
 
@@ -38,7 +39,10 @@ std::string_view SplitHost(std::string_view& url) {
       url.remove_prefix(1);
       return "\\\\";
     }
-    return {};  // the general rule below removes any further "file://localhost/"
+    // A path without a drive is from the root, as after "file:///"; a further
+    // "file://localhost/" is the general rule's below, which removes it.
+    if (url.empty() || StartsWithDrive(url) || text::StartsWith(url, kLocalhost)) return {};
+    return "\\";
   }
   if (!url.empty() && url.front() == '/') {
     url.remove_prefix(1);
@@ -103,6 +107,29 @@ std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp93
   return LineWithShortNames(path, *shortPath, cp932);
 }
 
+// `text` in code page 932, each character it lacks a space, counted.
+std::string LineOf(std::string_view text, const text::Cp932Table& cp932, size_t* replaced) {
+  std::string line;
+  *replaced += text::AppendUtf8AsCp932(line, text, cp932);
+  return line;
+}
+
+// The line of a decoded local path: in code page 932, with short names
+// where it lacks a character and the system has them.
+std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_t* replaced,
+                     const ShortPathSource& shortPathOf) {
+  std::string line;
+  const size_t lacking = text::AppendUtf8AsCp932(line, path, cp932);
+  if (lacking > 0 && shortPathOf) {
+    // The line stops at a NUL that a "%00" put in; so does the path asked for.
+    if (std::optional<std::string> shortLine = ShortNameLine(text::UpToNul(path), cp932, shortPathOf)) {
+      return std::move(*shortLine);
+    }
+  }
+  *replaced += lacking;
+  return line;
+}
+
 }  // namespace
 
 NormalisedLocation NormaliseLocation(std::string_view url) {
@@ -123,19 +150,14 @@ NormalisedLocation NormaliseLocation(std::string_view url) {
 }
 
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf) {
-  NormalisedLocation location = NormaliseLocation(url);
-  if (!location.isUrl) text::PercentDecodeInPlace(location.text);
-  std::string line;
-  const size_t lacking = text::AppendUtf8AsCp932(line, location.text, cp932);
-  if (lacking > 0 && !location.isUrl && shortPathOf) {
-    // The line stops at a NUL that a "%00" put in; so does the path asked for.
-    if (std::optional<std::string> shortLine = ShortNameLine(text::UpToNul(location.text), cp932, shortPathOf)) {
-      return std::move(*shortLine);
-    }
+                      const ShortPathSource& shortPathOf, MovedMedia* moved) {
+  if (moved && moved->Active()) {
+    if (std::optional<std::string> path = moved->PathOf(url)) return PathLine(*path, cp932, replaced, shortPathOf);
   }
-  *replaced += lacking;
-  return line;
+  NormalisedLocation location = NormaliseLocation(url);
+  if (location.isUrl) return LineOf(location.text, cp932, replaced);
+  text::PercentDecodeInPlace(location.text);
+  return PathLine(location.text, cp932, replaced, shortPathOf);
 }
 
 }  // namespace m3u

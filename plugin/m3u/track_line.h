@@ -10,6 +10,8 @@
 
 namespace m3u {
 
+class MovedMedia;
+
 struct NormalisedLocation {
   std::string text;
   // A URL of another scheme (http, https, ...) is kept as it stands, since an
@@ -23,6 +25,7 @@ struct NormalisedLocation {
 //   file:///C:/Music/a.mp3            → C:\Music\a.mp3
 //   file://C:/Music/a.mp3             → C:\Music\a.mp3
 //   file:///Users/taro/a.mp3          → \Users\taro\a.mp3
+//   file://localhost/Users/taro/a.mp3 → \Users\taro\a.mp3
 //   file://localhost//server/share/a  → \\server\share\a
 //   file://server/share/a             → \\server\share\a
 //   http://radio.example/live.mp3     → itself, a URL
@@ -46,7 +49,11 @@ using ShortPathSource = std::function<std::optional<std::string>(const std::stri
 //   C:\Music\Björk\Post\01 Army of Me.mp3 → C:\Music\BJRK~1\Post\01 Army of Me.mp3
 // Without an answer, or where a short name holds such a character too, the
 // line keeps its spaces.
+//
+// A track under the media folder of a library moved since is written at its
+// new place instead, when `moved` gives one (moved_media.h), and then on
+// POSIX with "/" throughout.
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf = {});
+                      const ShortPathSource& shortPathOf = {}, MovedMedia* moved = nullptr);
 
 }  // namespace m3u

@@ -46,12 +46,18 @@ using FileTime = std::int64_t;
 std::optional<FileTime> LastWriteTime(const std::string& path);
 
 // When the folder at `path` was last written (a name in it made, renamed or
-// removed); none when no folder is there. Asks after the folder alone: never
-// opens it or anything in it.
+// removed); none when no folder is there (a file is none). Asks after the
+// folder alone: never opens it or anything in it. On Windows a drive without
+// its medium answers at once, never with a dialog.
 std::optional<FileTime> FolderLastWriteTime(const std::string& path);
 
 // `folder` + the system's separator + `name`.
 std::string JoinPath(const std::string& folder, std::string_view name);
+
+// How a system writes a local path: Windows from a drive ("C:\"), each
+// component after a "\"; POSIX from the root "/", each after a "/".
+enum class PathStyle : uint8_t { Windows, Posix };
+PathStyle SystemPathStyle();
 
 // A modal warning owned by `hostWindow`.
 void ShowWarning(void* hostWindow, std::string_view utf8Text);

@@ -48,4 +48,20 @@ std::string NameUpperCase(std::string_view utf8) {
   return upper;
 }
 
+bool SameAsNames(std::string_view a, std::string_view b) {
+  // NameUpperCase keeps every character's length, so the two are read in step.
+  if (a.size() != b.size()) return false;
+  while (!a.empty()) {
+    const Utf8Character ofA = ReadUtf8(a);
+    const Utf8Character ofB = ReadUtf8(b);
+    const bool bothCharacters = ofA.codePoint != kReplacementCharacter && ofB.codePoint != kReplacementCharacter;
+    if (bothCharacters ? NameUpperCase(ofA.codePoint) != NameUpperCase(ofB.codePoint)
+                       : a.substr(0, ofA.length) != b.substr(0, ofB.length))
+      return false;
+    a.remove_prefix(ofA.length);
+    b.remove_prefix(ofB.length);
+  }
+  return true;
+}
+
 }  // namespace text

@@ -16,4 +16,8 @@ char32_t NameUpperCase(char32_t c);
 // `utf8` with every character in its NameUpperCase form.
 std::string NameUpperCase(std::string_view utf8);
 
+// Whether `a` and `b` name one file there: NameUpperCase(a) ==
+// NameUpperCase(b), without making either.
+bool SameAsNames(std::string_view a, std::string_view b);
+
 }  // namespace text

@@ -14,21 +14,28 @@ int HexValue(char digit) {
   return -1;
 }
 
+// Whether an escape begins at `at` of `in` (`size` bytes): "%" and two
+// hexadecimal digits. If so, `byte` is set to the byte it stands for.
+bool ReadEscape(const char* in, size_t size, size_t at, char& byte) {
+  if (in[at] != '%' || size - at <= 2) return false;
+  const int high = HexValue(in[at + 1]);
+  const int low = HexValue(in[at + 2]);
+  if (high < 0 || low < 0) return false;
+  byte = static_cast<char>(high * 16 + low);
+  return true;
+}
+
 // Decodes `size` bytes from `in` to `out` and returns the count written.
 // Never writes ahead of what it has read, so `out` may equal `in`.
 size_t DecodeInto(const char* in, size_t size, char* out) {
   size_t written = 0;
   for (size_t at = 0; at < size; ++at) {
-    if (in[at] == '%' && size - at > 2) {
-      const int high = HexValue(in[at + 1]);
-      const int low = HexValue(in[at + 2]);
-      if (high >= 0 && low >= 0) {
-        out[written++] = static_cast<char>(high * 16 + low);
-        at += 2;
-        continue;
-      }
+    if (ReadEscape(in, size, at, out[written])) {
+      at += 2;
+    } else {
+      out[written] = in[at];
     }
-    out[written++] = in[at];
+    ++written;
   }
   return written;
 }
@@ -38,6 +45,16 @@ size_t DecodeInto(const char* in, size_t size, char* out) {
 void PercentDecodeInPlace(std::string& location) {
   if (location.find('%') == std::string::npos) return;
   location.resize(DecodeInto(location.data(), location.size(), location.data()));
+}
+
+size_t PercentDecodePrefix(std::string_view escaped, size_t size, std::string& decoded) {
+  size_t at = 0;
+  for (size_t taken = 0; taken < size && at < escaped.size(); ++taken) {
+    char byte = escaped[at];
+    at += ReadEscape(escaped.data(), escaped.size(), at, byte) ? 3 : 1;
+    decoded.push_back(byte);
+  }
+  return at;
 }
 
 }  // namespace text

@@ -57,7 +57,11 @@ struct NodeTable {
   static constexpr NodeRow kNodes[] = {
       {Node::Plist, Node::Document, Element::Plist, "plist/"},
       {Node::Library, Node::Plist, Element::Dict, "plist/dict/"},
-      {Node::Tracks, Node::Library, Element::Dict, "plist/dict/dict/", nullptr, nullptr, nullptr, &Walk::EndTracks},
+      {Node::LibraryKey, Node::Library, Element::Key, "plist/dict/key/", &Walk::Always, &Walk::TakeLibraryKey},
+      {Node::LibraryString, Node::Library, Element::String, "plist/dict/string/", &Walk::IsMusicFolderBeforeTracks,
+       &Walk::TakeMusicFolder},
+      {Node::Tracks, Node::Library, Element::Dict, "plist/dict/dict/", nullptr, nullptr, &Walk::StartTracks,
+       &Walk::EndTracks},
       {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", &Walk::Always, &Walk::TakeTrackId},
       {Node::Track, Node::Tracks, Element::Dict, "plist/dict/dict/dict/"},
       {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", &Walk::Always, &Walk::TakeKey},
@@ -147,6 +151,21 @@ const NodeRow* ChildOf(Node parent, Element element) {
 
 }  // namespace
 
+// --- The library's own keys --------------------------------------------------
+
+void Walk::TakeLibraryKey(std::string_view text) {
+  lastKey_ = text::UpToNul(text) == "Music Folder" ? Key::MusicFolder : Key::Other;
+}
+
+void Walk::TakeMusicFolder(std::string_view text) {
+  if (IsMusicFolderBeforeTracks() && moved_) moved_->TakeMusicFolder(text);
+}
+
+void Walk::StartTracks() {
+  tracksBegun_ = true;
+  if (moved_) moved_->Decide();
+}
+
 // --- Keys, tracks and playlists --------------------------------------------
 
 void Walk::TakeKey(std::string_view text) {
@@ -170,7 +189,7 @@ void Walk::TakeTrackId(std::string_view text) { currentTrackId_ = IntegerValue(t
 
 void Walk::TakeLocation(std::string_view text) {
   if (!AfterLocationKey()) return;
-  tracks_.Store(currentTrackId_, m3u::TrackLine(text, cp932_, &charactersReplaced_, shortPathOf_));
+  tracks_.Store(currentTrackId_, m3u::TrackLine(text, cp932_, &charactersReplaced_, shortPathOf_, moved_));
 }
 
 void Walk::TakePlaylistString(std::string_view text) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "m3u/moved_media.h"
 #include "m3u/playlist_writer.h"
 #include "m3u/record.h"
 #include "m3u/track_line.h"
@@ -27,6 +28,8 @@ enum class Node : uint8_t {
   Document,
   Plist,
   Library,
+  LibraryKey,
+  LibraryString,
   Tracks,
   TrackIdKey,
   Track,
@@ -45,10 +48,12 @@ enum class Node : uint8_t {
 class Walk {
  public:
   // Playlists go into `folder`, whose record of an earlier import is
-  // `earlier`; tracks' lines get short names from `shortPathOf`, when given.
+  // `earlier`; tracks' lines get short names from `shortPathOf`, when given,
+  // and the new place of a moved library's tracks from `moved`, when given,
+  // which is told the library's media folder.
   Walk(platform::OutputFolder& folder, const text::Cp932Table& cp932, m3u::ShortPathSource shortPathOf,
-       const std::optional<m3u::PlaylistRecord>& earlier)
-      : cp932_(cp932), shortPathOf_(std::move(shortPathOf)), playlists_(folder, cp932, earlier) {}
+       const std::optional<m3u::PlaylistRecord>& earlier, m3u::MovedMedia* moved = nullptr)
+      : cp932_(cp932), shortPathOf_(std::move(shortPathOf)), moved_(moved), playlists_(folder, cp932, earlier) {}
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
 
@@ -80,9 +85,9 @@ class Walk {
     std::vector<int32_t> trackIds;
   };
 
-  // The last key of a track, playlist or playlist item dictionary, as far
-  // as the walk cares.
-  enum class Key : uint8_t { Other, Location, Name, PersistentId, PlaylistItems, TrackId };
+  // The last key of the library, a track, a playlist or a playlist item
+  // dictionary, as far as the walk cares.
+  enum class Key : uint8_t { Other, Location, Name, PersistentId, PlaylistItems, TrackId, MusicFolder };
 
   static int OnStartElement(void* walk, const char* name);
   static int OnEndElement(void* walk);
@@ -100,6 +105,12 @@ class Walk {
   bool AfterLocationKey() const { return lastKey_ == Key::Location; }
   bool AfterNameOrPersistentIdKey() const { return lastKey_ == Key::Name || lastKey_ == Key::PersistentId; }
   bool IsEntry() const { return inPlaylistItems_ && lastKey_ == Key::TrackId; }
+  // The media folder counts only where it comes before the tracks, as it
+  // does in iTunes' order and in a library whose keys are sorted.
+  bool IsMusicFolderBeforeTracks() const { return lastKey_ == Key::MusicFolder && !tracksBegun_; }
+  void TakeLibraryKey(std::string_view text);
+  void TakeMusicFolder(std::string_view text);
+  void StartTracks();
   void TakeKey(std::string_view text);
   void TakeTrackId(std::string_view text);
   void TakeLocation(std::string_view text);
@@ -118,6 +129,7 @@ class Walk {
 
   const text::Cp932Table& cp932_;
   const m3u::ShortPathSource shortPathOf_;
+  m3u::MovedMedia* const moved_;
   xml::XmlParser* parser_ = nullptr;
   static constexpr size_t kMostOpen = 8;  // deeper than any node of the table
   std::array<Node, kMostOpen> open_{Node::Document};
@@ -128,6 +140,7 @@ class Walk {
   TrackTable tracks_;
   int32_t currentTrackId_ = 0;
   Key lastKey_ = Key::Other;
+  bool tracksBegun_ = false;                  // the track section has begun
   bool tracksRead_ = false;                   // the track section has ended
   bool inPlaylistItems_ = false;              // inside the array after a playlist's "Playlist Items" key
   std::optional<std::string> namedPlaylist_;  // a name read, its file not yet chosen

@@ -1,12 +1,14 @@
 // A Windows path as the file URL iTunes would record for it: "\" as "/", and
-// every byte but letters, digits and ":.-_" percent-escaped.
+// every byte but letters, digits and ":.-_" percent-escaped. UrlPathOf is
+// the same without "file://localhost/" in front, as for the rest of a path
+// after a folder's URL.
 #pragma once
 
 #include <string>
 
-inline std::string FileUrlOf(const std::string& utf8Path) {
+inline std::string UrlPathOf(const std::string& utf8Path) {
   static const char kDigits[] = "0123456789ABCDEF";
-  std::string url = "file://localhost/";
+  std::string url;
   for (unsigned char byte : utf8Path) {
     if (byte == '\\' || byte == '/') {
       url += '/';
@@ -21,3 +23,5 @@ inline std::string FileUrlOf(const std::string& utf8Path) {
   }
   return url;
 }
+
+inline std::string FileUrlOf(const std::string& utf8Path) { return "file://localhost/" + UrlPathOf(utf8Path); }

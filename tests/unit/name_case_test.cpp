@@ -54,4 +54,37 @@ TEST(NameUpperCase, OfATextKeepsEveryOtherByte) {
   EXPECT_EQ(text::NameUpperCase(""), "");
 }
 
+struct NamePair {
+  const char* a;
+  const char* b;
+  bool same;
+};
+
+void PrintTo(const NamePair& pair, std::ostream* out) { *out << pair.a << " | " << pair.b; }
+
+class SameAsNames : public testing::TestWithParam<NamePair> {};
+
+// As the upper-case forms compare, both ways round, without making them.
+TEST_P(SameAsNames, AsTheUpperCaseFormsCompare) {
+  const NamePair& pair = GetParam();
+  EXPECT_EQ(text::SameAsNames(pair.a, pair.b), pair.same);
+  EXPECT_EQ(text::SameAsNames(pair.b, pair.a), pair.same);
+  EXPECT_EQ(text::NameUpperCase(pair.a) == text::NameUpperCase(pair.b), pair.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SameAsNames,
+    testing::Values(NamePair{"", "", true}, NamePair{"/C:/Users/Taro", "/c:/users/TARO", true},
+                    NamePair{"iTunes Media", "iTunes Media ", false}, NamePair{"iTunes Media", "iTunes Medi", false},
+                    NamePair{"\xD0\x9C\xD1\x83\xD0\xB7", "\xD0\xBC\xD0\xA3\xD0\x97", true},  // Муз, мУЗ
+                    NamePair{"\xEF\xBD\x81\xCF\x82", "\xEF\xBC\xA1\xCE\xA3", true},          // ａς, ＡΣ
+                    NamePair{"a\xFF", "A\xFF", true}, NamePair{"a\xFF", "a\xFE", false},
+                    NamePair{"a\xC3", "a\xC3\xA9", false},
+                    NamePair{"\xC3\xA9",
+                             "\xC3"
+                             "A",
+                             false},
+                    NamePair{"\xEF\xBF\xBD", "\xEF\xBF\xBD", true},  // U+FFFD itself
+                    NamePair{"x\xE3\x81", "X\xE3\x81", true}));
+
 }  // namespace

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"file://localhost/file://localhost/C:/a", "C:\\a"}, LocationCase{"FILE://LOCALHOST/C:/a", "C:\\a"},
         LocationCase{"File://localhost/C:/a.mp3", "C:\\a.mp3"}, LocationCase{"file://C:/a.mp3", "C:\\a.mp3"},
         LocationCase{"file:///Users/taro/a.mp3", "\\Users\\taro\\a.mp3"}, LocationCase{"D:/x+y.mp3", "D:\\x+y.mp3"},
+        LocationCase{"file://localhost/Users/taro/a.mp3", "\\Users\\taro\\a.mp3"},  // rooted, as file:/// is
+        LocationCase{"file://LocalHost/Volumes/x%20y/a.mp3", "\\Volumes\\x%20y\\a.mp3"},
         LocationCase{"http://example.com/a.mp3", "http://example.com/a.mp3", true},
         LocationCase{"HTTPS://radio.example/live%20a.mp3", "HTTPS://radio.example/live%20a.mp3", true},
         LocationCase{"rtsp+tcp://x/y", "rtsp+tcp://x/y", true}, LocationCase{"file://localhost/", ""},

@@ -30,12 +30,12 @@ std::string WithProbe(const std::string& tracks) {
 // Runs a walk over `document` with playlists going to a fresh folder.
 class Walk {
  public:
-  explicit Walk(const std::string& document, size_t chunk = 64 * 1024) {
+  explicit Walk(const std::string& document, size_t chunk = 64 * 1024, m3u::MovedMedia* moved = nullptr) {
     platform::SystemError error;
     const std::unique_ptr<platform::OutputFolder> folder = platform::SystemOutputFiles().Open(
         folder_.path().u8string(), "lock", std::chrono::seconds(1), error);
     EXPECT_TRUE(folder) << error.text;
-    walker::Walk walk(*folder, SystemCp932(), {}, std::nullopt);
+    walker::Walk walk(*folder, SystemCp932(), {}, std::nullopt, moved);
     xml::ParserHandle parser = xml::CreateParser();
     EXPECT_TRUE(parser);
     walk.Attach(*parser);
@@ -159,6 +159,79 @@ TEST(Walk, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
   EXPECT_TRUE(walk.parsed);
   EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "C:\\two\r\nC:\\one\r\n\r\n"}, {"C.m3u", ""}}));
 }
+
+// A machine where the media folder "file:///Users/x/Media/" was moved to
+// "L\iTunes Media" beside the library, every track of it there.
+class MovedHere final : public library::FileQueries {
+ public:
+  std::optional<platform::FileTime> LastWriteTime(const std::string&) override { return 1; }
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
+    return path == "L\\iTunes Media" ? std::optional<platform::FileTime>(1) : std::nullopt;
+  }
+  std::optional<std::string> ReadWhole(const std::string&, size_t) override { return std::nullopt; }
+};
+
+struct MusicFolderCase {
+  const char* name;
+  std::string document;
+  bool moved;
+};
+
+void PrintTo(const MusicFolderCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class MusicFolder : public testing::TestWithParam<MusicFolderCase> {};
+
+const std::string kMovedFolder = "<key>Music Folder</key><string>file:///Users/x/Media/</string>";
+const std::string kTrack = "<key>1</key><dict><key>Location</key><string>file:///Users/x/Media/a.mp3</string></dict>";
+const std::string kPlaylist =
+    "<dict><key>Name</key><string>P</string><key>Playlist Items</key><array>"
+    "<dict><key>Track ID</key><integer>1</integer></dict></array></dict>";
+
+// Read where it comes before the tracks, whole at every chunk size.
+TEST_P(MusicFolder, CountsOnlyBeforeTheTracks) {
+  for (size_t chunk : {1, 5, 64 * 1024}) {
+    MovedHere files;
+    m3u::MovedMedia moved("L", platform::PathStyle::Windows, files);
+    Walk walk(GetParam().document, chunk, &moved);
+    EXPECT_TRUE(walk.parsed);
+    EXPECT_EQ(walk.Playlists(),
+              (Files{{"P.m3u", GetParam().moved ? "L\\iTunes Media\\a.mp3\r\n" : "\\Users\\x\\Media\\a.mp3\r\n"}}))
+        << "chunk " << chunk;
+    EXPECT_EQ(moved.Count(), GetParam().moved ? 1u : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MusicFolder,
+    testing::Values(
+        MusicFolderCase{"InITunesOrder",
+                        "<plist><dict><key>Major Version</key><integer>1</integer>" + kMovedFolder +
+                            "<key>Library Persistent ID</key><string>E099EC6CD7363CA5</string><key>Tracks</key><dict>" +
+                            kTrack + "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
+                        true},
+        MusicFolderCase{"WithSortedKeys",
+                        "<plist><dict>" + kMovedFolder + "<key>Playlists</key><array>" + kPlaylist +
+                            "</array><key>Tracks</key><dict>" + kTrack + "</dict></dict></plist>",
+                        true},
+        MusicFolderCase{"InPieces",
+                        "<plist><dict><key>Music <![CDATA[Folder]]></key><string>file:///Users/x/<![CDATA[Me]]>"
+                        "&#100;ia/</string><key>Tracks</key><dict>" +
+                            kTrack + "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
+                        true},
+        MusicFolderCase{"AfterTheTracks",
+                        "<plist><dict><key>Tracks</key><dict>" + kTrack + "</dict>" + kMovedFolder +
+                            "<key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
+                        false},
+        MusicFolderCase{"NotAString",
+                        "<plist><dict><key>Music Folder</key><integer>1</integer><key>Other</key>"
+                        "<string>file:///Users/x/Media/</string><key>Tracks</key><dict>" +
+                            kTrack + "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
+                        false},
+        MusicFolderCase{"InATrack",
+                        "<plist><dict><key>Tracks</key><dict><key>2</key><dict>" + kMovedFolder + "</dict>" + kTrack +
+                            "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
+                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Walk, LargePlaylistsAreWrittenWhole) {
   std::string document = kHead + "<key>1</key><dict><key>Location</key><string>file://localhost/C:/" +

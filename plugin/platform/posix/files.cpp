@@ -26,6 +26,8 @@ std::optional<FileTime> FolderLastWriteTime(const std::string& path) {
   return TimeOf(info);
 }
 
+PathStyle SystemPathStyle() { return PathStyle::Posix; }
+
 std::string JoinPath(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (path.empty() || path.back() != '/') path.push_back('/');

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/win32/error_mode.h"
 #include "platform/win32/extended_path.h"
 #include "platform/win32/wide.h"
 
@@ -32,21 +33,27 @@ FileTime LastWriteOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
                                data.ftLastWriteTime.dwLowDateTime);
 }
 
-bool IsFolder(const WIN32_FILE_ATTRIBUTE_DATA& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool IsDirectory(const WIN32_FILE_ATTRIBUTE_DATA& data) {
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 }  // namespace
 
 std::optional<FileTime> LastWriteTime(const std::string& path) {
   const std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = AttributesOf(path);
-  if (!data || IsFolder(*data)) return std::nullopt;
+  if (!data || IsDirectory(*data)) return std::nullopt;
   return LastWriteOf(*data);
 }
 
 std::optional<FileTime> FolderLastWriteTime(const std::string& path) {
+  // Asked of a folder that may have been on a drive whose medium is out.
+  win32::NoCriticalErrorDialogs noDialogs;
   const std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = AttributesOf(path);
-  if (!data || !IsFolder(*data)) return std::nullopt;
+  if (!data || !IsDirectory(*data)) return std::nullopt;
   return LastWriteOf(*data);
 }
+
+PathStyle SystemPathStyle() { return PathStyle::Windows; }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
   std::string path = folder;

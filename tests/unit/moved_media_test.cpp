@@ -1,0 +1,347 @@
+// A moved library's tracks: which locations lie under its media folder, where
+// that folder is now, and when the tracks are written there.
+#include "m3u/moved_media.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "m3u/track_line.h"
+#include "system_cp932.h"
+
+namespace {
+
+using platform::PathStyle;
+
+// --- Which locations lie under the media folder ------------------------------
+
+struct PrefixCase {
+  const char* name;
+  const char* folder;
+  const char* location;
+  std::optional<std::string> rest;  // none: not under the folder
+};
+
+void PrintTo(const PrefixCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class LocationUnderFolder : public testing::TestWithParam<PrefixCase> {};
+
+TEST_P(LocationUnderFolder, AsWindowsComparesPaths) {
+  const std::optional<m3u::FolderUrl> folder = m3u::FolderUrl::Of(GetParam().folder);
+  ASSERT_TRUE(folder);
+  const std::optional<std::string_view> rest = folder->RestOf(GetParam().location);
+  EXPECT_EQ(rest ? std::optional<std::string>(*rest) : std::nullopt, GetParam().rest);
+}
+
+constexpr const char* kMedia = "file://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/";
+constexpr const char* kMacMedia = "file:///Users/taro/Music/iTunes/iTunes%20Media/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocationUnderFolder,
+    testing::Values(
+        PrefixCase{"SameForm", kMedia, "file://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/Music/a%20b.mp3",
+                   "Music/a%20b.mp3"},
+        PrefixCase{"NoHostForLocalhost", kMedia, "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Music/a.mp3",
+                   "Music/a.mp3"},
+        PrefixCase{"LocalhostForNoHost", kMacMedia,
+                   "file://localhost/Users/taro/Music/iTunes/iTunes%20Media/Music/a.mp3", "Music/a.mp3"},
+        PrefixCase{"SchemeAndHostInAnyCase", kMedia,
+                   "FILE://LocalHost/C:/Users/taro/Music/iTunes/iTunes%20Media/Music/a.mp3", "Music/a.mp3"},
+        PrefixCase{"NamesInAnyCase", kMedia, "file:///c:/users/TARO/music/ITUNES/itunes%20media/Music/a.mp3",
+                   "Music/a.mp3"},
+        PrefixCase{"CyrillicNamesInAnyCase", "file:///C:/%D0%9C%D1%83%D0%B7%D1%8B%D0%BA%D0%B0/",
+                   "file:///C:/%D0%BC%D0%A3%D0%B7%D1%8B%D0%BA%D0%B0/a.mp3", "a.mp3"},  // Музыка, мУзыка
+        PrefixCase{"ComparedDecoded", kMedia, "file:///C:/Users/ta%72o/Music/iTunes/iTunes Media/Music/a.mp3",
+                   "Music/a.mp3"},
+        PrefixCase{"EscapesOfEitherCase", "file:///C:/Caf%C3%A9/", "file:///C:/Caf%c3%a9/a.mp3", "a.mp3"},
+        PrefixCase{"RestKeepsItsEscapes", kMacMedia,
+                   "file:///Users/taro/Music/iTunes/iTunes%20Media/Music/Bjo%CC%88rk/01%20Joga.m4a",
+                   "Music/Bjo%CC%88rk/01%20Joga.m4a"},
+        PrefixCase{"FolderWithoutItsSlash", "file:///C:/Music", "file:///C:/Music/a.mp3", "a.mp3"},
+        PrefixCase{"ANameLongerThanTheFolders", kMedia,
+                   "file://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media2/a.mp3", std::nullopt},
+        PrefixCase{"TheFolderItself", kMedia, "file://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media",
+                   std::nullopt},
+        PrefixCase{"AnotherDrive", kMedia, "file://localhost/D:/Users/taro/Music/iTunes/iTunes%20Media/a.mp3",
+                   std::nullopt},
+        PrefixCase{"AnotherHost", kMedia, "file://nas/C:/Users/taro/Music/iTunes/iTunes%20Media/a.mp3", std::nullopt},
+        PrefixCase{"TheSameShare", "file://NAS/music/", "file://nas/music/a.mp3", "a.mp3"},
+        PrefixCase{"ShareAgainstLocalhost", "file://nas/music/", "file://localhost/music/a.mp3", std::nullopt},
+        PrefixCase{"NotAFileUrl", kMedia, "http://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/a.mp3",
+                   std::nullopt},
+        PrefixCase{"APathNoUrl", kMedia, "C:/Users/taro/Music/iTunes/iTunes Media/a.mp3", std::nullopt},
+        PrefixCase{"AShorterLocation", kMedia, "file:///C:/Users", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
+  EXPECT_FALSE(m3u::FolderUrl::Of("file://localhost/"));
+  EXPECT_FALSE(m3u::FolderUrl::Of("file:///"));
+  EXPECT_FALSE(m3u::FolderUrl::Of("file://localhost"));
+  EXPECT_FALSE(m3u::FolderUrl::Of("http://example.com/iTunes%20Media/"));
+  EXPECT_FALSE(m3u::FolderUrl::Of("C:/Users/taro/Music/"));
+  EXPECT_EQ(m3u::FolderUrl::Of(kMedia)->LastName(), "iTunes Media");
+  EXPECT_EQ(m3u::FolderUrl::Of("file://localhost/D:/")->LastName(), "D:");
+}
+
+// --- Where the media folder is now -------------------------------------------
+
+// Folders and files that are there, and every question asked, in order.
+class FakeFiles final : public library::FileQueries {
+ public:
+  explicit FakeFiles(std::set<std::string> folders, std::set<std::string> files = {})
+      : folders_(std::move(folders)), files_(std::move(files)) {}
+
+  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
+    asked.push_back("file " + path);
+    return files_.count(path) ? std::optional<platform::FileTime>(1) : std::nullopt;
+  }
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
+    asked.push_back("folder " + path);
+    return folders_.count(path) ? std::optional<platform::FileTime>(1) : std::nullopt;
+  }
+  std::optional<std::string> ReadWhole(const std::string& path, size_t) override {
+    ADD_FAILURE() << "read " << path;
+    return std::nullopt;
+  }
+
+  std::vector<std::string> asked;
+
+ private:
+  std::set<std::string> folders_, files_;
+};
+
+struct DecisionCase {
+  const char* name;
+  PathStyle style;
+  const char* musicFolder;
+  std::set<std::string> folders;     // of this machine
+  std::optional<std::string> taken;  // none: the tracks stay where they were
+  std::vector<std::string> asked;
+};
+
+void PrintTo(const DecisionCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class MediaFolderNow : public testing::TestWithParam<DecisionCase> {};
+
+const std::string kLibrary = "C:\\Users\\hanako\\Music\\iTunes";
+const std::string kPosixLibrary = "/home/hanako/Music/iTunes";
+
+TEST_P(MediaFolderNow, IsTheFirstFolderBesideTheLibraryWhenTheOldOneIsGone) {
+  const DecisionCase& testCase = GetParam();
+  FakeFiles files(testCase.folders);
+  const std::string& library = testCase.style == PathStyle::Windows ? kLibrary : kPosixLibrary;
+  EXPECT_EQ(m3u::MediaFolderNow(testCase.musicFolder, library, testCase.style, files), testCase.taken);
+  EXPECT_EQ(files.asked, testCase.asked);
+}
+
+const std::string kOld = "folder C:\\Users\\taro\\Music\\iTunes\\iTunes Media";
+const std::string kBeside = kLibrary + "\\iTunes Media";
+const std::string kOlderBeside = kLibrary + "\\iTunes Music";
+const std::string kPosixBeside = kPosixLibrary + "/iTunes Media";
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MediaFolderNow,
+    testing::Values(
+        DecisionCase{"StillWhereItWas",
+                     PathStyle::Windows,
+                     kMedia,
+                     {kBeside, "C:\\Users\\taro\\Music\\iTunes\\iTunes Media"},
+                     std::nullopt,
+                     {kOld}},
+        DecisionCase{"ITunesMediaFirst",
+                     PathStyle::Windows,
+                     kMedia,
+                     {kBeside, kOlderBeside},
+                     kBeside,
+                     {kOld, "folder " + kBeside}},
+        DecisionCase{"ITunesMusic",
+                     PathStyle::Windows,
+                     "file://localhost/D:/Music/iTunes/iTunes%20Music/",
+                     {kOlderBeside},
+                     kOlderBeside,
+                     {"folder D:\\Music\\iTunes\\iTunes Music", "folder " + kBeside, "folder " + kOlderBeside}},
+        DecisionCase{"NamedAsItWas",
+                     PathStyle::Windows,
+                     "file://localhost/E:/Meine%20Musik/",
+                     {kLibrary + "\\Meine Musik"},
+                     kLibrary + "\\Meine Musik",
+                     {"folder E:\\Meine Musik", "folder " + kBeside, "folder " + kOlderBeside,
+                      "folder " + kLibrary + "\\Meine Musik"}},
+        DecisionCase{"NamedAsItWasDecoded",
+                     PathStyle::Windows,
+                     "file:///D:/%E9%9F%B3%E6%A5%BD",  // 音楽
+                     {kLibrary + "\\\xE9\x9F\xB3\xE6\xA5\xBD"},
+                     kLibrary + "\\\xE9\x9F\xB3\xE6\xA5\xBD",
+                     {"folder D:\\\xE9\x9F\xB3\xE6\xA5\xBD", "folder " + kBeside, "folder " + kOlderBeside,
+                      "folder " + kLibrary + "\\\xE9\x9F\xB3\xE6\xA5\xBD"}},
+        DecisionCase{"NoneBeside",
+                     PathStyle::Windows,
+                     kMedia,
+                     {},
+                     std::nullopt,
+                     {kOld, "folder " + kBeside, "folder " + kOlderBeside}},
+        // A Mac's folder has no drive: it is never on this machine, and not asked after.
+        DecisionCase{"FromAMac", PathStyle::Windows, kMacMedia, {kBeside}, kBeside, {"folder " + kBeside}},
+        DecisionCase{"FromAMacAsLocalhost",
+                     PathStyle::Windows,
+                     "file://localhost/Users/taro/Music/iTunes/iTunes%20Media/",
+                     {kBeside},
+                     kBeside,
+                     {"folder " + kBeside}},
+        DecisionCase{"OnAShare", PathStyle::Windows, "file://nas/music/iTunes%20Media/", {kBeside}, std::nullopt, {}},
+        DecisionCase{"OnAShareAsLocalhost",
+                     PathStyle::Windows,
+                     "file://localhost//nas/music/iTunes%20Media/",
+                     {kBeside},
+                     std::nullopt,
+                     {}},
+        DecisionCase{"ParentIsNoName",
+                     PathStyle::Windows,
+                     "file://localhost/D:/Music/..",
+                     {kLibrary + "\\.."},
+                     std::nullopt,
+                     {"folder D:\\Music\\..", "folder " + kBeside, "folder " + kOlderBeside}},
+        DecisionCase{"ADriveIsNoName",
+                     PathStyle::Windows,
+                     "file://localhost/D:/",
+                     {kLibrary + "\\D:"},
+                     std::nullopt,
+                     {"folder D:\\", "folder " + kBeside, "folder " + kOlderBeside}},
+        DecisionCase{
+            "NotAFileUrl", PathStyle::Windows, "http://example.com/iTunes%20Media/", {kBeside}, std::nullopt, {}},
+        DecisionCase{"TheRoot", PathStyle::Windows, "file://localhost/", {kBeside}, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, MediaFolderNow,
+    testing::Values(
+        DecisionCase{"StillWhereItWas",
+                     PathStyle::Posix,
+                     "file:///home/taro/Music/iTunes/iTunes%20Media/",
+                     {kPosixBeside, "/home/taro/Music/iTunes/iTunes Media"},
+                     std::nullopt,
+                     {"folder /home/taro/Music/iTunes/iTunes Media"}},
+        DecisionCase{"FromAMac",
+                     PathStyle::Posix,
+                     kMacMedia,
+                     {kPosixBeside},
+                     kPosixBeside,
+                     {"folder /Users/taro/Music/iTunes/iTunes Media", "folder " + kPosixBeside}},
+        DecisionCase{"FromAMacAsLocalhost",
+                     PathStyle::Posix,
+                     "file://localhost/Users/taro/Music/iTunes/iTunes%20Media/",
+                     {kPosixBeside},
+                     kPosixBeside,
+                     {"folder /Users/taro/Music/iTunes/iTunes Media", "folder " + kPosixBeside}},
+        // A Windows folder is not from the root: never on this machine.
+        DecisionCase{"FromWindows", PathStyle::Posix, kMedia, {kPosixBeside}, kPosixBeside, {"folder " + kPosixBeside}},
+        DecisionCase{"NamedAsItWas",
+                     PathStyle::Posix,
+                     "file:///media/old/Musik/",
+                     {kPosixLibrary + "/Musik"},
+                     kPosixLibrary + "/Musik",
+                     {"folder /media/old/Musik", "folder " + kPosixBeside, "folder " + kPosixLibrary + "/iTunes Music",
+                      "folder " + kPosixLibrary + "/Musik"}},
+        DecisionCase{
+            "OnAShare", PathStyle::Posix, "file://nas/music/iTunes%20Media/", {kPosixBeside}, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- When the tracks are written there ---------------------------------------
+
+constexpr const char* kTrack = "file://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/Music/A/01%20One.mp3";
+constexpr const char* kSecondTrack = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Music/A/02%20Two.mp3";
+const std::string kTrackNow = kBeside + "\\Music\\A\\01 One.mp3";
+
+std::optional<std::string> PathOf(m3u::MovedMedia& moved, const char* url) { return moved.PathOf(url); }
+
+TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
+  FakeFiles files({kBeside}, {kTrackNow});
+  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMedia);
+  moved.Decide();
+  EXPECT_EQ(PathOf(moved, "file://localhost/D:/Elsewhere/x.mp3"), std::nullopt);
+  EXPECT_EQ(PathOf(moved, kTrack), kTrackNow);
+  EXPECT_EQ(PathOf(moved, kSecondTrack), kBeside + "\\Music\\A\\02 Two.mp3");  // not asked after
+  EXPECT_EQ(PathOf(moved, "http://radio.example/live.mp3"), std::nullopt);
+  EXPECT_EQ(moved.Count(), 2u);
+  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "file " + kTrackNow}));
+}
+
+// As when the music is on a drive that is unplugged today.
+TEST(MovedMedia, WritesNoneThereWhenTheFirstTrackIsNot) {
+  FakeFiles files({kBeside}, {kBeside + "\\Music\\A\\02 Two.mp3"});
+  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMedia);
+  moved.Decide();
+  EXPECT_EQ(PathOf(moved, kTrack), std::nullopt);
+  EXPECT_FALSE(moved.Active());
+  EXPECT_EQ(PathOf(moved, kSecondTrack), std::nullopt);
+  EXPECT_EQ(moved.Count(), 0u);
+  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "file " + kTrackNow}));
+}
+
+TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
+  FakeFiles windowsFiles({kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
+  m3u::MovedMedia windows(kLibrary, PathStyle::Windows, windowsFiles);
+  windows.TakeMusicFolder(kMacMedia);
+  windows.Decide();
+  EXPECT_EQ(PathOf(windows, "file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"),
+            kBeside + "\\AC/DC\\a b.mp3");
+
+  FakeFiles posixFiles({kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
+  m3u::MovedMedia posix(kPosixLibrary, PathStyle::Posix, posixFiles);
+  posix.TakeMusicFolder(kMacMedia);
+  posix.Decide();
+  EXPECT_EQ(PathOf(posix, "file:///Users/taro/Music/iTunes/iTunes%20Media/AC%5CDC/a%20b.mp3"),
+            kPosixBeside + "/AC\\DC/a b.mp3");
+}
+
+TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
+  FakeFiles files({kBeside}, {kTrackNow});
+  m3u::MovedMedia none(kLibrary, PathStyle::Windows, files);
+  none.Decide();
+  m3u::MovedMedia late(kLibrary, PathStyle::Windows, files);
+  late.Decide();
+  late.TakeMusicFolder(kMedia);
+  late.Decide();
+  EXPECT_FALSE(none.Active());
+  EXPECT_FALSE(late.Active());
+  EXPECT_EQ(PathOf(late, kTrack), std::nullopt);
+  EXPECT_EQ(files.asked, std::vector<std::string>{});
+}
+
+TEST(MovedMedia, AFirstTrackWithANulInItsPathIsNotThere) {
+  FakeFiles files({kBeside}, {kBeside + "\\a"});
+  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMedia);
+  moved.Decide();
+  EXPECT_EQ(PathOf(moved, "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/a%00b"), std::nullopt);
+  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside}));
+}
+
+// The line of a moved track is made as any other: in code page 932, with
+// short names for what code page 932 lacks.
+TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
+  const std::string track = kBeside + "\\Bj\xC3\xB6rk\\\xE9\x9F\xB3.mp3";  // Björk, 音
+  FakeFiles files({kBeside}, {track});
+  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMedia);
+  moved.Decide();
+  std::vector<std::string> askedShort;
+  const m3u::ShortPathSource shortPathOf = [&askedShort](const std::string& path) -> std::optional<std::string> {
+    askedShort.push_back(path);
+    return "C:\\Users\\hanako\\Music\\iTunes\\ITUNES~1\\BJRK~1\\\xE9\x9F\xB3.mp3";
+  };
+  size_t replaced = 0;
+  EXPECT_EQ(m3u::TrackLine("file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3", SystemCp932(),
+                           &replaced, shortPathOf, &moved),
+            kBeside + "\\BJRK~1\\\x89\xB9.mp3");
+  EXPECT_EQ(replaced, 0u);
+  EXPECT_EQ(askedShort, std::vector<std::string>{track});
+  EXPECT_EQ(moved.Count(), 1u);
+}
+
+}  // namespace
