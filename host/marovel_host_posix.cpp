@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,32 +19,41 @@
 
 #include "marovel_version.h"
 #include "platform/posix/music_folder.h"
+#include "playlist_summary.h"
 #include "plugin_info.h"
 
 namespace {
 
 constexpr int kHostError = 2;
 
+constexpr char kProgramName[] = "marovel-host";
+
 const char kUsage[] =
-    "usage: marovel-host [--plugin PATH] [--music-dir DIR]\n"
+    "usage: marovel-host [--music-dir DIR] [--plugin PATH]\n"
     "       marovel-host --help | --version\n"
     "\n"
-    "Loads the plugin and runs one import: DIR/iTunes/iTunes Library.xml or\n"
-    "iTunes Music Library.xml, whichever was written last, becomes one .m3u file\n"
-    "per playlist beside it. A file whose playlist did not change is left as it\n"
-    "is, and the files of playlists gone since are removed. One line on standard\n"
-    "output then says how many playlist files the import wrote, left as they\n"
-    "were and removed, and where; the plugin's warnings go to standard error.\n"
+    "Loads the plugin and runs one import, as a host application does. The\n"
+    "library read is DIR/iTunes/iTunes Library.xml or, when that one is older\n"
+    "or missing, DIR/iTunes/iTunes Music Library.xml. Each playlist in it\n"
+    "becomes an .m3u file beside it; a file whose playlist did not change is\n"
+    "left as it is, and the files of playlists deleted since are removed.\n"
     "\n"
-    "  --music-dir DIR  the music folder (default: $XDG_MUSIC_DIR, else the music\n"
-    "                   folder of ~/.config/user-dirs.dirs, else ~/Music)\n"
-    "  --plugin PATH    the plugin to load (default: libplugin.so beside this\n"
-    "                   program, else ../lib/libplugin.so from its folder)\n"
+    "  --music-dir DIR  the music folder, which must exist (default:\n"
+    "                   $XDG_MUSIC_DIR, else the music folder that\n"
+    "                   ~/.config/user-dirs.dirs names, else ~/Music)\n"
+    "  --plugin PATH    the plugin to load (default: libplugin.so beside\n"
+    "                   this program, else ../lib/libplugin.so from there)\n"
     "  --help           show this text\n"
-    "  --version        show the version, and that of the expat in the plugin\n"
+    "  --version        show the version, and that of the plugin's expat\n"
     "\n"
-    "Exit status: 0 after an import, whatever the plugin reported; 2 when the\n"
-    "command line is wrong or the plugin cannot be loaded.\n";
+    "After the import one line on standard output says how many playlist\n"
+    "files it wrote, left unchanged and removed, and in which folder:\n"
+    "  wrote 3 playlists, 997 unchanged, removed 2, in DIR/iTunes\n"
+    "The plugin's warnings go to standard error, one line each.\n"
+    "\n"
+    "Exit status: 0 after an import, whatever the plugin reported; 2 when\n"
+    "the command line is wrong, the music folder given does not exist, or\n"
+    "the plugin cannot be loaded.\n";
 
 constexpr std::string_view kPluginFileName = "libplugin.so";
 // Where the plugin is when the host runs from the build folder, and from an
@@ -53,11 +64,27 @@ constexpr std::string_view kPluginFolders[] = {"", "../lib/"};
 char windowStandIn;
 
 struct CommandLine {
-  std::string pluginPath;
+  std::optional<std::string> pluginPath;
   std::optional<std::string> musicFolder;
   bool help = false;
   bool version = false;
 };
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, what.c_str());
+  return kHostError;
+}
+
+// Sets `value` from getopt's argument; false, once said, when the option
+// was given before: of two values, neither is plainly the one meant.
+bool TakeOnce(std::optional<std::string>& value, const char* option) {
+  if (value) {
+    Fail("option '" + std::string(option) + "' given twice");
+    return false;
+  }
+  value = optarg;
+  return true;
+}
 
 // The command line, or nothing once getopt or this has said what is wrong.
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv) {
@@ -68,11 +95,18 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv) {
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
+  // getopt names the program by argv[0], whatever path it was run by: so
+  // that every error begins alike, it gets the program's name instead.
+  argv[0] = const_cast<char*>(kProgramName);
   CommandLine commandLine;
   for (int option; (option = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
     switch (option) {
-      case 'p': commandLine.pluginPath = optarg; break;
-      case 'm': commandLine.musicFolder = optarg; break;
+      case 'p':
+        if (!TakeOnce(commandLine.pluginPath, "--plugin")) return std::nullopt;
+        break;
+      case 'm':
+        if (!TakeOnce(commandLine.musicFolder, "--music-dir")) return std::nullopt;
+        break;
       case 'h': commandLine.help = true; break;
       case 'V': commandLine.version = true; break;
       default:  // getopt_long has named the option
@@ -80,10 +114,23 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv) {
     }
   }
   if (optind < argc) {
-    std::fprintf(stderr, "marovel-host: unexpected argument '%s'\n", argv[optind]);
+    Fail("unexpected argument '" + std::string(argv[optind]) + "'");
     return std::nullopt;
   }
   return commandLine;
+}
+
+// Why the music folder named on the command line cannot be imported from,
+// if it cannot. Without this the plugin would only say that it found no
+// music folder, not which one was meant.
+std::optional<std::string> MusicFolderProblem(const std::string& folder) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "does not exist";
+    return "cannot be reached: " + std::string(std::strerror(errno));
+  }
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  return std::nullopt;
 }
 
 std::string ExecutableFolder() {
@@ -103,11 +150,6 @@ std::string DefaultPluginPath() {
     if (access(path.c_str(), F_OK) == 0) return path;
   }
   return folder + std::string(kPluginFolders[0]) + std::string(kPluginFileName);
-}
-
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "marovel-host: %s\n", what.c_str());
-  return kHostError;
 }
 
 bool IsPlaylistName(std::string_view name) {
@@ -145,32 +187,12 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
   return files;
 }
 
-// The plugin tells its host nothing, so the folder before and after the
-// import says what it did: written are the playlist files new or changed,
-// removed those gone, unchanged the rest.
-void PrintSummary(const PlaylistFiles& before, const PlaylistFiles& after,
-                  const std::optional<std::string>& libraryFolder) {
-  size_t written = 0, unchanged = 0, removed = 0;
-  for (const auto& [name, identity] : after) {
-    const auto earlier = before.find(name);
-    if (earlier != before.end() && earlier->second == identity) {
-      ++unchanged;
-    } else {
-      ++written;
-    }
-  }
-  for (const auto& [name, identity] : before) removed += after.count(name) == 0;
-  std::printf("wrote %zu playlist%s, %zu unchanged, removed %zu", written, written == 1 ? "" : "s", unchanged, removed);
-  if (libraryFolder) std::printf(", in %s", libraryFolder->c_str());
-  std::printf("\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<CommandLine> commandLine = ParseCommandLine(argc, argv);
   if (!commandLine) {
-    std::fputs("Try 'marovel-host --help' for more information.\n", stderr);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
     return kHostError;
   }
   if (commandLine->help) {
@@ -182,9 +204,13 @@ int main(int argc, char** argv) {
     std::puts("marovel-host (Marovel) " MAROVEL_VERSION "\nexpat " MAROVEL_EXPAT_VERSION);
     return 0;
   }
-  // The plugin finds the music folder itself, through the same variable.
-  if (commandLine->musicFolder) setenv("XDG_MUSIC_DIR", commandLine->musicFolder->c_str(), 1);
-  const std::string pluginPath = commandLine->pluginPath.empty() ? DefaultPluginPath() : commandLine->pluginPath;
+  if (commandLine->musicFolder) {
+    if (const std::optional<std::string> problem = MusicFolderProblem(*commandLine->musicFolder))
+      return Fail("music folder '" + *commandLine->musicFolder + "' " + *problem);
+    // The plugin finds the music folder itself, through the same variable.
+    setenv("XDG_MUSIC_DIR", commandLine->musicFolder->c_str(), 1);
+  }
+  const std::string pluginPath = commandLine->pluginPath ? *commandLine->pluginPath : DefaultPluginPath();
 
   void* plugin = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!plugin) return Fail("cannot load plugin: " + std::string(dlerror()));
@@ -201,6 +227,7 @@ int main(int argc, char** argv) {
   const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
   info->importHook();
   dlclose(plugin);
-  PrintSummary(before, libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles(), libraryFolder);
+  const PlaylistFiles after = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
+  std::fputs(PlaylistSummary(before, after, libraryFolder).c_str(), stdout);
   return 0;
 }

@@ -1,13 +1,21 @@
-// marovel-host.exe: loads the plugin the way a host application does and runs
-// one import. The plugin finds the library itself, in the user's My Music.
+// marovel-host.exe: loads the plugin the way a host application does, runs
+// one import, and says what it did to the playlist files. The plugin finds
+// the library itself: the one iTunes' preferences record, else My Music's.
 #include <windows.h>
 
-#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "library/find_library.h"
 #include "marovel_version.h"
+#include "platform/platform.h"
+#include "platform/win32/extended_path.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide.h"
+#include "playlist_summary.h"
 #include "plugin_info.h"
 
 namespace {
@@ -18,21 +26,130 @@ const char kUsage[] =
     "usage: marovel-host [--plugin PATH]\n"
     "       marovel-host --help | --version\n"
     "\n"
-    "Loads the plugin (default: plugin.dll beside this program) and runs one\n"
-    "import: the library XML that iTunes' preferences record, else\n"
-    "<My Music>\\iTunes\\iTunes Library.xml or iTunes Music Library.xml, becomes\n"
-    "one .m3u file per playlist beside it. The plugin asks Windows for the\n"
-    "user's folders.\n"
+    "Loads the plugin and runs one import, as a host application does. The\n"
+    "library read is the one iTunes' preferences record, else\n"
+    "<My Music>\\iTunes\\iTunes Library.xml or, when that one is older or\n"
+    "missing, <My Music>\\iTunes\\iTunes Music Library.xml. Each playlist in\n"
+    "it becomes an .m3u file beside it; a file whose playlist did not change\n"
+    "is left as it is, and the files of playlists deleted since are removed.\n"
+    "The plugin asks Windows for the user's folders.\n"
     "\n"
-    "Exit status: 0 after an import, whatever the plugin reported; 2 when the\n"
-    "command line is wrong or the plugin cannot be loaded.\n";
+    "  --plugin PATH    the plugin to load (default: the plugin.dll\n"
+    "                   beside this program)\n"
+    "  --help           show this text\n"
+    "  --version        show the version, and that of the plugin's expat\n"
+    "\n"
+    "After the import one line says how many playlist files it wrote, left\n"
+    "unchanged and removed, and in which folder:\n"
+    "  wrote 3 playlists, 997 unchanged, removed 2, in C:\\...\\iTunes\n"
+    "The plugin's warnings are message boxes.\n"
+    "\n"
+    "Exit status: 0 after an import, whatever the plugin reported; 2 when\n"
+    "the command line is wrong or the plugin cannot be loaded.\n";
 
+using platform::win32::ExtendedLengthPath;
 using platform::win32::Utf8Of;
+using platform::win32::WideOf;
+
+// --- Text for the user --------------------------------------------------------
+
+bool WriteAll(HANDLE handle, const char* bytes, size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, static_cast<DWORD>(size), &written, nullptr) || written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+// UTF-8 text to standard output or error. A console gets it as UTF-16
+// through WriteConsoleW, which shows every character whatever the console's
+// code page (932 on Japanese Windows, where UTF-8 bytes would be mojibake);
+// a file or pipe gets the UTF-8 bytes, each line ended by CR LF.
+void Write(DWORD stream, std::string_view utf8) {
+  const HANDLE handle = GetStdHandle(stream);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = WideOf(utf8);
+    for (size_t at = 0; at < wide.size();) {
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) ||
+          written == 0)
+        return;
+      at += written;
+    }
+    return;
+  }
+  std::string bytes;
+  bytes.reserve(utf8.size() + utf8.size() / 32);
+  for (char c : utf8) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  WriteAll(handle, bytes.data(), bytes.size());
+}
+
+void Print(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }
+
+int Fail(const std::string& what) {
+  Write(STD_ERROR_HANDLE, "marovel-host: " + what + "\n");
+  return kHostError;
+}
 
 // The system's text for an error code.
 std::string SystemMessage(DWORD error) {
   const std::string text = platform::win32::ErrorText(error);
   return "error " + std::to_string(error) + (text.empty() ? "" : ": " + text);
+}
+
+// --- The command line ---------------------------------------------------------
+
+struct CommandLine {
+  std::optional<std::wstring> pluginPath;
+  bool help = false;
+  bool version = false;
+};
+
+// The command line, or nothing once the fault has been named. The options
+// are the Linux host's, named alike in the errors; "/?" asks for help too,
+// as it does of Windows' own commands.
+std::optional<CommandLine> ParseCommandLine(int argc, wchar_t** argv) {
+  CommandLine commandLine;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring argument = argv[i];
+    const size_t equals = argument.find(L'=');
+    const std::wstring name = argument.substr(0, equals);
+    if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+      commandLine.help = true;
+    } else if (argument == L"--version") {
+      commandLine.version = true;
+    } else if (name == L"--help" || name == L"--version") {
+      Fail("option '" + Utf8Of(name) + "' doesn't allow an argument");
+      return std::nullopt;
+    } else if (name == L"--plugin") {
+      if (commandLine.pluginPath) {
+        Fail("option '--plugin' given twice");
+        return std::nullopt;
+      }
+      if (equals != std::wstring::npos) {
+        commandLine.pluginPath = argument.substr(equals + 1);
+      } else if (i + 1 < argc) {
+        commandLine.pluginPath = argv[++i];
+      } else {
+        Fail("option '--plugin' requires an argument");
+        return std::nullopt;
+      }
+    } else if (argument.size() > 1 && argument[0] == L'-') {
+      Fail("unrecognized option '" + Utf8Of(argument) + "'");
+      return std::nullopt;
+    } else {
+      Fail("unexpected argument '" + Utf8Of(argument) + "'");
+      return std::nullopt;
+    }
+  }
+  return commandLine;
 }
 
 std::wstring PluginBesideExecutable() {
@@ -49,34 +166,91 @@ std::wstring PluginBesideExecutable() {
   return self.substr(0, self.find_last_of(L"\\/") + 1) + L"plugin.dll";
 }
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "marovel-host: %s\n", what.c_str());
-  return kHostError;
+// --- The playlist files -------------------------------------------------------
+
+// Where the plugin will write: the folder of the library it will read, found
+// by the plugin's own search on the same system. The preferences may name a
+// library outside My Music. None when there is no library.
+std::optional<std::string> LibraryFolder(HWND window) {
+  const std::optional<library::LibraryFile> library = library::FindLibrary(
+      platform::MyMusicFolder(window), platform::ITunesPreferenceFiles(), library::SystemFileQueries());
+  if (!library) return std::nullopt;
+  return library->folder;
+}
+
+// A name as Windows compares names in a folder: a playlist file replaced
+// under a name that differs only in letter case is the same name.
+std::wstring FoldedName(std::wstring_view name) {
+  std::wstring folded(name.size(), L'\0');
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
+                                   folded.data(), static_cast<int>(folded.size()), nullptr, nullptr, 0);
+  return length == static_cast<int>(name.size()) ? folded : std::wstring(name);
+}
+
+bool IsPlaylistName(std::wstring_view name) {
+  constexpr std::wstring_view kExtension = L".M3U";
+  return name.size() > kExtension.size() && FoldedName(name.substr(name.size() - kExtension.size())) == kExtension;
+}
+
+// What tells one playlist file from another of the same name: an import
+// that replaces a file moves a new one there, of another file ID and time.
+struct FileIdentity {
+  LONGLONG fileId;
+  LONGLONG size;
+  LONGLONG lastWrite;
+
+  bool operator==(const FileIdentity& other) const {
+    return fileId == other.fileId && size == other.size && lastWrite == other.lastWrite;
+  }
+};
+
+using PlaylistFiles = std::map<std::wstring, FileIdentity>;
+
+// The playlist files in `folder`, as they are now: one listing of the folder
+// through its handle gives each file's ID with its size and time, so no file
+// is opened. Only files: no folder, nor a link to anything.
+PlaylistFiles PlaylistFilesIn(const std::string& folder) {
+  PlaylistFiles files;
+  const HANDLE directory = CreateFileW(ExtendedLengthPath(WideOf(folder)).c_str(), FILE_LIST_DIRECTORY,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return files;
+  std::vector<LONGLONG> buffer(64 * 1024 / sizeof(LONGLONG));  // the entries are 8-byte aligned
+  const DWORD bufferBytes = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  while (GetFileInformationByHandleEx(directory, FileIdBothDirectoryInfo, buffer.data(), bufferBytes)) {
+    const char* entry = reinterpret_cast<const char*>(buffer.data());
+    for (;;) {
+      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(entry);
+      const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (!(info->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && IsPlaylistName(name))
+        files.emplace(FoldedName(name),
+                      FileIdentity{info->FileId.QuadPart, info->EndOfFile.QuadPart, info->LastWriteTime.QuadPart});
+      if (info->NextEntryOffset == 0) break;
+      entry += info->NextEntryOffset;
+    }
+  }
+  CloseHandle(directory);
+  return files;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring pluginPath;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring argument = argv[i];
-    if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argument == L"--version") {
-      // Then the expat built into this build's plugin: the plugin's interface has no way to say it.
-      std::puts("marovel-host (Marovel) " MAROVEL_VERSION "\nexpat " MAROVEL_EXPAT_VERSION);
-      return 0;
-    }
-    if (argument == L"--plugin" && i + 1 < argc) {
-      pluginPath = argv[++i];
-      continue;
-    }
-    std::fputs(kUsage, stderr);
+  const std::optional<CommandLine> commandLine = ParseCommandLine(argc, argv);
+  if (!commandLine) {
+    Write(STD_ERROR_HANDLE, "Try 'marovel-host --help' for more information.\n");
     return kHostError;
   }
-  if (pluginPath.empty()) pluginPath = PluginBesideExecutable();
+  if (commandLine->help) {
+    Print(kUsage);
+    return 0;
+  }
+  if (commandLine->version) {
+    // Then the expat built into this build's plugin: the plugin's interface has no way to say it.
+    Print("marovel-host (Marovel) " MAROVEL_VERSION "\nexpat " MAROVEL_EXPAT_VERSION "\n");
+    return 0;
+  }
+  const std::wstring pluginPath = commandLine->pluginPath ? *commandLine->pluginPath : PluginBesideExecutable();
 
   // A plugin that cannot be loaded is reported here, not in a system dialog.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -92,7 +266,11 @@ int wmain(int argc, wchar_t** argv) {
   // The owner of the plugin's message boxes: this console's window, if it
   // has one (null otherwise, which makes them owner-less).
   info->hostWindow = GetConsoleWindow();
+  const std::optional<std::string> libraryFolder = LibraryFolder(static_cast<HWND>(info->hostWindow));
+  const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
   info->importHook();
   FreeLibrary(plugin);
+  const PlaylistFiles after = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
+  Print(PlaylistSummary(before, after, libraryFolder));
   return 0;
 }

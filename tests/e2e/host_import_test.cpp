@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -68,9 +69,13 @@ TEST_P(FixtureImport, WritesExactlyTheExpectedPlaylists) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImport, testing::ValuesIn(FixtureNames()),
                          [](const auto& info) { return info.param; });
 
+// The music folder the user's settings name is not there: the plugin's to
+// say. (One named on the command line is the host's: see HostCommandLine.)
 TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   TempFolder home;
-  HostRun run = RunHost({{"--music-dir", (home.path() / "absent").string()}, -1});
+  ::setenv("XDG_MUSIC_DIR", (home.path() / "absent").c_str(), 1);
+  HostRun run = RunHost({{}, -1});
+  ::unsetenv("XDG_MUSIC_DIR");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(1));
   EXPECT_EQ(run.output, SummaryLine(0, ""));
@@ -272,6 +277,20 @@ TEST(Host, VersionAndHelpGoToStandardOutput) {
   EXPECT_EQ(version.errorOutput + help.errorOutput, "");
 }
 
+// The help fits a terminal of 80 columns, and no file name in it is broken
+// across two lines.
+TEST(Host, HelpLinesFitAndKeepTheLibraryNamesWhole) {
+  const std::string help = RunHost({{"--help"}, -1}).output;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "a space at the end of: " << line;
+  }
+  for (const char* name : {"DIR/iTunes/iTunes Library.xml", "DIR/iTunes/iTunes Music Library.xml",
+                           "~/.config/user-dirs.dirs", "../lib/libplugin.so"})
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+}
+
 struct WrongCommandLine {
   const char* name;
   std::vector<std::string> arguments;
@@ -280,6 +299,16 @@ struct WrongCommandLine {
 void PrintTo(const WrongCommandLine& commandLine, std::ostream* out) { *out << commandLine.name; }
 
 class HostCommandLine : public testing::TestWithParam<WrongCommandLine> {};
+
+// Run by its whole path, as here, the host still names itself alike in
+// every line it writes about the fault.
+bool EveryLineBeginsWithTheProgramName(const std::string& errorOutput) {
+  std::istringstream lines(errorOutput);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("marovel-host: ", 0) != 0 && line != "Try 'marovel-host --help' for more information.") return false;
+  }
+  return !errorOutput.empty();
+}
 
 TEST_P(HostCommandLine, IsRefusedNamingTheWrongPartAndImportsNothing) {
   TempFolder music;
@@ -290,18 +319,30 @@ TEST_P(HostCommandLine, IsRefusedNamingTheWrongPartAndImportsNothing) {
   ::unsetenv("XDG_MUSIC_DIR");
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(run.errorOutput.find(GetParam().named), std::string::npos) << run.errorOutput;
+  EXPECT_TRUE(EveryLineBeginsWithTheProgramName(run.errorOutput)) << run.errorOutput;
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(std::distance(fs::directory_iterator(music.path() / "iTunes"), fs::directory_iterator()), 1);
 }
 
+// A --music-dir that is not there is named, where the plugin could only say
+// that it found no music folder (message 1); an empty one would have let the
+// plugin fall back to the user's own.
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostCommandLine,
-    testing::Values(WrongCommandLine{"UnknownOption", {"--music-folder", "/tmp"}, "--music-folder"},
-                    WrongCommandLine{"MusicDirWithoutValue", {"--music-dir"}, "--music-dir"},
-                    WrongCommandLine{"PluginWithoutValue", {"--plugin"}, "--plugin"},
-                    WrongCommandLine{"UnknownShortOption", {"-x"}, "x"},
-                    WrongCommandLine{"StrayArgument", {"stray"}, "'stray'"},
-                    WrongCommandLine{"ValueForAFlag", {"--version=2"}, "--version"}),
+    testing::Values(
+        WrongCommandLine{"UnknownOption", {"--bogus"}, "marovel-host: unrecognized option '--bogus'\n"},
+        WrongCommandLine{"UnknownOptionWithAValue", {"--music-folder", "/tmp"}, "--music-folder"},
+        WrongCommandLine{"MusicDirWithoutValue", {"--music-dir"}, "--music-dir"},
+        WrongCommandLine{"PluginWithoutValue", {"--plugin"}, "--plugin"},
+        WrongCommandLine{"UnknownShortOption", {"-x"}, "x"}, WrongCommandLine{"StrayArgument", {"stray"}, "'stray'"},
+        WrongCommandLine{"ValueForAFlag", {"--version=2"}, "--version"},
+        WrongCommandLine{"MusicDirGivenTwice", {"--music-dir", "/tmp", "--music-dir=/"}, "'--music-dir' given twice"},
+        WrongCommandLine{"PluginGivenTwice", {"--plugin", "a.so", "--plugin", "b.so"}, "'--plugin' given twice"},
+        WrongCommandLine{"MusicDirThatIsNotThere",
+                         {"--music-dir", "/nonexistent/Music"},
+                         "marovel-host: music folder '/nonexistent/Music' does not exist\n"},
+        WrongCommandLine{"MusicDirThatIsAFile", {"--music-dir", MAROVEL_HOST_PATH}, "' is not a folder\n"},
+        WrongCommandLine{"EmptyMusicDir", {"--music-dir="}, "music folder '' does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Host, RejectsAPluginItCannotLoad) {

@@ -29,10 +29,9 @@ TEST(Messages, AreTheJapaneseTexts) {
   for (const auto& [message, utf8] : kExpected) EXPECT_EQ(MessageText(message), utf8);
 }
 
-// The rows "| N | TEXT | ..." of the README's table of messages, by number.
-std::map<int, std::string> ReadmeMessageTexts() {
-  std::ifstream readme(std::filesystem::path(MAROVEL_FIXTURES_DIR).parent_path().parent_path() / "README.md",
-                       std::ios::binary);
+// The rows "| N | TEXT | ..." of the table of messages in docs/messages.md, by number.
+std::map<int, std::string> DocumentedMessageTexts() {
+  std::ifstream readme(std::filesystem::path(MAROVEL_DOCS_DIR) / "messages.md", std::ios::binary);
   std::map<int, std::string> texts;
   for (std::string line; std::getline(readme, line);) {
     if (line.compare(0, 2, "| ") != 0) continue;
@@ -46,8 +45,8 @@ std::map<int, std::string> ReadmeMessageTexts() {
   return texts;
 }
 
-TEST(Messages, AreTheTextsTheReadmeShows) {
-  std::map<int, std::string> readme = ReadmeMessageTexts();
+TEST(Messages, AreTheTextsTheDocsShow) {
+  std::map<int, std::string> readme = DocumentedMessageTexts();
   EXPECT_EQ(readme.size(), std::size(kExpected));
   for (const auto& [message, utf8] : kExpected) {
     EXPECT_EQ(readme[static_cast<int>(message)], MessageText(message)) << "message " << static_cast<int>(message);
