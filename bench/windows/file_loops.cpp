@@ -75,4 +75,11 @@ bool FindEach(const std::vector<std::wstring>& paths) {
   return ok;
 }
 
+bool AttributesOfEach(const std::vector<std::wstring>& paths) {
+  bool ok = true;
+  for (const std::wstring& path : paths)
+    ok = GetFileAttributesW((L"\\\\?\\" + path).c_str()) != INVALID_FILE_ATTRIBUTES && ok;
+  return ok;
+}
+
 }  // namespace windows_bench

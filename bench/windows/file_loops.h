@@ -28,4 +28,8 @@ bool OpenReadAndClose(const std::filesystem::path& folder, const std::vector<Pla
 // one FindFirstFileW on each. False when one is not there.
 bool FindEach(const std::vector<std::wstring>& paths);
 
+// What only telling that they are there would cost: one GetFileAttributesW
+// on each. False when one is not there.
+bool AttributesOfEach(const std::vector<std::wstring>& paths);
+
 }  // namespace windows_bench

@@ -68,6 +68,7 @@ struct Results {
   std::vector<double> firstCpu, unchangedCpu;               // process CPU, over the floor's
   std::vector<double> firstOverCalls, unchangedOverCalls;   // over the floor and the bare loops
   std::vector<double> createLoop, readLoop, findLoop;       // seconds
+  std::vector<double> attributesLoop;                       // seconds, beside the others
 };
 
 // The tracks an import asks short names for, as it asks them: those of a
@@ -100,7 +101,7 @@ bool TimedImport(const Library& library, const m3u::ShortPathSource& shortPathOf
 // The bare loops of a first and of an unchanged import, and the look-ups of
 // the tracks there, each timed alone.
 bool TimedLoops(const Library& library, const std::vector<PlaylistFile>& files, const std::vector<std::wstring>& there,
-                Times* create, Times* read, Times* find) {
+                Times* create, Times* read, Times* find, Times* attributes) {
   const fs::path scratch = library.Playlists().parent_path() / "file-calls";
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
@@ -110,8 +111,10 @@ bool TimedLoops(const Library& library, const std::vector<PlaylistFile>& files, 
   fs::remove_all(scratch, ignored);
   *read = Timed([&] { wasRead = OpenReadAndClose(library.Playlists(), files); });
   *find = Timed([&] { found = FindEach(there); });
-  if (!created || !wasRead || !found) std::fprintf(stderr, "windows_bench: the bare loops failed\n");
-  return created && wasRead && found;
+  bool attributed = false;
+  *attributes = Timed([&] { attributed = AttributesOfEach(there); });
+  if (!created || !wasRead || !found || !attributed) std::fprintf(stderr, "windows_bench: the bare loops failed\n");
+  return created && wasRead && found && attributed;
 }
 
 bool RunPairs(const Library& library, int pairs, Results& results) {
@@ -129,7 +132,7 @@ bool RunPairs(const Library& library, int pairs, Results& results) {
     bool parsed = false, parsedOurs = false;
     const Times floor = Timed([&] { parsed = ParseWithExpatAlone(library.File()); });
     const Times ours = Timed([&] { parsedOurs = ParseWithOurParser(library.File()); });
-    Times first, unchanged, without, create, read, find;
+    Times first, unchanged, without, create, read, find, attributes;
     // Without short names first, so that the loops meet the files of the
     // imports with them.
     library.RemovePlaylists();
@@ -137,7 +140,7 @@ bool RunPairs(const Library& library, int pairs, Results& results) {
     library.RemovePlaylists();
     if (!TimedImport(library, SystemShortPaths(), counts.playlists, &first) ||
         !TimedImport(library, SystemShortPaths(), 0, &unchanged) ||
-        !TimedLoops(library, files, there, &create, &read, &find))
+        !TimedLoops(library, files, there, &create, &read, &find, &attributes))
       return false;
     results.parse.push_back(ours.wall / floor.wall);
     results.floorWall.push_back(floor.wall);
@@ -152,6 +155,7 @@ bool RunPairs(const Library& library, int pairs, Results& results) {
     results.createLoop.push_back(create.wall);
     results.readLoop.push_back(read.wall);
     results.findLoop.push_back(find.wall);
+    results.attributesLoop.push_back(attributes.wall);
     std::printf(
         "pair %d/%-18s floor %7.1f ms   parse %5.2fx   first %5.2fx   unchanged %5.2fx   no short names %5.2fx   "
         "loops %6.1f / %6.1f / %6.1f ms\n",
@@ -221,6 +225,8 @@ void PrintSummary(const std::vector<Results>& all, int pairs) {
   Row(all, "bare loop: create, write, close, move, ms", [&](const Results& r) { return milliseconds(r.createLoop); });
   Row(all, "bare loop: open, read, close, ms", [&](const Results& r) { return milliseconds(r.readLoop); });
   Row(all, "bare loop: FindFirstFileW per track there, ms", [&](const Results& r) { return milliseconds(r.findLoop); });
+  Row(all, "  beside it: GetFileAttributesW per track there, ms",
+      [&](const Results& r) { return milliseconds(r.attributesLoop); });
 }
 
 int TimeLibraries(const std::vector<fs::path>& paths, int pairs) {
