@@ -1,15 +1,19 @@
 // Writes a synthetic but realistic "iTunes Music Library.xml" for the
 // benchmark, in the key order, value types and tab layout iTunes uses, in one
-// of two shapes:
+// of three shapes:
 //   full   whole track records (about 25 keys), names in English, Japanese and
 //          accented Latin, "&" written as "&#38;", locations percent-escaped
 //          as UTF-8 file URLs; each playlist holds 10 to 500 entries;
 //   short  track records of Track ID, Name, Total Time and Location only,
 //          short ASCII names and locations (a space escaped now and then), and
 //          playlists of 15 x N / P entries on average, so that all playlists,
-//          the master one included, hold about 16 entries per track.
+//          the master one included, hold about 16 entries per track;
+//   accented  the short shape's records and playlists, in locations under the
+//          library's iTunes Media folder ("Artist N/Album M/NN Title.mp3"),
+//          where one artist in three, and so a third of the paths, holds
+//          letters code page 932 lacks (é, ö and the like).
 //
-//   make_library --tracks N --playlists P [--seed S] [--shape full|short]
+//   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented]
 //                [--track-ids sequential|colliding] OUTPUT
 //
 // Track IDs are sequential by default: rising from 1000 with small gaps, as
@@ -47,7 +51,7 @@ using make_library::TrackIds;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short]\n"
+               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented]\n"
                "                    [--track-ids sequential|colliding] OUTPUT\n");
   return 2;
 }
@@ -75,8 +79,15 @@ bool ParseArguments(int argc, char** argv, LibraryOptions* options, const char**
       if (i + 1 == argc || !ParseCount(argv[++i], least, 10'000'000, target)) return false;
     } else if (arg == "--shape") {
       const std::string_view name = i + 1 < argc ? argv[++i] : "";
-      if (name != "full" && name != "short") return false;
-      options->shape = name == "full" ? Shape::Full : Shape::Short;
+      if (name == ShapeName(Shape::Full)) {
+        options->shape = Shape::Full;
+      } else if (name == ShapeName(Shape::Short)) {
+        options->shape = Shape::Short;
+      } else if (name == ShapeName(Shape::Accented)) {
+        options->shape = Shape::Accented;
+      } else {
+        return false;
+      }
     } else if (arg == "--track-ids") {
       const std::string_view name = i + 1 < argc ? argv[++i] : "";
       if (name != "sequential" && name != "colliding") return false;

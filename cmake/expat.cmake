@@ -54,6 +54,10 @@ add_subdirectory(${MAROVEL_EXPAT_SOURCE}/expat ${CMAKE_BINARY_DIR}/expat EXCLUDE
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${marovel_compile_options}")
 # Its own warnings are never errors for us (scripts/test makes ours errors).
 set_target_properties(expat PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+# But our optimisation and processor options, on Windows (CMakeLists.txt).
+if(WIN32)
+  target_compile_options(expat PRIVATE ${marovel_windows_code_options})
+endif()
 
 add_library(EXPAT::EXPAT ALIAS expat)
 message(STATUS "expat: ${MAROVEL_EXPAT_VERSION} (Debian's source package), static; "

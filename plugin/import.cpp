@@ -19,8 +19,8 @@ xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered
 }
 
 m3u::ShortPathSource SystemShortPaths() {
-  return [drives = platform::KnownDrives{}](const std::string& path) mutable {
-    return platform::ShortPathOf(path, drives);
+  return [drives = platform::KnownDrives{}, folders = platform::KnownFolders{}](const std::string& path) mutable {
+    return platform::ShortPathOf(path, drives, folders);
   };
 }
 

@@ -46,7 +46,8 @@ struct ImportOutcome {
   std::vector<m3u::PlaylistFailure> failures;
 };
 
-// The system's short paths for one import, which learns its drives afresh.
+// The system's short paths for one import, which learns its drives and the
+// folders of its tracks afresh.
 m3u::ShortPathSource SystemShortPaths();
 
 // Imports the library that the preferences record or, without one, the one

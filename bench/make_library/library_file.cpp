@@ -45,14 +45,26 @@ std::vector<int> WriteTrackDict(Writer& writer, Random& random, const LibraryOpt
   TrackIdSequence ids(colliding ? CollidingTrackIds(options.tracks) : std::vector<int>());
   if (colliding && ids.ChosenCount() != options.tracks) return {};
   writer.Buffer() += "\t<key>Tracks</key>\n\t<dict>\n";
-  std::vector<int> tracks = options.shape == Shape::Full
-                                ? WriteFullTracks(writer, random, options.tracks, ids, media, totals)
-                                : WriteShortTracks(writer, random, options.tracks, ids, totals);
+  std::vector<int> tracks;
+  switch (options.shape) {
+    case Shape::Full: tracks = WriteFullTracks(writer, random, options.tracks, ids, media, totals); break;
+    case Shape::Short: tracks = WriteShortTracks(writer, random, options.tracks, ids, totals); break;
+    case Shape::Accented: tracks = WriteAccentedTracks(writer, random, options.tracks, ids, media, totals); break;
+  }
   writer.Buffer() += "\t</dict>\n";
   return tracks;
 }
 
 }  // namespace
+
+const char* ShapeName(Shape shape) {
+  switch (shape) {
+    case Shape::Full: return "full";
+    case Shape::Short: return "short";
+    case Shape::Accented: return "accented";
+  }
+  return "";
+}
 
 bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes) {
   Random random(options.seed);
@@ -73,13 +85,12 @@ bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int
 bool WriteExpected(const std::string& path, const LibraryOptions& options, const Totals& totals, int64_t bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  const int printed = std::fprintf(file,
-                                   "shape %s\ntrack_ids %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
-                                   "\nentries %" PRId64 "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
-                                   options.shape == Shape::Full ? "full" : "short",
-                                   options.trackIds == TrackIds::Colliding ? "colliding" : "sequential", bytes,
-                                   totals.tracks, totals.playlists, totals.entries, totals.emptyLines,
-                                   totals.locationBytes);
+  const int printed = std::fprintf(
+      file,
+      "shape %s\ntrack_ids %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64 "\nentries %" PRId64
+      "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
+      ShapeName(options.shape), options.trackIds == TrackIds::Colliding ? "colliding" : "sequential", bytes,
+      totals.tracks, totals.playlists, totals.entries, totals.emptyLines, totals.locationBytes);
   return std::fclose(file) == 0 && printed > 0;
 }
 

@@ -10,7 +10,7 @@
 
 namespace make_library {
 
-enum class Shape { Full, Short };
+enum class Shape { Full, Short, Accented };
 enum class TrackIds { Sequential, Colliding };
 
 struct LibraryOptions {
@@ -20,6 +20,9 @@ struct LibraryOptions {
   int playlists = 0;  // besides the master one
   uint64_t seed = 1;
 };
+
+// "full", "short" or "accented", as the command line and the .expected file name it.
+const char* ShapeName(Shape shape);
 
 // The library into `file`; counts what it wrote into `totals` and `bytes`.
 bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes);

@@ -173,6 +173,13 @@ std::string ShortName(Random& random) {
   return name;
 }
 
+std::string NumberedArtistName(Random& random, int index, bool accented) {
+  const char* name = accented          ? random.Pick(kAccentedArtists)
+                     : random.OneIn(2) ? random.Pick(kEnglishArtists)
+                                       : random.Pick(kJapaneseArtists);
+  return std::string(name) + " " + std::to_string(index);
+}
+
 const char* GenreName(Random& random) { return random.Pick(kGenres); }
 
 const Format& PickFormat(Random& random) { return kFormats[random.Next() % (sizeof kFormats / sizeof kFormats[0])]; }

@@ -23,6 +23,10 @@ std::string WordsOf(Random& random, int count);
 std::string ArtistName(Random& random, int index);
 // A word or two of plain ASCII.
 std::string ShortName(Random& random);
+// The accented shape's `index`-th artist, numbered so that no two share a
+// folder: one with letters code page 932 lacks when `accented`, else one in
+// English or Japanese, whose every character it has.
+std::string NumberedArtistName(Random& random, int index, bool accented);
 const char* GenreName(Random& random);
 const Format& PickFormat(Random& random);
 // Whose library it is, by seed.

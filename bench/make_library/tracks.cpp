@@ -162,6 +162,29 @@ void WriteShortTrack(std::string& out, Random& random, int index, int id, Totals
   totals.locationBytes += static_cast<int64_t>(url.size());
 }
 
+// An accented-shape track: a dozen to an album, three albums to an artist,
+// "Artist N/Album M/NN Title.mp3" under the Music folder of `media`.
+void WriteAccentedTrack(std::string& out, Random& random, int index, int id, const std::string& media,
+                        std::string& artist, Totals& totals) {
+  constexpr int kAlbumTracks = 12, kArtistAlbums = 3;
+  const int album = index / kAlbumTracks, number = index % kAlbumTracks + 1;
+  const int artistIndex = album / kArtistAlbums;
+  if (index % (kAlbumTracks * kArtistAlbums) == 0)
+    artist = NumberedArtistName(random, artistIndex, artistIndex % 3 == 0);
+  const std::string name = ShortName(random);
+  std::string url;
+  AppendUrlPath(url, media + "Music/" + PathComponent(artist) + "/Album " + std::to_string(album % kArtistAlbums + 1) +
+                         "/" + (number < 10 ? "0" : "") + std::to_string(number) + " " + name + ".mp3");
+
+  out += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
+  Integer(out, kTrackIndent, "Track ID", id);
+  String(out, kTrackIndent, "Name", name);
+  Integer(out, kTrackIndent, "Total Time", random.Between(95'000, 480'000));
+  String(out, kTrackIndent, "Location", url);
+  out += "\t\t</dict>\n";
+  totals.locationBytes += static_cast<int64_t>(url.size());
+}
+
 }  // namespace
 
 std::vector<int> WriteFullTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
@@ -186,6 +209,21 @@ std::vector<int> WriteShortTracks(Writer& writer, Random& random, int trackCount
     const int id = ids.Next(random);
     tracks.push_back(id);
     WriteShortTrack(writer.Buffer(), random, index, id, totals);
+    if (!writer.Drain()) return {};
+  }
+  totals.tracks = static_cast<int64_t>(tracks.size());
+  return tracks;
+}
+
+std::vector<int> WriteAccentedTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
+                                     const std::string& media, Totals& totals) {
+  std::vector<int> tracks;
+  tracks.reserve(static_cast<size_t>(trackCount));
+  std::string artist;
+  for (int index = 0; index < trackCount; ++index) {
+    const int id = ids.Next(random);
+    tracks.push_back(id);
+    WriteAccentedTrack(writer.Buffer(), random, index, id, media, artist, totals);
     if (!writer.Drain()) return {};
   }
   totals.tracks = static_cast<int64_t>(tracks.size());

@@ -21,4 +21,10 @@ std::vector<int> WriteFullTracks(Writer& writer, Random& random, int trackCount,
 // of some names.
 std::vector<int> WriteShortTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids, Totals& totals);
 
+// The short shape's four keys, each in a location under `media`'s Music
+// folder as iTunes names it, where one artist in three, and so a third of
+// the paths, holds letters code page 932 lacks.
+std::vector<int> WriteAccentedTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
+                                     const std::string& media, Totals& totals);
+
 }  // namespace make_library

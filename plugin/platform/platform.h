@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -81,6 +82,62 @@ struct KnownDrives {
 // name given as that name. None where there is none: no such file, short
 // names off, a system without them, any failure.
 std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives);
+
+// What one import has learnt of the folders its tracks lie in, each by its
+// path exactly as the tracks' paths begin with it ("C:\Music\Björk"):
+// its short form, or that it is not there. An album's tracks share a folder
+// and an artist's albums theirs, so each folder is asked after once an
+// import, and a missing album costs one look-up, not one a track. It never
+// holds more than its bound of bytes (paths and what the table spends on
+// each, estimated); past it, a track in a folder not known is asked for
+// alone, as ShortPathOf above asks.
+class KnownFolders {
+ public:
+  static constexpr size_t kDefaultBound = size_t{4} << 20;
+
+  struct Folder {
+    bool present = false;
+    std::string shortForm;  // when present: as ShortPathOf would give the folder
+  };
+
+  explicit KnownFolders(size_t boundBytes = kDefaultBound) : boundBytes_(boundBytes) {}
+
+  const Folder* Find(const std::string& path) const {
+    const auto found = byPath_.find(path);
+    return found == byPath_.end() ? nullptr : &found->second;
+  }
+  // False, and nothing kept, where it would take the table past its bound;
+  // from then on it is full.
+  bool Remember(std::string path, Folder folder) {
+    const size_t bytes = kBytesPerFolder + path.size() + folder.shortForm.size();
+    if (full_ || bytes_ + bytes > boundBytes_) {
+      full_ = true;
+      return false;
+    }
+    bytes_ += bytes;
+    byPath_.emplace(std::move(path), std::move(folder));
+    return true;
+  }
+  bool Full() const { return full_; }
+  size_t Bytes() const { return bytes_; }
+
+  // The file system's answers this import had: folders and tracks looked up.
+  size_t lookups = 0;
+
+ private:
+  // A table node, its bucket, two strings and the allocator's own share.
+  static constexpr size_t kBytesPerFolder = 96;
+
+  std::unordered_map<std::string, Folder> byPath_;
+  size_t bytes_ = 0;
+  size_t boundBytes_;
+  bool full_ = false;
+};
+
+// ShortPathOf's answer, byte for byte, with what `folders` knows: the track's
+// folders are taken from it or looked up once and kept, and only the track's
+// own name is asked after each time.
+std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders);
 
 // A file read as raw bytes (the library, a preference file): a binary C
 // stream, so that no byte (0x1A, CR) is taken for anything. Opening is the

@@ -178,8 +178,8 @@ class Win32OutputFolder final : public OutputFolder {
   }
 
  private:
-  const std::wstring folder_;
-  Handle lock_;  // held while the folder is open; closing it releases the lock
+  const std::wstring folder_;  // in its "\\?\" form
+  Handle lock_;                // held while the folder is open; closing it releases the lock
   std::unordered_set<std::wstring> names_;
 };
 
@@ -251,7 +251,8 @@ class Win32OutputFiles final : public OutputFiles {
       error = lockError;
       return nullptr;
     }
-    auto opened = std::make_unique<Win32OutputFolder>(wideFolder, lock);
+    // In the form every path in it is given the system, made once an import.
+    auto opened = std::make_unique<Win32OutputFolder>(win32::ExtendedLengthPath(wideFolder), lock);
     if (!opened->List(error)) return nullptr;
     return opened;
   }

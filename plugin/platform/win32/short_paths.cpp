@@ -1,6 +1,8 @@
 // Short (8.3) names of tracks on local drives.
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform/win32/extended_path.h"
 #include "platform/win32/wide.h"
@@ -70,6 +72,126 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
   std::string utf8 = Utf8Of(shortPath);
   if (utf8.empty()) return std::nullopt;
   return utf8;
+}
+
+namespace {
+
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
+
+// Whether the system takes `path` as it is written: GetFullPathNameW, which
+// ShortPathOf goes through, changes nothing in it (no "." or "..", no dot or
+// space it drops), and no component is empty or holds a character that
+// FindFirstFileW takes for a wildcard. Only then do a folder's look-up and
+// the track's own name give what GetShortPathNameW gives.
+bool IsTakenAsWritten(const std::wstring& path) {
+  if (path.find_first_of(L"*?<>\"", 2) != std::wstring::npos || path.find(L':', 2) != std::wstring::npos ||
+      path.find(L"\\\\") != std::wstring::npos || path.back() == L'\\')
+    return false;
+  std::wstring full(path.size() + 1, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  return length == path.size() && full.compare(0, length, path) == 0;
+}
+
+// One entry of a folder, as FindFirstFileW finds it by its exact name.
+struct Entry {
+  enum class Found { Yes, No, Unknown } found = Found::Unknown;
+  bool isFolder = false;
+  std::string shortName;  // the short name, or the name itself where it has none
+};
+
+// A component's short name as GetShortPathNameW finds it, by asking its
+// folder for its entry: the entry's short name, or its name where it has
+// none (short names off, or a name that is 8.3 already).
+Entry EntryOf(const std::wstring& path, KnownFolders& folders) {
+  ++folders.lookups;
+  NoCriticalErrorDialogs noDialogs;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((std::wstring(kExtendedPrefix) + path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // What says that nothing is there, and so nothing beneath: any other
+    // failure (a folder that may not be listed) is left to the per-track
+    // question, which meets it as it always did.
+    const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
+                        error == ERROR_INVALID_NAME || error == ERROR_NOT_READY;
+    return {absent ? Entry::Found::No : Entry::Found::Unknown, false, {}};
+  }
+  FindClose(search);
+  const std::string name = Utf8Of(found.cAlternateFileName[0] != L'\0' ? found.cAlternateFileName : found.cFileName);
+  if (name.empty()) return {};
+  return {Entry::Found::Yes, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, name};
+}
+
+// Where a path's components end: the offset of each separator, in its UTF-8
+// and in its UTF-16 form alike (a separator is one unit in both). The first
+// is that after the drive.
+struct Separators {
+  std::vector<size_t> utf8;
+  std::vector<size_t> wide;
+};
+
+Separators SeparatorsOf(const std::string& path, const std::wstring& wide) {
+  Separators separators;
+  for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+    separators.utf8.push_back(at);
+  for (size_t at = wide.find(L'\\'); at != std::wstring::npos; at = wide.find(L'\\', at + 1))
+    separators.wide.push_back(at);
+  return separators;
+}
+
+// The folder of the track `path` (UTF-8; `wide` the same in UTF-16), from
+// what is known, the folders not known looked up from the deepest known one
+// down and kept. None where the system could not say, or where a folder
+// had to be looked up that the table has no room to keep: the track is then
+// asked for alone.
+std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std::wstring& wide, KnownFolders& folders) {
+  const Separators separators = SeparatorsOf(path, wide);
+  const size_t depth = separators.utf8.size();  // folders, the drive the first
+  if (depth == 0 || depth != separators.wide.size()) return std::nullopt;
+  // The drive is left as it is written, as GetShortPathNameW leaves it.
+  KnownFolders::Folder known{true, path.substr(0, separators.utf8[0])};
+  size_t level = depth - 1;
+  for (; level > 0; --level) {
+    if (const KnownFolders::Folder* found = folders.Find(path.substr(0, separators.utf8[level]))) {
+      known = *found;
+      break;
+    }
+  }
+  if (level == depth - 1) return known;
+  if (!known.present) {
+    // Nothing beneath a folder that is not there: the track's own folder is
+    // kept as missing too, so that the next track finds it at once.
+    folders.Remember(path.substr(0, separators.utf8[depth - 1]), known);
+    return known;
+  }
+  if (folders.Full()) return std::nullopt;  // nothing looked up could be kept
+  for (++level; level < depth; ++level) {
+    KnownFolders::Folder folder;
+    if (known.present) {
+      const Entry entry = EntryOf(wide.substr(0, separators.wide[level]), folders);
+      if (entry.found == Entry::Found::Unknown) return std::nullopt;
+      folder.present = entry.found == Entry::Found::Yes && entry.isFolder;
+      if (folder.present) folder.shortForm = known.shortForm + '\\' + entry.shortName;
+    }
+    if (!folders.Remember(path.substr(0, separators.utf8[level]), folder)) return std::nullopt;
+    known = std::move(folder);
+  }
+  return known;
+}
+
+}  // namespace
+
+std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders) {
+  const std::wstring widePath = WideOf(path);
+  if (!IsOnLocalDrive(widePath, drives)) return std::nullopt;
+  if (!IsTakenAsWritten(widePath)) return ShortPathOf(path, drives);
+  const std::optional<KnownFolders::Folder> folder = FolderOf(path, widePath, folders);
+  if (!folder) return ShortPathOf(path, drives);
+  if (!folder->present) return std::nullopt;
+  const Entry entry = EntryOf(widePath, folders);
+  if (entry.found == Entry::Found::Unknown) return ShortPathOf(path, drives);
+  if (entry.found == Entry::Found::No) return std::nullopt;
+  return folder->shortForm + '\\' + entry.shortName;
 }
 
 }  // namespace platform
