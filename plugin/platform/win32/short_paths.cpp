@@ -4,19 +4,23 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/error_mode.h"
 #include "platform/win32/extended_path.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
 
 using win32::ExtendedLengthPath;
-using win32::PathInFolder;
+using win32::NoCriticalErrorDialogs;
 using win32::Utf8Of;
 using win32::WideOf;
 
 using win32::StartsWith;
 
 namespace {
+
+// What the system puts before a path it is to take as it stands.
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 
 // A drive letter, a colon and a backslash, on a drive Windows calls fixed
 // or removable. A UNC path has no drive letter, and a mapped network drive
@@ -33,20 +37,6 @@ bool IsOnLocalDrive(const std::wstring& path, KnownDrives& drives) {
   }
   return kind == DriveKind::Local;
 }
-
-// While it lives, a removable drive without its medium fails calls on this
-// thread instead of asking the user to insert one, which could be once for
-// every track.
-class NoCriticalErrorDialogs {
- public:
-  NoCriticalErrorDialogs() { SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &previous_); }
-  NoCriticalErrorDialogs(const NoCriticalErrorDialogs&) = delete;
-  NoCriticalErrorDialogs& operator=(const NoCriticalErrorDialogs&) = delete;
-  ~NoCriticalErrorDialogs() { SetThreadErrorMode(previous_, nullptr); }
-
- private:
-  DWORD previous_ = 0;
-};
 
 }  // namespace
 
@@ -67,7 +57,6 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
   if (length == 0 || length >= size) return std::nullopt;  // failed, or the path changed in between
   shortPath.resize(length);
   // The answer keeps the "\\?\" in front, which no playlist line may have.
-  constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
   if (StartsWith(shortPath, kExtendedPrefix)) shortPath.erase(0, kExtendedPrefix.size());
   std::string utf8 = Utf8Of(shortPath);
   if (utf8.empty()) return std::nullopt;
@@ -75,8 +64,6 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
 }
 
 namespace {
-
-constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 
 // Whether the system takes `path` as it is written: GetFullPathNameW, which
 // ShortPathOf goes through, changes nothing in it (no "." or "..", no dot or
@@ -101,7 +88,11 @@ struct Entry {
 
 // A component's short name as GetShortPathNameW finds it, by asking its
 // folder for its entry: the entry's short name, or its name where it has
-// none (short names off, or a name that is 8.3 already).
+// none (short names off, or a name that is 8.3 already). Only a component
+// written as the entry is named is answered so: where the spelling differs
+// (in letter case, or a short name written for the long one), Windows keeps
+// what it finds already short as it is written, and the track is left to
+// GetShortPathNameW itself.
 Entry EntryOf(const std::wstring& path, KnownFolders& folders) {
   ++folders.lookups;
   NoCriticalErrorDialogs noDialogs;
@@ -117,6 +108,7 @@ Entry EntryOf(const std::wstring& path, KnownFolders& folders) {
     return {absent ? Entry::Found::No : Entry::Found::Unknown, false, {}};
   }
   FindClose(search);
+  if (path.compare(path.rfind(L'\\') + 1, std::wstring::npos, found.cFileName) != 0) return {};
   const std::string name = Utf8Of(found.cAlternateFileName[0] != L'\0' ? found.cAlternateFileName : found.cFileName);
   if (name.empty()) return {};
   return {Entry::Found::Yes, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, name};
