@@ -1,6 +1,7 @@
 // Short (8.3) names of tracks on local drives.
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -86,16 +87,36 @@ struct Entry {
   std::string shortName;  // the short name, or the name itself where it has none
 };
 
+// Whether `name` may be in 8.3 form already: ASCII, at most eight units,
+// then at most one dot and three more. GetShortPathNameW keeps such a
+// component as it is written, whatever short name its entry has; a name
+// with other characters is taken for a long one (on a Japanese system a
+// character code page 932 lacks never makes a short name).
+bool MayBeShortAlready(std::wstring_view name) {
+  if (name.empty() || name.size() > 12) return false;
+  for (const wchar_t unit : name)
+    if (unit > 0x7E || unit <= L' ') return false;
+  const size_t dot = name.find(L'.');
+  if (dot == std::wstring_view::npos) return name.size() <= 8;
+  return dot >= 1 && dot <= 8 && name.size() - dot - 1 <= 3 && name.find(L'.', dot + 1) == std::wstring_view::npos;
+}
+
+// The thread's error mode is set at the first look-up of a track and kept
+// until its answer.
+using ErrorModeWhileAsking = std::optional<NoCriticalErrorDialogs>;
+
 // A component's short name as GetShortPathNameW finds it, by asking its
 // folder for its entry: the entry's short name, or its name where it has
 // none (short names off, or a name that is 8.3 already). Only a component
-// written as the entry is named is answered so: where the spelling differs
-// (in letter case, or a short name written for the long one), Windows keeps
-// what it finds already short as it is written, and the track is left to
-// GetShortPathNameW itself.
-Entry EntryOf(const std::wstring& path, KnownFolders& folders) {
+// written as the entry is named, and not one that may be short already
+// while its entry has a short name of its own, is answered so: where the
+// spelling differs (in letter case, or a short name written for the long
+// one), Windows keeps what is short already as it is written, and the track
+// is left to GetShortPathNameW itself.
+
+Entry EntryOf(const std::wstring& path, KnownFolders& folders, ErrorModeWhileAsking& noDialogs) {
   ++folders.lookups;
-  NoCriticalErrorDialogs noDialogs;
+  if (!noDialogs) noDialogs.emplace();
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((std::wstring(kExtendedPrefix) + path).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -108,8 +129,10 @@ Entry EntryOf(const std::wstring& path, KnownFolders& folders) {
     return {absent ? Entry::Found::No : Entry::Found::Unknown, false, {}};
   }
   FindClose(search);
-  if (path.compare(path.rfind(L'\\') + 1, std::wstring::npos, found.cFileName) != 0) return {};
-  const std::string name = Utf8Of(found.cAlternateFileName[0] != L'\0' ? found.cAlternateFileName : found.cFileName);
+  const std::wstring_view written = std::wstring_view(path).substr(path.rfind(L'\\') + 1);
+  const bool hasShortName = found.cAlternateFileName[0] != L'\0';
+  if (written != found.cFileName || (hasShortName && MayBeShortAlready(written))) return {};
+  const std::string name = Utf8Of(hasShortName ? found.cAlternateFileName : found.cFileName);
   if (name.empty()) return {};
   return {Entry::Found::Yes, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, name};
 }
@@ -136,7 +159,8 @@ Separators SeparatorsOf(const std::string& path, const std::wstring& wide) {
 // down and kept. None where the system could not say, or where a folder
 // had to be looked up that the table has no room to keep: the track is then
 // asked for alone.
-std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std::wstring& wide, KnownFolders& folders) {
+std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std::wstring& wide, KnownFolders& folders,
+                                             ErrorModeWhileAsking& noDialogs) {
   const Separators separators = SeparatorsOf(path, wide);
   const size_t depth = separators.utf8.size();  // folders, the drive the first
   if (depth == 0 || depth != separators.wide.size()) return std::nullopt;
@@ -160,7 +184,7 @@ std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std:
   for (++level; level < depth; ++level) {
     KnownFolders::Folder folder;
     if (known.present) {
-      const Entry entry = EntryOf(wide.substr(0, separators.wide[level]), folders);
+      const Entry entry = EntryOf(wide.substr(0, separators.wide[level]), folders, noDialogs);
       if (entry.found == Entry::Found::Unknown) return std::nullopt;
       folder.present = entry.found == Entry::Found::Yes && entry.isFolder;
       if (folder.present) folder.shortForm = known.shortForm + '\\' + entry.shortName;
@@ -177,10 +201,11 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
   const std::wstring widePath = WideOf(path);
   if (!IsOnLocalDrive(widePath, drives)) return std::nullopt;
   if (!IsTakenAsWritten(widePath)) return ShortPathOf(path, drives);
-  const std::optional<KnownFolders::Folder> folder = FolderOf(path, widePath, folders);
+  ErrorModeWhileAsking noDialogs;
+  const std::optional<KnownFolders::Folder> folder = FolderOf(path, widePath, folders, noDialogs);
   if (!folder) return ShortPathOf(path, drives);
   if (!folder->present) return std::nullopt;
-  const Entry entry = EntryOf(widePath, folders);
+  const Entry entry = EntryOf(widePath, folders, noDialogs);
   if (entry.found == Entry::Found::Unknown) return ShortPathOf(path, drives);
   if (entry.found == Entry::Found::No) return std::nullopt;
   return folder->shortForm + '\\' + entry.shortName;
