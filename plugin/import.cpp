@@ -19,8 +19,9 @@ xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered
 }
 
 m3u::ShortPathSource SystemShortPaths() {
-  return [drives = platform::KnownDrives{}, folders = platform::KnownFolders{}](const std::string& path) mutable {
-    return platform::ShortPathOf(path, drives, folders);
+  return [drives = platform::KnownDrives{}, folders = platform::KnownFolders{}](
+             const std::string& path, platform::ShortNamesFor wanted) mutable {
+    return platform::ShortPathOf(path, drives, folders, wanted);
   };
 }
 

@@ -144,6 +144,18 @@ void FullTrackWriter::WriteLocation(const Album& album, int disc, int number, co
   Integer(out_, kTrackIndent, "Library Folder Count", 1);
 }
 
+// A track record of the short shapes: Track ID, Name, Total Time, Location.
+void WriteShortRecord(std::string& out, Random& random, int id, const std::string& name, const std::string& url,
+                      Totals& totals) {
+  out += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
+  Integer(out, kTrackIndent, "Track ID", id);
+  String(out, kTrackIndent, "Name", name);
+  Integer(out, kTrackIndent, "Total Time", random.Between(95'000, 480'000));
+  String(out, kTrackIndent, "Location", url);
+  out += "\t\t</dict>\n";
+  totals.locationBytes += static_cast<int64_t>(url.size());
+}
+
 // A short track: a dozen to an album, three albums to an artist.
 void WriteShortTrack(std::string& out, Random& random, int index, int id, Totals& totals) {
   constexpr int kAlbumTracks = 12, kArtistAlbums = 3;
@@ -153,13 +165,7 @@ void WriteShortTrack(std::string& out, Random& random, int index, int id, Totals
                     std::to_string(album % kArtistAlbums) + "/";
   AppendUrlPath(url, (number < 10 ? "0" : "") + std::to_string(number) + "-" + name + ".mp3");
 
-  out += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
-  Integer(out, kTrackIndent, "Track ID", id);
-  String(out, kTrackIndent, "Name", name);
-  Integer(out, kTrackIndent, "Total Time", random.Between(95'000, 480'000));
-  String(out, kTrackIndent, "Location", url);
-  out += "\t\t</dict>\n";
-  totals.locationBytes += static_cast<int64_t>(url.size());
+  WriteShortRecord(out, random, id, name, url, totals);
 }
 
 // An accented-shape track: a dozen to an album, three albums to an artist,
@@ -176,13 +182,7 @@ void WriteAccentedTrack(std::string& out, Random& random, int index, int id, con
   AppendUrlPath(url, media + "Music/" + PathComponent(artist) + "/Album " + std::to_string(album % kArtistAlbums + 1) +
                          "/" + (number < 10 ? "0" : "") + std::to_string(number) + " " + name + ".mp3");
 
-  out += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
-  Integer(out, kTrackIndent, "Track ID", id);
-  String(out, kTrackIndent, "Name", name);
-  Integer(out, kTrackIndent, "Total Time", random.Between(95'000, 480'000));
-  String(out, kTrackIndent, "Location", url);
-  out += "\t\t</dict>\n";
-  totals.locationBytes += static_cast<int64_t>(url.size());
+  WriteShortRecord(out, random, id, name, url, totals);
 }
 
 }  // namespace

@@ -24,12 +24,14 @@ bool CreateWriteAndMove(const std::filesystem::path& folder, const std::vector<P
 // What an import that finds them unchanged does: open each, read it, close it.
 bool OpenReadAndClose(const std::filesystem::path& folder, const std::vector<PlaylistFile>& files);
 
-// What asking for the short names of tracks that are there costs at least:
-// one FindFirstFileW on each. False when one is not there.
+// What asking for the short names of tracks that are there costs at least,
+// their folders known: one FindFirstFileW on each. False when one is not
+// there.
 bool FindEach(const std::vector<std::wstring>& paths);
 
-// What only telling that they are there would cost: one GetFileAttributesW
-// on each. False when one is not there.
+// What telling that they are there costs, for the tracks whose own names
+// need no short form: one GetFileAttributesW on each. False when one is
+// not there.
 bool AttributesOfEach(const std::vector<std::wstring>& paths);
 
 }  // namespace windows_bench

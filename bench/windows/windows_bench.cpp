@@ -61,33 +61,47 @@ struct Results {
   double mebibytes = 0;
   int64_t tracks = 0, playlists = 0, entries = 0;
   size_t asked = 0, there = 0;  // tracks asked for short names; of them, files there
+  size_t foldersOnly = 0;       // of those there, asked for their folders' short names only
   double target = 0;            // the most an import may take, in floors
   std::vector<double> floorWall, floorCpu;
   std::vector<double> parse;                                // our bare parse, wall, over the floor's
   std::vector<double> first, unchanged, withoutShortNames;  // wall, over the floor's
   std::vector<double> firstCpu, unchangedCpu;               // process CPU, over the floor's
   std::vector<double> firstOverCalls, unchangedOverCalls;   // over the floor and the bare loops
-  std::vector<double> createLoop, readLoop, findLoop;       // seconds
-  std::vector<double> attributesLoop;                       // seconds, beside the others
+  std::vector<double> createLoop, readLoop;                 // seconds
+  std::vector<double> findLoop, attributesLoop;             // seconds: the tracks' own look-ups
 };
 
-// The tracks an import asks short names for, as it asks them: those of a
-// first import, recorded.
-std::vector<std::string> PathsAsked(const Library& library) {
-  std::vector<std::string> asked;
+// A track an import asks a short name for, as it asks.
+struct AskedPath {
+  std::string path;
+  platform::ShortNamesFor wanted;
+};
+
+// The tracks an import asks short names for: those of a first import,
+// recorded.
+std::vector<AskedPath> PathsAsked(const Library& library) {
+  std::vector<AskedPath> asked;
   library.RemovePlaylists();
-  library.Import([&asked, system = SystemShortPaths()](const std::string& path) mutable {
-    asked.push_back(path);
-    return system(path);
-  });
+  library.Import(
+      [&asked, system = SystemShortPaths()](const std::string& path, platform::ShortNamesFor wanted) mutable {
+        asked.push_back({path, wanted});
+        return system(path, wanted);
+      });
   return asked;
 }
 
-std::vector<std::wstring> PathsThere(const std::vector<std::string>& paths) {
-  std::vector<std::wstring> there;
-  for (const std::string& path : paths) {
-    const std::wstring wide = fs::u8path(path).native();
-    if (GetFileAttributesW((L"\\\\?\\" + wide).c_str()) != INVALID_FILE_ATTRIBUTES) there.push_back(wide);
+// The tracks asked for whose files are there, by what the import asks of
+// each: its own short name, or only whether it is there.
+struct PathsThere {
+  std::vector<std::wstring> namesWanted, foldersOnly;
+};
+PathsThere PathsThereOf(const std::vector<AskedPath>& paths) {
+  PathsThere there;
+  for (const AskedPath& asked : paths) {
+    const std::wstring wide = fs::u8path(asked.path).native();
+    if (GetFileAttributesW((L"\\\\?\\" + wide).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    (asked.wanted == platform::ShortNamesFor::FoldersOnly ? there.foldersOnly : there.namesWanted).push_back(wide);
   }
   return there;
 }
@@ -100,7 +114,7 @@ bool TimedImport(const Library& library, const m3u::ShortPathSource& shortPathOf
 
 // The bare loops of a first and of an unchanged import, and the look-ups of
 // the tracks there, each timed alone.
-bool TimedLoops(const Library& library, const std::vector<PlaylistFile>& files, const std::vector<std::wstring>& there,
+bool TimedLoops(const Library& library, const std::vector<PlaylistFile>& files, const PathsThere& there,
                 Times* create, Times* read, Times* find, Times* attributes) {
   const fs::path scratch = library.Playlists().parent_path() / "file-calls";
   std::error_code ignored;
@@ -110,20 +124,21 @@ bool TimedLoops(const Library& library, const std::vector<PlaylistFile>& files, 
   *create = Timed([&] { created = CreateWriteAndMove(scratch, files); });
   fs::remove_all(scratch, ignored);
   *read = Timed([&] { wasRead = OpenReadAndClose(library.Playlists(), files); });
-  *find = Timed([&] { found = FindEach(there); });
+  *find = Timed([&] { found = FindEach(there.namesWanted); });
   bool attributed = false;
-  *attributes = Timed([&] { attributed = AttributesOfEach(there); });
+  *attributes = Timed([&] { attributed = AttributesOfEach(there.foldersOnly); });
   if (!created || !wasRead || !found || !attributed) std::fprintf(stderr, "windows_bench: the bare loops failed\n");
   return created && wasRead && found && attributed;
 }
 
 bool RunPairs(const Library& library, int pairs, Results& results) {
   const Expected& counts = library.Counts();
-  const std::vector<std::string> asked = PathsAsked(library);
-  const std::vector<std::wstring> there = PathsThere(asked);
+  const std::vector<AskedPath> asked = PathsAsked(library);
+  const PathsThere there = PathsThereOf(asked);
   const std::vector<PlaylistFile> files = PlaylistFilesIn(library.Playlists());
   results.asked = asked.size();
-  results.there = there.size();
+  results.there = there.namesWanted.size() + there.foldersOnly.size();
+  results.foldersOnly = there.foldersOnly.size();
   if (!ParseWithExpatAlone(library.File())) {
     std::fprintf(stderr, "windows_bench: expat alone cannot parse %s\n", library.File().u8string().c_str());
     return false;
@@ -150,18 +165,19 @@ bool RunPairs(const Library& library, int pairs, Results& results) {
     results.withoutShortNames.push_back(without.wall / floor.wall);
     results.firstCpu.push_back(first.cpu / floor.cpu);
     results.unchangedCpu.push_back(unchanged.cpu / floor.cpu);
-    results.firstOverCalls.push_back(first.wall / (floor.wall + create.wall + find.wall));
-    results.unchangedOverCalls.push_back(unchanged.wall / (floor.wall + read.wall + find.wall));
+    const double lookUps = find.wall + attributes.wall;
+    results.firstOverCalls.push_back(first.wall / (floor.wall + create.wall + lookUps));
+    results.unchangedOverCalls.push_back(unchanged.wall / (floor.wall + read.wall + lookUps));
     results.createLoop.push_back(create.wall);
     results.readLoop.push_back(read.wall);
     results.findLoop.push_back(find.wall);
     results.attributesLoop.push_back(attributes.wall);
     std::printf(
         "pair %d/%-18s floor %7.1f ms   parse %5.2fx   first %5.2fx   unchanged %5.2fx   no short names %5.2fx   "
-        "loops %6.1f / %6.1f / %6.1f ms\n",
+        "loops %6.1f / %6.1f / %6.1f / %6.1f ms\n",
         pair, results.label.c_str(), floor.wall * 1e3, results.parse.back(), results.first.back(),
         results.unchanged.back(), results.withoutShortNames.back(), create.wall * 1e3, read.wall * 1e3,
-        find.wall * 1e3);
+        find.wall * 1e3, attributes.wall * 1e3);
     std::fflush(stdout);
   }
   return true;
@@ -206,6 +222,8 @@ void PrintSummary(const std::vector<Results>& all, int pairs) {
       [](const Results& r) { return std::to_string(r.playlists) + "/" + std::to_string(r.entries); });
   Row(all, "tracks asked for short names / their files there",
       [](const Results& r) { return std::to_string(r.asked) + "/" + std::to_string(r.there); });
+  Row(all, "  of those there, asked for their folders only",
+      [](const Results& r) { return std::to_string(r.foldersOnly); });
   Row(all, "floor (expat alone), ms", [&](const Results& r) { return milliseconds(r.floorWall); });
   Row(all, "floor, MiB/s", [](const Results& r) { return Format("%.1f", r.mebibytes / SpreadOf(r.floorWall).median); });
   Row(all, "our bare parse (input recovery, no handlers) / floor", [&](const Results& r) { return median(r.parse); });
@@ -224,8 +242,8 @@ void PrintSummary(const std::vector<Results>& all, int pairs) {
   Row(all, "unchanged re-import / floor, CPU", [&](const Results& r) { return median(r.unchangedCpu); });
   Row(all, "bare loop: create, write, close, move, ms", [&](const Results& r) { return milliseconds(r.createLoop); });
   Row(all, "bare loop: open, read, close, ms", [&](const Results& r) { return milliseconds(r.readLoop); });
-  Row(all, "bare loop: FindFirstFileW per track there, ms", [&](const Results& r) { return milliseconds(r.findLoop); });
-  Row(all, "  beside it: GetFileAttributesW per track there, ms",
+  Row(all, "bare loop: FindFirstFileW, tracks asked whole, ms", [&](const Results& r) { return milliseconds(r.findLoop); });
+  Row(all, "bare loop: GetFileAttributesW, for folders only, ms",
       [&](const Results& r) { return milliseconds(r.attributesLoop); });
 }
 

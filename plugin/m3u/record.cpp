@@ -53,18 +53,8 @@ std::optional<uint64_t> Hex(std::string_view text) {
   return value;
 }
 
-std::vector<std::string_view> FieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (size_t start = 0;;) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
-
 std::optional<RecordEntry> EntryOf(std::string_view line) {
-  const std::vector<std::string_view> fields = FieldsOf(line);
+  const std::vector<std::string_view> fields = text::SplitAt(line, '\t');
   if (fields.size() != 4) return std::nullopt;
   RecordEntry entry;
   if (fields[0] != std::string_view(&kNone, 1)) {
@@ -184,7 +174,7 @@ class RecordParser {
 
   // "end", the count of entries and the fingerprint of all before it.
   bool IsClosing(std::string_view line) {
-    const std::vector<std::string_view> fields = FieldsOf(line);
+    const std::vector<std::string_view> fields = text::SplitAt(line, '\t');
     if (fields.size() != 3 || fields[0] != kClosing.substr(0, kClosing.size() - 1)) return false;
     damaged_ = Decimal(fields[1]) != record_.size() || Hex(fields[2]) != hash_.Get().hash;
     return true;

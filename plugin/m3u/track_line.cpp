@@ -59,16 +59,6 @@ bool MayHaveShortPath(std::string_view path) {
          text::IsValidUtf8(path);
 }
 
-std::vector<std::string_view> ComponentsOf(std::string_view path) {
-  std::vector<std::string_view> components;
-  for (size_t start = 0;;) {
-    const size_t end = path.find('\\', start);
-    components.push_back(path.substr(start, end - start));
-    if (end == std::string_view::npos) return components;
-    start = end + 1;
-  }
-}
-
 bool HoldsOnlyCp932(std::string_view utf8, const text::Cp932Table& cp932) {
   while (!utf8.empty()) {
     const text::Utf8Character character = text::ReadUtf8(utf8);
@@ -83,8 +73,8 @@ bool HoldsOnlyCp932(std::string_view utf8, const text::Cp932Table& cp932) {
 // line up or a short name used holds such a character as well.
 std::optional<std::string> LineWithShortNames(std::string_view path, std::string_view shortPath,
                                               const text::Cp932Table& cp932) {
-  const std::vector<std::string_view> components = ComponentsOf(path);
-  const std::vector<std::string_view> shortComponents = ComponentsOf(shortPath);
+  const std::vector<std::string_view> components = text::SplitAt(path, '\\');
+  const std::vector<std::string_view> shortComponents = text::SplitAt(shortPath, '\\');
   if (components.size() != shortComponents.size()) return std::nullopt;
   std::string mixed;
   mixed.reserve(path.size());
@@ -102,7 +92,10 @@ std::optional<std::string> LineWithShortNames(std::string_view path, std::string
 std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp932Table& cp932,
                                          const ShortPathSource& shortPathOf) {
   if (!MayHaveShortPath(path)) return std::nullopt;
-  const std::optional<std::string> shortPath = shortPathOf(std::string(path));
+  const std::string_view name = path.substr(path.rfind('\\') + 1);
+  const platform::ShortNamesFor wanted =
+      HoldsOnlyCp932(name, cp932) ? platform::ShortNamesFor::FoldersOnly : platform::ShortNamesFor::EveryComponent;
+  const std::optional<std::string> shortPath = shortPathOf(std::string(path), wanted);
   if (!shortPath) return std::nullopt;
   return LineWithShortNames(path, *shortPath, cp932);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "text/cp932.h"
 
 namespace m3u {
@@ -33,9 +34,11 @@ struct NormalisedLocation {
 NormalisedLocation NormaliseLocation(std::string_view url);
 
 // The short (8.3) form of an existing file's path as the system gives it,
-// UTF-8 in and out; none where it has none. SystemShortPaths() (import.h)
-// is the system's.
-using ShortPathSource = std::function<std::optional<std::string>(const std::string& path)>;
+// UTF-8 in and out, for every component or for its folders only (the file's
+// own name then as it is written); none where it has none.
+// SystemShortPaths() (import.h) is the system's.
+using ShortPathSource =
+    std::function<std::optional<std::string>(const std::string& path, platform::ShortNamesFor wanted)>;
 
 // The playlist line of a track whose Location is `url`, without its CR LF:
 // normalised, percent-decoded unless a URL, in code page 932. `replaced`

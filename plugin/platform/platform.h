@@ -134,10 +134,18 @@ class KnownFolders {
   bool full_ = false;
 };
 
+// Which components of a track's path its short form is wanted for: every
+// one, or its folders only, its own name to stay as it is written (where the
+// caller has no use for the name's short form).
+enum class ShortNamesFor { EveryComponent, FoldersOnly };
+
 // ShortPathOf's answer, byte for byte, with what `folders` knows: the track's
 // folders are taken from it or looked up once and kept, and only the track's
-// own name is asked after each time.
-std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders);
+// own name is asked after each time: for its short name, or, for its
+// folders only, whether it is there (a cheaper question), its name then as
+// it is written.
+std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders,
+                                       ShortNamesFor wanted);
 
 // A file read as raw bytes (the library, a preference file): a binary C
 // stream, so that no byte (0x1A, CR) is taken for anything. Opening is the

@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
 
   size_t asked = 0;
   const auto counted = [&asked] {
-    return [&asked, system = SystemShortPaths()](const std::string& path) {
+    return [&asked, system = SystemShortPaths()](const std::string& path, platform::ShortNamesFor wanted) {
       ++asked;
-      return system(path);
+      return system(path, wanted);
     };
   };
   Import(music.path(), {});  // builds the conversion table, once a process

@@ -331,7 +331,8 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   std::vector<std::string> askedShort;
-  const m3u::ShortPathSource shortPathOf = [&askedShort](const std::string& path) -> std::optional<std::string> {
+  const m3u::ShortPathSource shortPathOf = [&askedShort](const std::string& path,
+                                                         platform::ShortNamesFor) -> std::optional<std::string> {
     askedShort.push_back(path);
     return "C:\\Users\\hanako\\Music\\iTunes\\ITUNES~1\\BJRK~1\\\xE9\x9F\xB3.mp3";
   };

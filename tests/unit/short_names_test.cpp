@@ -22,13 +22,15 @@ class FakeShortPaths {
   explicit FakeShortPaths(std::optional<std::string> answer) : answer_(std::move(answer)) {}
 
   m3u::ShortPathSource Source() {
-    return [this](const std::string& path) {
+    return [this](const std::string& path, platform::ShortNamesFor wanted) {
       asked.push_back(path);
+      wants.push_back(wanted);
       return answer_;
     };
   }
 
   std::vector<std::string> asked;
+  std::vector<platform::ShortNamesFor> wants;
 
  private:
   std::optional<std::string> answer_;
@@ -100,6 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
         ShortNameCase{"AllInCp932", "file:///C:/%E9%9F%B3%E6%A5%BD/%E3%82%BD.mp3", kUnused,
                       "C:\\" + kOnJapanese + "\\" + kSo + ".mp3", "", 0}),
     [](const testing::TestParamInfo<ShortNameCase>& info) { return std::string(info.param.name); });
+
+// A track whose own name code page 932 holds is asked for its folders
+// only, which spares the system a look-up of its name; one whose name it
+// does not hold, for every component.
+TEST(ShortNamesWanted, ForTheFoldersOnlyWhereTheNameNeedsNoShortForm) {
+  FakeShortPaths system("C:\\BJRK~1\\01ARMY~1.MP3");
+  size_t spaces = 0;
+  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Army%20of%20Me.mp3", SystemCp932(), &spaces, system.Source()),
+            "C:\\BJRK~1\\01 Army of Me.mp3");
+  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Caf%C3%A9.mp3", SystemCp932(), &spaces, system.Source()),
+            "C:\\BJRK~1\\01ARMY~1.MP3");
+  EXPECT_EQ(system.wants,
+            (std::vector<platform::ShortNamesFor>{platform::ShortNamesFor::FoldersOnly,
+                                                  platform::ShortNamesFor::EveryComponent}));
+}
 
 // A whole import asks once for each track that may have a short name,
 // however many entries name it, and never for one on a share.

@@ -64,16 +64,26 @@ class LibraryFolders {
 
 class ShortPathsByFolder : public testing::TestWithParam<size_t> {};
 
+// What the track alone gets, its own name as it is written.
+std::optional<std::string> WithNameAsWritten(const std::optional<std::string>& alone, const std::string& track) {
+  if (!alone) return std::nullopt;
+  return alone->substr(0, alone->rfind('\\')) + track.substr(track.rfind('\\'));
+}
+
 // Whatever the table may hold, from nothing to all of it, each answer is the
-// one the track alone gets.
+// one the track alone gets: for every component, and for the folders only.
 TEST_P(ShortPathsByFolder, GiveWhatEachTrackAloneGets) {
   const LibraryFolders library;
   platform::KnownDrives drives, drivesAlone;
   platform::KnownFolders folders(GetParam());
   size_t answered = 0;
   for (const fs::path& track : library.Tracks()) {
-    const std::optional<std::string> alone = platform::ShortPathOf(track.u8string(), drivesAlone);
-    EXPECT_EQ(platform::ShortPathOf(track.u8string(), drives, folders), alone) << track.u8string();
+    const std::string path = track.u8string();
+    const std::optional<std::string> alone = platform::ShortPathOf(path, drivesAlone);
+    EXPECT_EQ(platform::ShortPathOf(path, drives, folders, platform::ShortNamesFor::EveryComponent), alone) << path;
+    EXPECT_EQ(platform::ShortPathOf(path, drives, folders, platform::ShortNamesFor::FoldersOnly),
+              WithNameAsWritten(alone, path))
+        << path;
     answered += alone.has_value();
   }
   EXPECT_GE(answered, 2 * 4 * 3 * 4u);  // the tracks there, twice: no test of nothing but misses
@@ -111,7 +121,9 @@ TEST(ShortPathsByFolder, LookEachFolderUpOnce) {
   platform::KnownDrives drives;
   platform::KnownFolders folders;
   size_t answered = 0;
-  for (const fs::path& track : tracks) answered += platform::ShortPathOf(track.u8string(), drives, folders).has_value();
+  for (const fs::path& track : tracks)
+    answered += platform::ShortPathOf(track.u8string(), drives, folders, platform::ShortNamesFor::EveryComponent)
+                    .has_value();
   EXPECT_EQ(answered, tracksThere);
   EXPECT_EQ(folders.lookups, folderCount + tracksThere);
 }

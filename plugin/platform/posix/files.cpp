@@ -37,7 +37,9 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 
 // No short names here.
 std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&) { return std::nullopt; }
-std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&, KnownFolders&) { return std::nullopt; }
+std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&, KnownFolders&, ShortNamesFor) {
+  return std::nullopt;
+}
 
 bool InputFile::Open(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

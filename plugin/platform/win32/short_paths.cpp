@@ -195,18 +195,38 @@ std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std:
   return known;
 }
 
+// Whether the track `path` is there, its folders known to be: the first
+// question the system's own answer asks, and so the same.
+bool IsThere(const std::wstring& path, KnownFolders& folders, ErrorModeWhileAsking& noDialogs) {
+  ++folders.lookups;
+  if (!noDialogs) noDialogs.emplace();
+  return GetFileAttributesW((std::wstring(kExtendedPrefix) + path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace
 
-std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders) {
+std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders,
+                                       ShortNamesFor wanted) {
   const std::wstring widePath = WideOf(path);
   if (!IsOnLocalDrive(widePath, drives)) return std::nullopt;
-  if (!IsTakenAsWritten(widePath)) return ShortPathOf(path, drives);
+  const size_t nameAt = path.rfind('\\');
+  // The track asked for alone, its name as it is written where that is wanted.
+  const auto alone = [&]() -> std::optional<std::string> {
+    std::optional<std::string> answer = ShortPathOf(path, drives);
+    if (!answer || wanted == ShortNamesFor::EveryComponent || nameAt == std::string::npos) return answer;
+    return answer->substr(0, answer->rfind('\\')) + path.substr(nameAt);
+  };
+  if (!IsTakenAsWritten(widePath)) return alone();
   ErrorModeWhileAsking noDialogs;
   const std::optional<KnownFolders::Folder> folder = FolderOf(path, widePath, folders, noDialogs);
-  if (!folder) return ShortPathOf(path, drives);
+  if (!folder) return alone();
   if (!folder->present) return std::nullopt;
+  if (wanted == ShortNamesFor::FoldersOnly) {
+    if (!IsThere(widePath, folders, noDialogs)) return std::nullopt;
+    return folder->shortForm + path.substr(nameAt);
+  }
   const Entry entry = EntryOf(widePath, folders, noDialogs);
-  if (entry.found == Entry::Found::Unknown) return ShortPathOf(path, drives);
+  if (entry.found == Entry::Found::Unknown) return alone();
   if (entry.found == Entry::Found::No) return std::nullopt;
   return folder->shortForm + '\\' + entry.shortName;
 }
