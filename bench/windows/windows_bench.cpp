@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "windows/call_counts.h"
@@ -62,6 +63,7 @@ struct Results {
   int64_t tracks = 0, playlists = 0, entries = 0;
   size_t asked = 0, there = 0;  // tracks asked for short names; of them, files there
   size_t foldersOnly = 0;       // of those there, asked for their folders' short names only
+  size_t folders = 0;           // the folders of those there, each prefix once
   double target = 0;            // the most an import may take, in floors
   std::vector<double> floorWall, floorCpu;
   std::vector<double> parse;                                // our bare parse, wall, over the floor's
@@ -92,16 +94,21 @@ std::vector<AskedPath> PathsAsked(const Library& library) {
 }
 
 // The tracks asked for whose files are there, by what the import asks of
-// each: its own short name, or only whether it is there.
+// each: its own short name, or only whether it is there; and their folders,
+// each once, from the drive down, which the import looks up once each.
 struct PathsThere {
   std::vector<std::wstring> namesWanted, foldersOnly;
+  std::vector<std::wstring> folders;
 };
 PathsThere PathsThereOf(const std::vector<AskedPath>& paths) {
   PathsThere there;
+  std::unordered_set<std::wstring> folders;
   for (const AskedPath& asked : paths) {
     const std::wstring wide = fs::u8path(asked.path).native();
     if (GetFileAttributesW((L"\\\\?\\" + wide).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
     (asked.wanted == platform::ShortNamesFor::FoldersOnly ? there.foldersOnly : there.namesWanted).push_back(wide);
+    for (size_t at = wide.find(L'\\', 3); at != std::wstring::npos; at = wide.find(L'\\', at + 1))
+      if (folders.insert(wide.substr(0, at)).second) there.folders.push_back(wide.substr(0, at));
   }
   return there;
 }
@@ -124,7 +131,7 @@ bool TimedLoops(const Library& library, const std::vector<PlaylistFile>& files, 
   *create = Timed([&] { created = CreateWriteAndMove(scratch, files); });
   fs::remove_all(scratch, ignored);
   *read = Timed([&] { wasRead = OpenReadAndClose(library.Playlists(), files); });
-  *find = Timed([&] { found = FindEach(there.namesWanted); });
+  *find = Timed([&] { found = FindEach(there.folders) && FindEach(there.namesWanted); });
   bool attributed = false;
   *attributes = Timed([&] { attributed = AttributesOfEach(there.foldersOnly); });
   if (!created || !wasRead || !found || !attributed) std::fprintf(stderr, "windows_bench: the bare loops failed\n");
@@ -139,6 +146,7 @@ bool RunPairs(const Library& library, int pairs, Results& results) {
   results.asked = asked.size();
   results.there = there.namesWanted.size() + there.foldersOnly.size();
   results.foldersOnly = there.foldersOnly.size();
+  results.folders = there.folders.size();
   if (!ParseWithExpatAlone(library.File())) {
     std::fprintf(stderr, "windows_bench: expat alone cannot parse %s\n", library.File().u8string().c_str());
     return false;
@@ -224,6 +232,7 @@ void PrintSummary(const std::vector<Results>& all, int pairs) {
       [](const Results& r) { return std::to_string(r.asked) + "/" + std::to_string(r.there); });
   Row(all, "  of those there, asked for their folders only",
       [](const Results& r) { return std::to_string(r.foldersOnly); });
+  Row(all, "  the folders they lie in", [](const Results& r) { return std::to_string(r.folders); });
   Row(all, "floor (expat alone), ms", [&](const Results& r) { return milliseconds(r.floorWall); });
   Row(all, "floor, MiB/s", [](const Results& r) { return Format("%.1f", r.mebibytes / SpreadOf(r.floorWall).median); });
   Row(all, "our bare parse (input recovery, no handlers) / floor", [&](const Results& r) { return median(r.parse); });
@@ -242,7 +251,8 @@ void PrintSummary(const std::vector<Results>& all, int pairs) {
   Row(all, "unchanged re-import / floor, CPU", [&](const Results& r) { return median(r.unchangedCpu); });
   Row(all, "bare loop: create, write, close, move, ms", [&](const Results& r) { return milliseconds(r.createLoop); });
   Row(all, "bare loop: open, read, close, ms", [&](const Results& r) { return milliseconds(r.readLoop); });
-  Row(all, "bare loop: FindFirstFileW, tracks asked whole, ms", [&](const Results& r) { return milliseconds(r.findLoop); });
+  Row(all, "bare loop: FindFirstFileW, folders and whole tracks, ms",
+      [&](const Results& r) { return milliseconds(r.findLoop); });
   Row(all, "bare loop: GetFileAttributesW, for folders only, ms",
       [&](const Results& r) { return milliseconds(r.attributesLoop); });
 }
