@@ -113,7 +113,6 @@ using ErrorModeWhileAsking = std::optional<NoCriticalErrorDialogs>;
 // spelling differs (in letter case, or a short name written for the long
 // one), Windows keeps what is short already as it is written, and the track
 // is left to GetShortPathNameW itself.
-
 Entry EntryOf(const std::wstring& path, KnownFolders& folders, ErrorModeWhileAsking& noDialogs) {
   ++folders.lookups;
   if (!noDialogs) noDialogs.emplace();
