@@ -115,16 +115,17 @@ void PlaylistOutput::StartWriting() {
     Fail(Step::Read, {});
     return;
   }
-  const std::unique_ptr<char[]> chunk(new char[kReadBytes]);
+  // The part that matched went through the lent buffer on its way in, so
+  // the buffer holds at least a read's worth; it holds nothing still wanted.
   for (uint64_t left = matched_; left > 0 && !failed_;) {
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, kReadBytes));
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, ahead_.capacity));
     size_t delivered = 0;
-    earlier_->Read(chunk.get(), wanted, &delivered);
+    earlier_->Read(ahead_.bytes.get(), wanted, &delivered);
     if (delivered != wanted) {
       Fail(Step::Read, {});  // the earlier file changed under us
       break;
     }
-    Write({chunk.get(), wanted});
+    Write({ahead_.bytes.get(), wanted});
     left -= delivered;
   }
   // Closed before the move, which Windows refuses over a file held open.

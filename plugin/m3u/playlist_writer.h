@@ -73,7 +73,6 @@ class PlaylistWriter {
   const std::vector<PlaylistFailure>& Failures() const { return failures_; }
   // This import's files: every one a playlist maps to, written, unchanged,
   // kept or failed, with what the record knows of each.
-  const PlaylistRecord& Record() const { return record_; }
   PlaylistRecord TakeRecord() { return std::move(record_); }
   // Whether this import's playlists map to `fileName`, as Windows compares names.
   bool IsThisImports(std::string_view fileName) const { return fileNames_.Gave(fileName); }

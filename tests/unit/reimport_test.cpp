@@ -191,6 +191,29 @@ TEST(Reimport, OneChangedPlaylistReplacesOnlyItsFile) {
   }
 }
 
+// A long playlist that changes after many blocks that match: what matched is
+// copied from the earlier file, a read at a time, before the new bytes, at
+// whatever place the change comes.
+TEST(Reimport, ALongPlaylistChangedLateIsWrittenWhole) {
+  std::vector<int> tracks(40'000);  // 440,000 bytes of lines: several reads and blocks
+  for (size_t at = 0; at < tracks.size(); ++at) tracks[at] = static_cast<int>(at % 9) + 1;
+  Music music({{"Long", "4444444444444444", tracks}});
+  ImportFirst(music);
+  for (const size_t changedAt : {size_t{0}, size_t{6'000}, size_t{23'831}, tracks.size() - 1}) {
+    std::vector<int> changed = tracks;
+    changed[changedAt] = changed[changedAt] % 9 + 1;
+    for (const std::vector<int>& now : {changed, std::vector<int>(changed.begin(), changed.begin() + changedAt)}) {
+      music.SetLibrary({{"Long", "4444444444444444", now}});
+      const ImportOutcome again = music.Import();
+      EXPECT_EQ(again.messages, Messages{});
+      EXPECT_EQ(again.playlists.written, 1u) << changedAt;
+      EXPECT_EQ(music.Playlists().at("Long.m3u"), LinesOf(now)) << changedAt;
+      music.SetLibrary({{"Long", "4444444444444444", tracks}});
+      ASSERT_EQ(music.Import().playlists.written, 1u);
+    }
+  }
+}
+
 TEST(Reimport, ARenamedPlaylistsOldFileIsRemovedAndItsNewNameWritten) {
   Music music({{"Summer", "4444444444444444", {1, 2}}, kRock});
   ImportFirst(music);
