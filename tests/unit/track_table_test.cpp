@@ -118,7 +118,7 @@ TEST_P(TrackTableOrder, AnswersAsAPlainMapDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, TrackTableOrder,
-    testing::Values(Order{"the_issue_s_three",
+    testing::Values(Order{"a_high_id_then_two_below_it",
                           [](Random&) {
                             return Ids{5000, 4099, 4100};
                           }},
