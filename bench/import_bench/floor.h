@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "expat_floor.h"
+
 namespace import_bench {
 
-constexpr size_t kChunkBytes = 64 * 1024;  // what the expat engine asks for
+constexpr size_t kChunkBytes = bench_floor::kChunkBytes;  // what the expat engine asks for
 
 // Expat with empty start, end and character handlers, reading the file in
 // the chunks our engine reads into XML_GetBuffer. True when the document

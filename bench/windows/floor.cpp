@@ -1,11 +1,10 @@
 #include "windows/floor.h"
 
 #include <windows.h>
-#include <expat.h>
 
 #include <filesystem>
-#include <memory>
 
+#include "expat_floor.h"
 #include "import.h"
 #include "platform/platform.h"
 #include "xml/input_recovery.h"
@@ -14,14 +13,6 @@
 namespace windows_bench {
 
 namespace {
-
-constexpr int kChunkBytes = 64 * 1024;
-
-void XMLCALL FloorStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL FloorEnd(void*, const XML_Char*) {}
-void XMLCALL FloorText(void*, const XML_Char*, int) {}
-
-using ExpatHandle = std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)>;
 
 class FileHandle {
  public:
@@ -57,18 +48,11 @@ bool ParseWithOurParser(const std::wstring& path) {
 bool ParseWithExpatAlone(const std::wstring& path) {
   const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  ExpatHandle parser(XML_ParserCreate(nullptr), XML_ParserFree);
-  if (file.get() == INVALID_HANDLE_VALUE || !parser) return false;
-  XML_SetElementHandler(parser.get(), FloorStart, FloorEnd);
-  XML_SetCharacterDataHandler(parser.get(), FloorText);
-  for (bool last = false; !last;) {
-    void* buffer = XML_GetBuffer(parser.get(), kChunkBytes);
+  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  return bench_floor::ParseWithExpatAlone([&file](void* buffer, size_t wanted) -> long long {
     DWORD got = 0;
-    if (!buffer || !ReadFile(file.get(), buffer, kChunkBytes, &got, nullptr)) return false;
-    last = got == 0;
-    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_OK) return false;
-  }
-  return true;
+    return ReadFile(file.get(), buffer, static_cast<DWORD>(wanted), &got, nullptr) ? static_cast<long long>(got) : -1;
+  });
 }
 
 }  // namespace windows_bench
