@@ -25,6 +25,11 @@ m3u::ShortPathSource SystemShortPaths() {
   };
 }
 
+const text::Cp932Table& SystemCp932Table() {
+  static const std::unique_ptr<text::Cp932Table> table = text::BuildCp932Table(platform::SystemCp932OfUnit);
+  return *table;
+}
+
 namespace {
 
 using m3u::PlaylistRecord;
