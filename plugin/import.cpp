@@ -1,5 +1,6 @@
 #include "import.h"
 
+#include <cstdint>
 #include <unordered_set>
 
 #include "library/apple_music.h"
@@ -40,15 +41,15 @@ m3u::PlaylistFailure FolderFailure(const platform::SystemError& error) {
   return {std::string(m3u::kLockFileName), m3u::PlaylistFailure::Step::Create, error};
 }
 
-bool ParseLibrary(const std::string& path, xml::XmlParser& parser, ImportOutcome& outcome) {
+// How reading the library file ended.
+enum class LibraryRead : uint8_t { NotOpened, ParseFailed, Parsed };
+
+LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser) {
   platform::InputFile libraryFile;
-  if (!libraryFile.Open(path)) {
-    outcome.messages.push_back(Message::LibraryNotOpened);
-    return false;
-  }
+  if (!libraryFile.Open(path)) return LibraryRead::NotOpened;
   // Bad bytes that no parser accepts cost a character each, not the import.
   xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
-  return xml::Parse(&parser, xml::InputRecovery::Read, &recovered);
+  return xml::Parse(&parser, xml::InputRecovery::Read, &recovered) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
 }  // the library file is closed before the parser is released
 
 // After a whole parse: each file the earlier record lists that no playlist
@@ -138,8 +139,12 @@ ImportOutcome Import(const ImportParts& parts) {
     m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
     walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
-    const bool parsed = ParseLibrary(found->path, *parser, outcome);
-    if (!outcome.messages.empty()) return outcome;  // the library could not be opened
+    const LibraryRead read = ParseLibrary(found->path, *parser);
+    if (read == LibraryRead::NotOpened) {
+      outcome.messages.push_back(Message::LibraryNotOpened);
+      return outcome;
+    }
+    const bool parsed = read == LibraryRead::Parsed;
     // A playlist left open is closed before any warning, so that its file
     // is complete on disk while a message box is up.
     walk.Finish(parsed);
