@@ -145,8 +145,9 @@ ImportOutcome Import(const ImportParts& parts) {
       return outcome;
     }
     const bool parsed = read == LibraryRead::Parsed;
-    // A playlist left open is closed before any warning, so that its file
-    // is complete on disk while a message box is up.
+    // Before the counts, the failures and the record are taken: a playlist
+    // left open by a parse cut short is ended, and those held back for their
+    // tracks are written.
     walk.Finish(parsed);
 
     outcome.playlists = walk.Counts();
@@ -157,7 +158,7 @@ ImportOutcome Import(const ImportParts& parts) {
     // No record is begun for a library without playlists.
     if (!record.empty() || earlier.present) WriteRecord(*folder, std::move(record), outcome);
     if (!parsed) outcome.messages.push_back(Message::ParseFailed);
-  }  // the folder's lock is released before any warning is shown
+  }  // the folder's lock is released here, so never held while a warning is up
   const bool anyFailed = outcome.playlists.failed > 0 || !outcome.failures.empty();
   if (anyFailed) outcome.messages.push_back(Message::PlaylistNotWritten);
   // The library was read, whole or in part: last, whether what it held is
