@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "library_folder.h"
 #include "marovel_version.h"
-#include "platform/posix/music_folder.h"
 #include "playlist_summary.h"
 #include "plugin_info.h"
 
@@ -219,11 +219,8 @@ int main(int argc, char** argv) {
   PluginInfo* info = getPluginInfo();
   if (!info || info->interfaceVersion != 0) return Fail("plugin speaks another interface version: " + pluginPath);
 
-  // Where the plugin writes: the library folder in the music folder it finds.
-  std::optional<std::string> libraryFolder = platform::posix::XdgMusicFolder();
-  if (libraryFolder) libraryFolder = *libraryFolder + "/iTunes";
-
   info->hostWindow = &windowStandIn;
+  const std::optional<std::string> libraryFolder = LibraryFolder(info->hostWindow);
   const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
   info->importHook();
   dlclose(plugin);

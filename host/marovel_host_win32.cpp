@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "library/find_library.h"
+#include "library_folder.h"
 #include "marovel_version.h"
-#include "platform/platform.h"
 #include "platform/win32/extended_path.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide.h"
@@ -168,16 +167,6 @@ std::wstring PluginBesideExecutable() {
 
 // --- The playlist files -------------------------------------------------------
 
-// Where the plugin will write: the folder of the library it will read, found
-// by the plugin's own search on the same system. The preferences may name a
-// library outside My Music. None when there is no library.
-std::optional<std::string> LibraryFolder(HWND window) {
-  const std::optional<library::LibraryFile> library = library::FindLibrary(
-      platform::MyMusicFolder(window), platform::ITunesPreferenceFiles(), library::SystemFileQueries());
-  if (!library) return std::nullopt;
-  return library->folder;
-}
-
 // A name as Windows compares names in a folder: a playlist file replaced
 // under a name that differs only in letter case is the same name.
 std::wstring FoldedName(std::wstring_view name) {
@@ -266,7 +255,7 @@ int wmain(int argc, wchar_t** argv) {
   // The owner of the plugin's message boxes: this console's window, if it
   // has one (null otherwise, which makes them owner-less).
   info->hostWindow = GetConsoleWindow();
-  const std::optional<std::string> libraryFolder = LibraryFolder(static_cast<HWND>(info->hostWindow));
+  const std::optional<std::string> libraryFolder = LibraryFolder(info->hostWindow);
   const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
   info->importHook();
   FreeLibrary(plugin);

@@ -1,5 +1,6 @@
 #include "import.h"
 
+#include <cstdint>
 #include <unordered_set>
 
 #include "library/apple_music.h"
@@ -25,6 +26,11 @@ m3u::ShortPathSource SystemShortPaths() {
   };
 }
 
+const text::Cp932Table& SystemCp932Table() {
+  static const std::unique_ptr<text::Cp932Table> table = text::BuildCp932Table(platform::SystemCp932OfUnit);
+  return *table;
+}
+
 namespace {
 
 using m3u::PlaylistRecord;
@@ -35,15 +41,15 @@ m3u::PlaylistFailure FolderFailure(const platform::SystemError& error) {
   return {std::string(m3u::kLockFileName), m3u::PlaylistFailure::Step::Create, error};
 }
 
-bool ParseLibrary(const std::string& path, xml::XmlParser& parser, ImportOutcome& outcome) {
+// How reading the library file ended.
+enum class LibraryRead : uint8_t { NotOpened, ParseFailed, Parsed };
+
+LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser) {
   platform::InputFile libraryFile;
-  if (!libraryFile.Open(path)) {
-    outcome.messages.push_back(Message::LibraryNotOpened);
-    return false;
-  }
+  if (!libraryFile.Open(path)) return LibraryRead::NotOpened;
   // Bad bytes that no parser accepts cost a character each, not the import.
   xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
-  return xml::Parse(&parser, xml::InputRecovery::Read, &recovered);
+  return xml::Parse(&parser, xml::InputRecovery::Read, &recovered) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
 }  // the library file is closed before the parser is released
 
 // After a whole parse: each file the earlier record lists that no playlist
@@ -133,10 +139,15 @@ ImportOutcome Import(const ImportParts& parts) {
     m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
     walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
-    const bool parsed = ParseLibrary(found->path, *parser, outcome);
-    if (!outcome.messages.empty()) return outcome;  // the library could not be opened
-    // A playlist left open is closed before any warning, so that its file
-    // is complete on disk while a message box is up.
+    const LibraryRead read = ParseLibrary(found->path, *parser);
+    if (read == LibraryRead::NotOpened) {
+      outcome.messages.push_back(Message::LibraryNotOpened);
+      return outcome;
+    }
+    const bool parsed = read == LibraryRead::Parsed;
+    // Before the counts, the failures and the record are taken: a playlist
+    // left open by a parse cut short is ended, and those held back for their
+    // tracks are written.
     walk.Finish(parsed);
 
     outcome.playlists = walk.Counts();
@@ -147,7 +158,7 @@ ImportOutcome Import(const ImportParts& parts) {
     // No record is begun for a library without playlists.
     if (!record.empty() || earlier.present) WriteRecord(*folder, std::move(record), outcome);
     if (!parsed) outcome.messages.push_back(Message::ParseFailed);
-  }  // the folder's lock is released before any warning is shown
+  }  // the folder's lock is released here, so never held while a warning is up
   const bool anyFailed = outcome.playlists.failed > 0 || !outcome.failures.empty();
   if (anyFailed) outcome.messages.push_back(Message::PlaylistNotWritten);
   // The library was read, whole or in part: last, whether what it held is

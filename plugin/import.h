@@ -50,6 +50,10 @@ struct ImportOutcome {
 // folders of its tracks afresh.
 m3u::ShortPathSource SystemShortPaths();
 
+// The system's code page 932 table, built on the first call and kept for
+// every later import of the process.
+const text::Cp932Table& SystemCp932Table();
+
 // Imports the library that the preferences record or, without one, the one
 // in the music folder (library::FindLibrary).
 ImportOutcome Import(const ImportParts& parts);

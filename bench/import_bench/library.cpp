@@ -69,7 +69,7 @@ ImportOutcome ImportLibrary(const Library& library) {
                  {},
                  library::SystemFileQueries(),
                  platform::SystemOutputFiles(),
-                 text::Cp932(platform::SystemCp932OfUnit),
+                 SystemCp932Table(),
                  SystemShortPaths()});
 }
 

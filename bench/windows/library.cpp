@@ -61,7 +61,7 @@ ImportOutcome Library::Import(const m3u::ShortPathSource& shortPathOf) const {
                    {},
                    library::SystemFileQueries(),
                    platform::SystemOutputFiles(),
-                   text::Cp932(platform::SystemCp932OfUnit),
+                   SystemCp932Table(),
                    shortPathOf});
 }
 

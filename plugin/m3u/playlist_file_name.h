@@ -1,3 +1,8 @@
+// The names of the playlist files: each made from its playlist's name, safe
+// on every file system and the same on both systems; no two of one import
+// name the same file, and the name the record gives a playlist stays its
+// own. Also the form every such name has: the record admits no other, so no
+// other file is ever removed as a playlist's.
 #pragma once
 
 #include <string>

@@ -209,7 +209,8 @@ class FolderFile {
 
 // The folder one import writes into, open for the import's length. While it
 // is open, no other import holds it: the lock is released when it is
-// destroyed, which the import does before any warning is shown.
+// destroyed, which the import does before it returns, so never while a
+// warning is up.
 class OutputFolder {
  public:
   virtual ~OutputFolder() = default;

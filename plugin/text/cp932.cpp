@@ -41,15 +41,6 @@ uint16_t CodeOf(const std::string& bytes) {
   }
 }
 
-std::unique_ptr<Cp932Table> BuildTable(UnitEncoder systemEncoder) {
-  auto table = std::make_unique<Cp932Table>();
-  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
-    // Half a surrogate pair is no character: nothing to ask the system for.
-    table->code[unit] = IsSurrogate(unit) ? kNoCode : CodeOf(systemEncoder(static_cast<char16_t>(unit)));
-  }
-  return table;
-}
-
 // Writes one table code at `out` and returns the position after it.
 char* WriteCode(char* out, uint16_t code) {
   if (code >= 0x100) *out++ = static_cast<char>(code >> 8);
@@ -59,9 +50,13 @@ char* WriteCode(char* out, uint16_t code) {
 
 }  // namespace
 
-const Cp932Table& Cp932(UnitEncoder systemEncoder) {
-  static const std::unique_ptr<Cp932Table> table = BuildTable(systemEncoder);
-  return *table;
+std::unique_ptr<Cp932Table> BuildCp932Table(UnitEncoder systemEncoder) {
+  auto table = std::make_unique<Cp932Table>();
+  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+    // Half a surrogate pair is no character: nothing to ask the system for.
+    table->code[unit] = IsSurrogate(unit) ? kNoCode : CodeOf(systemEncoder(static_cast<char16_t>(unit)));
+  }
+  return table;
 }
 
 size_t AppendUtf8AsCp932(std::string& out, std::string_view utf8, const Cp932Table& table) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,9 @@ struct Cp932Table {
 // The system's strict code page 932 bytes for one unit; empty when it has none.
 using UnitEncoder = std::string (*)(char16_t unit);
 
-// The table, built from `systemEncoder` on the first call (slow: 65,536
-// calls); every later call returns that same table.
-const Cp932Table& Cp932(UnitEncoder systemEncoder);
+// A new table of `systemEncoder`'s codes (slow: 65,536 calls), the caller's
+// to keep: built once, then only looked up.
+std::unique_ptr<Cp932Table> BuildCp932Table(UnitEncoder systemEncoder);
 
 // Appends the code page 932 bytes of `utf8`, up to its first NUL: each
 // character looked up in `table` (a maximal invalid subpart or a character

@@ -87,6 +87,7 @@ TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(6));
   EXPECT_TRUE(music.Playlists().empty());
+  EXPECT_EQ(run.output, SummaryLine(0, ""));  // no library, so no folder written in
 }
 
 TEST(ImportFailures, UnreadableLibraryFileShowsMessage3) {

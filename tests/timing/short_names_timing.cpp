@@ -75,7 +75,7 @@ void Import(const fs::path& music, const m3u::ShortPathSource& shortPathOf) {
 }
 
 void MakeLines(const std::vector<std::string>& locations, const m3u::ShortPathSource& shortPathOf) {
-  const text::Cp932Table& cp932 = text::Cp932(platform::SystemCp932OfUnit);
+  const text::Cp932Table& cp932 = SystemCp932Table();
   size_t replaced = 0;
   for (const std::string& location : locations) m3u::TrackLine(location, cp932, &replaced, shortPathOf);
 }

@@ -249,6 +249,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, WideToCp932Cases,
                                                   "A \xB1\xFA\x40"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- The table ------------------------------------------------------------
+
+// Two encoders that give other codes: each table holds its own encoder's,
+// whichever was built first.
+std::string LatinOnlyEncoder(char16_t unit) { return unit < 0x80 ? std::string(1, static_cast<char>(unit)) : ""; }
+std::string HiraganaAsOneCodeEncoder(char16_t unit) {
+  if (unit == u'\u3042') return "\x82\xA0";
+  if (unit == u'a') return "\xB1";
+  if (unit == u'b') return "\x81\x40\x40";  // more bytes than a code holds
+  return "";
+}
+
+TEST(Cp932Table, HoldsTheCodesOfTheEncoderItIsBuiltFrom) {
+  const std::unique_ptr<text::Cp932Table> latin = text::BuildCp932Table(LatinOnlyEncoder);
+  const std::unique_ptr<text::Cp932Table> hiragana = text::BuildCp932Table(HiraganaAsOneCodeEncoder);
+  EXPECT_EQ(latin->code[u'a'], 'a');
+  EXPECT_FALSE(latin->HasCode(u'\u3042'));
+  EXPECT_EQ(hiragana->code[u'\u3042'], 0x82A0);
+  EXPECT_EQ(hiragana->code[u'a'], 0xB1);
+  EXPECT_FALSE(hiragana->HasCode(u'b'));
+  EXPECT_FALSE(latin->HasCode(0xD800));  // half a surrogate pair: never asked for
+}
+
 // --- Kept in UTF-8 within code page 932 ----------------------------------
 
 // Every character is kept or becomes the one space the conversion writes for

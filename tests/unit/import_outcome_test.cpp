@@ -125,6 +125,39 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
 }
 
+// The system's files, but for one library file the search is told is there
+// that is not: as one removed, or held unshared, between the search and its
+// opening.
+class LibrarySeenButGone final : public library::FileQueries {
+ public:
+  explicit LibrarySeenButGone(std::string path) : path_(std::move(path)) {}
+  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
+    if (path == path_) return platform::FileTime{1};
+    return library::SystemFileQueries().LastWriteTime(path);
+  }
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
+    return library::SystemFileQueries().FolderLastWriteTime(path);
+  }
+  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
+    return library::SystemFileQueries().ReadWhole(path, limit);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(Import, ALibraryFileFoundButNotOpenedRaisesMessage3OnlyAndWritesNothing) {
+  TempFolder music;
+  const fs::path itunes = music.path() / "iTunes";
+  fs::create_directory(itunes);
+  LibrarySeenButGone files(platform::JoinPath(itunes.u8string(), "iTunes Library.xml"));
+  const ImportOutcome outcome = Import(
+      {music.path().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+  EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
+  EXPECT_EQ(outcome.playlists.written, 0u);
+  for (const auto& entry : fs::directory_iterator(itunes)) EXPECT_EQ(entry.path().filename(), m3u::kLockFileName);
+}
+
 using Step = m3u::PlaylistFailure::Step;
 
 // The system's files, but the `failAt`-th create, write, close or move to

@@ -6,28 +6,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
-
-const std::pair<Message, const char*> kExpected[] = {
-    {Message::FolderNotFound, "特殊パスの取得に失敗しました。"},
-    {Message::ParserNotCreated, "Parserの作成に失敗しました。"},
-    {Message::LibraryNotOpened, "ファイルのオープンに失敗しました。"},
-    {Message::ParseFailed, "XMLのParseに失敗しました。"},
-    {Message::PlaylistNotWritten, "プレイリストファイルの書き込みに失敗しました。"},
-    {Message::LibraryNotFound,
-     "iTunesライブラリのXMLファイルが見つかりません。iTunesの［編集］>［環境設定］>［詳細］で「iTunes ライブラリ XML "
-     "を他のアプリケーションと共有」をオンにしてから、もう一度読み込んでください。"},
-    {Message::AppleMusicLibraryNotShared,
-     "Apple Music アプリのライブラリは XML ファイルとして共有されないため、プレイリストを読み込めません。"},
-    {Message::OlderThanAppleMusicLibrary,
-     "読み込んだ iTunes ライブラリの XML ファイルは Apple Music "
-     "アプリのライブラリより古いため、最近のプレイリストの変更は含まれていません。"},
-};
-
-TEST(Messages, AreTheJapaneseTexts) {
-  for (const auto& [message, utf8] : kExpected) EXPECT_EQ(MessageText(message), utf8);
-}
 
 // The rows "| N | TEXT | ..." of the table of messages in docs/messages.md, by number.
 std::map<int, std::string> DocumentedMessageTexts() {
@@ -45,11 +26,16 @@ std::map<int, std::string> DocumentedMessageTexts() {
   return texts;
 }
 
+// Every message, by its number, shows the text the docs give it, and the
+// docs give no other.
 TEST(Messages, AreTheTextsTheDocsShow) {
-  std::map<int, std::string> readme = DocumentedMessageTexts();
-  EXPECT_EQ(readme.size(), std::size(kExpected));
-  for (const auto& [message, utf8] : kExpected) {
-    EXPECT_EQ(readme[static_cast<int>(message)], MessageText(message)) << "message " << static_cast<int>(message);
+  std::map<int, std::string> documented = DocumentedMessageTexts();
+  const std::vector<MessageRow> messages = AllMessages();
+  EXPECT_EQ(documented.size(), messages.size());
+  for (const MessageRow& row : messages) {
+    const int number = static_cast<int>(row.message);
+    EXPECT_EQ(documented[number], row.text) << "message " << number;
+    EXPECT_EQ(MessageText(row.message), row.text) << "message " << number;
   }
 }
 

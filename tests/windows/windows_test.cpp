@@ -315,27 +315,36 @@ HANDLE HoldUnshared(const fs::path& path) {
                      nullptr);
 }
 
-// The app holds its database while it runs; the time comes from the
-// folder's entry, which no share mode bars.
-TEST(Import, ALibraryMusicdbTheAppHoldsOpenStillGivesItsTime) {
+struct HeldFileCase {
+  const char* name;
+  bool libraryHeld;  // else the app's Library.musicdb
+  std::vector<Message> messages;
+  size_t written;
+};
+
+void PrintTo(const HeldFileCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class AFileHeldOpen : public testing::TestWithParam<HeldFileCase> {};
+
+TEST_P(AFileHeldOpen, BesideAnAppleMusicLibrary) {
   MusicWithAnAppleMusicLibrary music;
-  HANDLE held = HoldUnshared(music.database());
+  HANDLE held = HoldUnshared(GetParam().libraryHeld ? music.library() : music.database());
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const ImportOutcome outcome = music.Import();
   CloseHandle(held);
-  EXPECT_EQ(outcome.messages, std::vector<Message>{Message::OlderThanAppleMusicLibrary});
-  EXPECT_EQ(outcome.playlists.written, 2u);
+  EXPECT_EQ(outcome.messages, GetParam().messages);
+  EXPECT_EQ(outcome.playlists.written, GetParam().written);
 }
 
-// A library that could not be read says nothing of its age.
-TEST(Import, AnOlderLibraryFileHeldOpenRaisesMessage3Alone) {
-  MusicWithAnAppleMusicLibrary music;
-  HANDLE held = HoldUnshared(music.library());
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const ImportOutcome outcome = music.Import();
-  CloseHandle(held);
-  EXPECT_EQ(outcome.messages, std::vector<Message>{Message::LibraryNotOpened});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, AFileHeldOpen,
+    testing::Values(
+        // The app holds its database while it runs; the time comes from the
+        // folder's entry, which no share mode bars.
+        HeldFileCase{"TheLibraryMusicdbStillGivesItsTime", false, {Message::OlderThanAppleMusicLibrary}, 2},
+        // A library that could not be read says nothing of its age.
+        HeldFileCase{"AnOlderLibraryFileRaisesMessage3Alone", true, {Message::LibraryNotOpened}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::wstring ExtendedForm(const fs::path& path) { return L"\\\\?\\" + path.native(); }
 

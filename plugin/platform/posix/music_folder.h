@@ -1,6 +1,4 @@
-// The user's music folder as the XDG user directories name it. A file of its
-// own, free of the rest of the plugin: the Linux host compiles it in to find
-// the folder its plugin writes in.
+// The user's music folder as the XDG user directories name it.
 #pragma once
 
 #include <optional>
