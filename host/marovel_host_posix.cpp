@@ -187,6 +187,21 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
   return files;
 }
 
+// Where the plugin writes: the folder of the library it reads, the iTunes
+// folder of the music folder it finds, when a library file is there. None
+// otherwise, as on Windows: the summary names no folder that is not there or
+// that the import had nothing to do with.
+std::optional<std::string> LibraryFolder() {
+  const std::optional<std::string> musicFolder = platform::posix::XdgMusicFolder();
+  if (!musicFolder) return std::nullopt;
+  const std::string folder = *musicFolder + "/iTunes";
+  for (const char* name : {"iTunes Library.xml", "iTunes Music Library.xml"}) {
+    struct stat info;
+    if (stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return folder;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,10 +234,7 @@ int main(int argc, char** argv) {
   PluginInfo* info = getPluginInfo();
   if (!info || info->interfaceVersion != 0) return Fail("plugin speaks another interface version: " + pluginPath);
 
-  // Where the plugin writes: the library folder in the music folder it finds.
-  std::optional<std::string> libraryFolder = platform::posix::XdgMusicFolder();
-  if (libraryFolder) libraryFolder = *libraryFolder + "/iTunes";
-
+  const std::optional<std::string> libraryFolder = LibraryFolder();
   info->hostWindow = &windowStandIn;
   const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
   info->importHook();

@@ -81,12 +81,24 @@ TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   EXPECT_EQ(run.output, SummaryLine(0, ""));
 }
 
+// The summary names no folder then, as on Windows: none was read or written.
 TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
   MusicFolder music;
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(6));
+  EXPECT_EQ(run.output, SummaryLine(0, ""));
   EXPECT_TRUE(music.Playlists().empty());
+}
+
+// Nor one that is not there.
+TEST(ImportFailures, MusicFolderWithoutAnITunesFolderShowsMessage6AndNamesNoFolder) {
+  TempFolder empty;
+  HostRun run = RunHost({{"--music-dir", empty.path().string()}, -1});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(6));
+  EXPECT_EQ(run.output, SummaryLine(0, ""));
+  EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
 TEST(ImportFailures, UnreadableLibraryFileShowsMessage3) {
