@@ -1,9 +1,9 @@
 # What a user gets. Windows: one folder (and a ZIP of it, the package target)
 # with plugin.dll, marovel-host.exe, the licence, the notices of the software
-# of others built in, and the user guide as HTML pages. Linux: bin/marovel-host
-# and lib/libplugin.so under the prefix, where the host looks for the plugin
-# (../lib beside bin), and the licence, the notices and the guide's Markdown
-# in share/doc/marovel.
+# of others built in, and the user guide as HTML pages. Linux, in GNU's
+# folders under the prefix: bin/marovel-host, lib/marovel/libplugin.so, where
+# the host looks for the plugin, and the licence, the notices and the guide's
+# Markdown in share/doc/marovel.
 # Expat's licence asks that its notice go with every copy: its COPYING, from
 # the source built, with the version. On Windows the binaries also carry the
 # mingw-w64 runtime, winpthreads among it, linked statically (the toolchain
@@ -51,11 +51,9 @@ if(WIN32)
   endforeach()
   # Part of every build, so that cmake --install and the package find them.
   add_custom_target(guide_pages ALL DEPENDS ${marovel_guide_pages})
-  # The import library is for linking against the DLL, which nobody does: the
-  # host loads it and asks for GetPluginInfo.
-  install(TARGETS plugin marovel-host
-    RUNTIME DESTINATION .
-    ARCHIVE DESTINATION lib COMPONENT development EXCLUDE_FROM_ALL)
+  # A module's DLL is a LIBRARY to CMake; it has no import library.
+  install(TARGETS plugin LIBRARY DESTINATION .)
+  install(TARGETS marovel-host RUNTIME DESTINATION .)
   # The text files with CR LF line ends: Notepad before Windows 10 shows a
   # file of LF line ends as one line.
   function(marovel_windows_text source destination)
@@ -70,12 +68,14 @@ if(WIN32)
           DESTINATION .)
   install(FILES ${marovel_guide_pages} DESTINATION .)
 else()
-  install(TARGETS plugin LIBRARY DESTINATION lib)
-  install(TARGETS marovel-host RUNTIME DESTINATION bin)
+  # The plugin in a folder of its own under the library folder, as a
+  # program's plugins are; the host finds it there (CMakeLists.txt).
+  install(TARGETS plugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/marovel)
+  install(TARGETS marovel-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The guide as it is written: Markdown reads well in a terminal, and the
   # Linux build, scripts/import's included, needs no pandoc.
   install(FILES LICENSE ${marovel_notices} ${PROJECT_SOURCE_DIR}/docs/guide.ja.md
-          ${PROJECT_SOURCE_DIR}/docs/guide.en.md DESTINATION share/doc/marovel)
+          ${PROJECT_SOURCE_DIR}/docs/guide.en.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_VENDOR "The Marovel developers")

@@ -299,7 +299,7 @@ TEST(Host, HelpLinesFitAndKeepTheLibraryNamesWhole) {
     EXPECT_TRUE(line.empty() || line.back() != ' ') << "a space at the end of: " << line;
   }
   for (const char* name : {"DIR/iTunes/iTunes Library.xml", "DIR/iTunes/iTunes Music Library.xml",
-                           "~/.config/user-dirs.dirs", "../lib/libplugin.so"})
+                           "~/.config/user-dirs.dirs", "../lib/marovel/libplugin.so"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
