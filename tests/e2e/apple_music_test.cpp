@@ -73,7 +73,8 @@ TEST_P(AppleMusicLibrary, InTheMusicFolder) {
   const HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLines(given.warnings));
-  EXPECT_EQ(run.output, SummaryLine(given.withXml ? 2 : 0, music.itunes().string()));
+  // Without a library the summary names no folder, as the import had none.
+  EXPECT_EQ(run.output, given.withXml ? SummaryLine(2, music.itunes().string()) : SummaryLine(0, ""));
   if (given.withXml) {
     EXPECT_EQ(music.Playlists(), RockPlaylists());
   } else {
