@@ -42,7 +42,8 @@ const char kUsage[] =
     "                   $XDG_MUSIC_DIR, else the music folder that\n"
     "                   ~/.config/user-dirs.dirs names, else ~/Music)\n"
     "  --plugin PATH    the plugin to load (default: libplugin.so beside\n"
-    "                   this program, else ../lib/libplugin.so from there)\n"
+    "                   this program, else " MAROVEL_INSTALLED_PLUGIN_FOLDER "libplugin.so\n"
+    "                   from there)\n"
     "  --help           show this text\n"
     "  --version        show the version, and that of the plugin's expat\n"
     "\n"
@@ -57,8 +58,9 @@ const char kUsage[] =
 
 constexpr std::string_view kPluginFileName = "libplugin.so";
 // Where the plugin is when the host runs from the build folder, and from an
-// installed prefix (bin/ and lib/).
-constexpr std::string_view kPluginFolders[] = {"", "../lib/"};
+// installed prefix (the plugin's folder from the host's, as CMake installs
+// them: ../lib/marovel/ under the usual names).
+constexpr std::string_view kPluginFolders[] = {"", MAROVEL_INSTALLED_PLUGIN_FOLDER};
 
 // Stands in for a window handle: Linux builds show messages on stderr.
 char windowStandIn;

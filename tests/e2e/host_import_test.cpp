@@ -81,13 +81,25 @@ TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   EXPECT_EQ(run.output, SummaryLine(0, ""));
 }
 
+// The summary names no folder then, as on Windows: none was read or written.
 TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
   MusicFolder music;
   HostRun run = music.Import();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(6));
+  EXPECT_EQ(run.output, SummaryLine(0, ""));
   EXPECT_TRUE(music.Playlists().empty());
   EXPECT_EQ(run.output, SummaryLine(0, ""));  // no library, so no folder written in
+}
+
+// Nor one that is not there.
+TEST(ImportFailures, MusicFolderWithoutAnITunesFolderShowsMessage6AndNamesNoFolder) {
+  TempFolder empty;
+  HostRun run = RunHost({{"--music-dir", empty.path().string()}, -1});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(6));
+  EXPECT_EQ(run.output, SummaryLine(0, ""));
+  EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
 TEST(ImportFailures, UnreadableLibraryFileShowsMessage3) {
@@ -288,7 +300,7 @@ TEST(Host, HelpLinesFitAndKeepTheLibraryNamesWhole) {
     EXPECT_TRUE(line.empty() || line.back() != ' ') << "a space at the end of: " << line;
   }
   for (const char* name : {"DIR/iTunes/iTunes Library.xml", "DIR/iTunes/iTunes Music Library.xml",
-                           "~/.config/user-dirs.dirs", "../lib/libplugin.so"})
+                           "~/.config/user-dirs.dirs", "../lib/marovel/libplugin.so"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

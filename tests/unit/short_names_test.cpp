@@ -45,6 +45,8 @@ struct ShortNameCase {
   size_t spaces;                      // characters written as a space
 };
 
+void PrintTo(const ShortNameCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class ShortNames : public testing::TestWithParam<ShortNameCase> {};
 
 TEST_P(ShortNames, ReplaceOnlyTheComponentsCodePage932Lacks) {

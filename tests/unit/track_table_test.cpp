@@ -160,18 +160,27 @@ struct SparseTable {
   std::vector<std::string> lines;
 };
 
-class SparseIdTableHash : public testing::TestWithParam<walker::SparseIdTable::Hash> {};
+struct NamedHash {
+  const char* name;
+  walker::SparseIdTable::Hash hash;
+};
+
+void PrintTo(const NamedHash& hash, std::ostream* out) { *out << hash.name; }
+
+class SparseIdTableHash : public testing::TestWithParam<NamedHash> {};
 
 TEST_P(SparseIdTableHash, AnswersAsAPlainMapDoesWhateverTheHash) {
   Random random(7);
   for (const Ids& ids : {Scattered(random, 3000), Repeated(random, 2000), Descending(kMaxId, 1000)}) {
-    SparseTable table(GetParam());
+    SparseTable table(GetParam().hash);
     ExpectSameAnswersAsAMap(table, ids, random);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hashes, SparseIdTableHash,
-                         testing::Values(&walker::SeededTrackIdHash, &OneSlotForAll, &OneSlotInTheFirstTwoRounds));
+                         testing::Values(NamedHash{"Seeded", &walker::SeededTrackIdHash},
+                                         NamedHash{"OneSlotForAll", &OneSlotForAll},
+                                         NamedHash{"OneSlotInTheFirstTwoRounds", &OneSlotInTheFirstTwoRounds}));
 
 TEST(TrackTable, ALaterLocationReplacesTheEarlierOne) {
   walker::TrackTable table;

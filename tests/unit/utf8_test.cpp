@@ -18,6 +18,8 @@ struct ReadCase {
   bool truncated;
 };
 
+void PrintTo(const ReadCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class ReadUtf8Test : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadUtf8Test, TakesOneCharacterOrOneMaximalInvalidSubpart) {
