@@ -178,6 +178,34 @@ TEST(ImportFailures, AReadOnlyEarlierFileShowsMessage5AndIsKept) {
                                                                    {"Rock.m3u", earlier}}));
 }
 
+TEST(ImportFailures, MemoryRunningOutShowsMessage9AndKeepsTheEarlierFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";
+#endif
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  ASSERT_EQ(music.Import().errorOutput, "");
+  const std::map<std::string, std::string> earlier = music.Playlists();
+  // 200 tracks with locations of nearly 1 MiB each, all in one changed
+  // playlist: more than the host has room for under the limit.
+  {
+    std::ofstream library(music.libraryPath(), std::ios::binary | std::ios::trunc);
+    const std::string location = "file://localhost/C:/" + std::string(1000000, 'm');
+    library << "<plist><dict><key>Tracks</key><dict>";
+    for (int track = 1; track <= 200; ++track) {
+      library << "<key>" << track << "</key><dict><key>Track ID</key><integer>" << track
+              << "</integer><key>Location</key><string>" << location << track << "</string></dict>";
+    }
+    library << "</dict><key>Playlists</key><array><dict><key>Name</key><string>Rock</string>"
+               "<key>Playlist Items</key><array>";
+    for (int track = 1; track <= 200; ++track) library << "<dict><key>Track ID</key><integer>" << track << "</integer></dict>";
+    library << "</array></dict></array></dict></plist>";
+  }
+  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, long{150} << 20});
+  EXPECT_EQ(run.exitStatus, 0);  // the host goes on: nothing was thrown into it
+  EXPECT_EQ(run.errorOutput, WarningLine(9));
+  EXPECT_EQ(music.Playlists(), earlier);  // every file there, byte for byte, and no temporary one
+}
+
 TEST(Import, AReaderOfAnEarlierFileReadsItWholeWhileItIsReplaced) {
   // Linux has no share modes: the import replaces the file under an open
   // reader, who goes on reading the earlier one whole. (On Windows the

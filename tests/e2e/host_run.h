@@ -13,7 +13,8 @@ struct HostRun {
 
 struct HostOptions {
   std::vector<std::string> arguments;
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, bytes
+  long fileSizeLimit = -1;     // RLIMIT_FSIZE for the child, bytes
+  long addressSpaceLimit = -1;  // RLIMIT_AS for the child, bytes
 };
 
 HostRun RunHost(const HostOptions& options);

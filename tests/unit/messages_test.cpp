@@ -23,6 +23,7 @@ const std::pair<Message, const char*> kExpected[] = {
     {Message::OlderThanAppleMusicLibrary,
      "読み込んだ iTunes ライブラリの XML ファイルは Apple Music "
      "アプリのライブラリより古いため、最近のプレイリストの変更は含まれていません。"},
+    {Message::OutOfMemory, "メモリが不足したため、プレイリストの読み込みを中止しました。"},
 };
 
 TEST(Messages, AreTheJapaneseTexts) {
