@@ -224,7 +224,8 @@ class OutputFolder {
   // The regular file `name` for reading (never through a symbolic link);
   // null when there is none or it cannot be opened.
   virtual std::unique_ptr<FolderFile> Open(std::string_view name) = 0;
-  // Removes the file `name`; false when the system refuses, with why.
+  // Removes the file `name`; false when the system refuses, with why. A
+  // read-only file is never removed, on any system (access denied).
   virtual bool Remove(std::string_view name, SystemError& error) = 0;
 };
 

@@ -178,6 +178,24 @@ TEST(ImportFailures, AReadOnlyEarlierFileShowsMessage5AndIsKept) {
                                                                    {"Rock.m3u", earlier}}));
 }
 
+TEST(Import, ADeletedPlaylistsReadOnlyFileIsKept) {
+  // unlink() would remove it; the plugin leaves it to its user, as Windows
+  // does. Even for root.
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  ASSERT_EQ(music.Import().errorOutput, "");
+  const std::map<std::string, std::string> earlier = music.Playlists();
+  fs::permissions(music.itunes() / "Reverse.m3u", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string library = ReadWholeFile(music.libraryPath());
+  library.erase(library.find("<dict>\n\t\t\t<key>Name</key><string>Reverse</string>"));
+  WriteWholeFile(music.libraryPath(), library + "</array></dict></plist>\n");
+  const HostRun run = music.Import();
+  EXPECT_EQ(run.errorOutput, "");
+  // The host counts from the folder before and after: the file kept is
+  // one more unchanged, and none was removed.
+  EXPECT_EQ(run.output, SummaryLine(0, music.itunes().string(), 2, 0));
+  EXPECT_EQ(music.Playlists(), earlier);
+}
+
 TEST(ImportFailures, MemoryRunningOutShowsMessage9AndKeepsTheEarlierFiles) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";

@@ -218,6 +218,34 @@ TEST(Import, AReadOnlyEarlierFileIsKeptAndRaisesMessage5) {
   EXPECT_EQ(NamesIn(music.itunes()), kRockNames);
 }
 
+TEST(OutputFolder, RemovesNoReadOnlyFile) {
+  // DeleteFileW refuses a read-only file: ERROR_ACCESS_DENIED.
+  OutputFolder folder;
+  WriteWholeFile(folder.path() / "mine.m3u", "x\r\n");
+  ASSERT_TRUE(SetFileAttributesW((folder.path() / "mine.m3u").c_str(), FILE_ATTRIBUTE_READONLY));
+  platform::SystemError error;
+  EXPECT_FALSE(folder.opened().Remove("mine.m3u", error));
+  EXPECT_EQ(error.code, static_cast<int>(ERROR_ACCESS_DENIED)) << error.text;
+  SetFileAttributesW((folder.path() / "mine.m3u").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(folder.path() / "mine.m3u"), "x\r\n");
+}
+
+TEST(Import, ADeletedPlaylistsReadOnlyFileIsKeptAndCountedAsKept) {
+  MusicWithAnEarlierRock music;
+  ASSERT_EQ(music.Import().messages, std::vector<Message>{});
+  const std::string reverse = ReadWholeFile(music.itunes() / "Reverse.m3u");
+  ASSERT_TRUE(SetFileAttributesW((music.itunes() / "Reverse.m3u").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::string library = ReadWholeFile(music.itunes() / "iTunes Music Library.xml");
+  library.erase(library.find("<dict>\n\t\t\t<key>Name</key><string>Reverse</string>"));
+  WriteWholeFile(music.itunes() / "iTunes Music Library.xml", library + "</array></dict></plist>\n");
+  const ImportOutcome outcome = music.Import();
+  SetFileAttributesW((music.itunes() / "Reverse.m3u").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(outcome.messages, std::vector<Message>{});
+  EXPECT_EQ(outcome.playlists.removed, 0u);
+  EXPECT_EQ(outcome.playlists.staleKept, 1u);
+  EXPECT_EQ(ReadWholeFile(music.itunes() / "Reverse.m3u"), reverse);
+}
+
 struct PathCase {
   const char* name;
   std::wstring path;

@@ -40,6 +40,15 @@ class Descriptor {
   int fd_;
 };
 
+// Whether `name` in `folder` is a regular file that no one may write to: a
+// read-only file, as Windows has them. Windows refuses to replace or remove
+// one, and so does this, so that both builds leave it to its user.
+bool IsReadOnlyFile(int folder, const std::string& name) {
+  struct stat info;
+  return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & 0222) == 0;
+}
+
 class PosixOutputFolder;
 
 class PosixOutputFile final : public OutputFile {
@@ -132,7 +141,13 @@ class PosixOutputFolder final : public OutputFolder {
   }
 
   bool Remove(std::string_view name, SystemError& error) override {
-    if (unlinkat(fd(), std::string(name).c_str(), 0) == 0) return true;
+    const std::string file(name);
+    // unlink() asks only whether the folder may be written.
+    if (IsReadOnlyFile(fd(), file)) {
+      error = posix::ErrorOf(EACCES);
+      return false;
+    }
+    if (unlinkat(fd(), file.c_str(), 0) == 0) return true;
     error = posix::LastError();
     return false;
   }
@@ -184,13 +199,9 @@ PosixOutputFile::CommitResult PosixOutputFile::Commit(std::string_view name, Exi
 }
 
 PosixOutputFile::CommitResult PosixOutputFile::Replace(const std::string& name) {
-  // rename() ignores the mode of the file it replaces. Windows refuses to
-  // replace a read-only file, and so does this, so both builds keep it. Only
-  // a file that was there can be read-only: no call for a new one.
-  struct stat info;
-  if (folder_.Holds(name) && fstatat(folder_.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
-    return Failing(EACCES);
+  // rename() ignores the mode of the file it replaces. Only a file that was
+  // there can be read-only: no call for a new one.
+  if (folder_.Holds(name) && IsReadOnlyFile(folder_.fd(), name)) return Failing(EACCES);
   if (renameat(folder_.fd(), temporaryName_.c_str(), folder_.fd(), name.c_str()) != 0) return Failing(errno);
   temporaryName_.clear();
   return CommitResult::Committed;
