@@ -235,14 +235,18 @@ class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
   // Opens `folder` for one import: takes the lock that keeps every other
-  // import out, an exclusive lock on the file `lockName` in it (made when it
-  // is not there, never removed), waiting at most `lockWait` for an import
-  // that holds it; then removes the temporary files an import that never
-  // finished left there (only files of that name form) and notes the names
-  // of the files there. Where no lock file can be made because the folder is
-  // read-only, no import can write there either, and the folder is opened
-  // without one. Null when it cannot be opened, and then `error` says why
-  // (the lock not had in time: ETIMEDOUT, or ERROR_TIMEOUT on Windows).
+  // import out, waiting at most `lockWait` for an import that holds it; then
+  // removes the temporary files an import that never finished left there
+  // (only files of that name form) and notes the names of the files there.
+  // On Linux the lock is on the folder itself (flock on its descriptor); on
+  // Windows, and on a Linux file system that cannot lock a folder, it is an
+  // exclusive lock on the file `lockName` in it (made when it is not there,
+  // never removed). A lock file that is there but cannot be opened (another
+  // user's, or one opened unshared) is waited for as one held. Only where
+  // nothing can be created, a read-only folder, can no import write either,
+  // and the folder is opened without a lock. Null when it cannot be opened,
+  // and then `error` says why (the lock not had in time: ETIMEDOUT, or
+  // ERROR_TIMEOUT on Windows).
   virtual std::unique_ptr<OutputFolder> Open(const std::string& folder, std::string_view lockName,
                                              std::chrono::milliseconds lockWait, SystemError& error) = 0;
 };

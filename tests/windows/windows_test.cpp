@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import.h"
@@ -244,6 +245,43 @@ TEST(Import, ADeletedPlaylistsReadOnlyFileIsKeptAndCountedAsKept) {
   EXPECT_EQ(outcome.playlists.removed, 0u);
   EXPECT_EQ(outcome.playlists.staleKept, 1u);
   EXPECT_EQ(ReadWholeFile(music.itunes() / "Reverse.m3u"), reverse);
+}
+
+// A lock file that is there but cannot be opened is waited for as one held,
+// and is no read-only folder: ERROR_TIMEOUT, and the folder opens once it
+// can be had.
+std::unique_ptr<platform::OutputFolder> OpenMusicFolder(const fs::path& folder, std::chrono::milliseconds wait,
+                                                        platform::SystemError& error) {
+  return platform::SystemOutputFiles().Open(folder.u8string(), ".marovel-import.lock", wait, error);
+}
+
+TEST(FolderLock, ALockFileHeldOpenUnsharedIsWaitedFor) {
+  TempFolder folder;
+  const fs::path lock = folder.path() / ".marovel-import.lock";
+  // As another program might hold it: opened with no sharing at all.
+  HANDLE holder = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  platform::SystemError error;
+  EXPECT_FALSE(OpenMusicFolder(folder.path(), std::chrono::milliseconds(200), error));
+  EXPECT_EQ(error.code, static_cast<int>(ERROR_TIMEOUT)) << error.text;
+  std::thread release([holder] {
+    Sleep(200);
+    CloseHandle(holder);
+  });
+  EXPECT_TRUE(OpenMusicFolder(folder.path(), std::chrono::seconds(10), error)) << error.text;
+  release.join();
+}
+
+TEST(FolderLock, AFolderInTheLockFilesPlaceIsNoReadOnlyFolder) {
+  // CreateFileW opens no folder without FILE_FLAG_BACKUP_SEMANTICS: as for a
+  // lock file the user may not open (another user's, whose permissions Wine
+  // does not keep), ERROR_ACCESS_DENIED.
+  TempFolder folder;
+  fs::create_directory(folder.path() / ".marovel-import.lock");
+  platform::SystemError error;
+  EXPECT_FALSE(OpenMusicFolder(folder.path(), std::chrono::milliseconds(200), error));
+  EXPECT_EQ(error.code, static_cast<int>(ERROR_TIMEOUT)) << error.text;
 }
 
 struct PathCase {

@@ -203,21 +203,44 @@ Win32OutputFile::CommitResult Win32OutputFile::Commit(std::string_view name, Exi
 
 bool IsReadOnlyFolderError(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
 
-// The lock file's handle, locked; none without a lock file to hold, and then
-// `error` is 0 when that is because the folder is read-only.
-HANDLE LockedFile(const std::wstring& folder, std::string_view name, std::chrono::milliseconds wait,
-                  SystemError& error) {
-  const std::wstring path = PathInFolder(folder, WideOf(name));
+// The lock file open for locking, read and write where it may be written;
+// none when it cannot be opened, and GetLastError() says why.
+HANDLE OpenLockFile(const std::wstring& path) {
   constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE && IsReadOnlyFolderError(GetLastError()))
     file = CreateFileW(path.c_str(), GENERIC_READ, kShared, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = IsReadOnlyFolderError(GetLastError()) ? SystemError{} : win32::LastError();
-    return INVALID_HANDLE_VALUE;
-  }
+  return file;
+}
+
+// Whether anything is at `path`, a file or a folder.
+bool SomethingIsAt(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The lock file's handle, locked; none without a lock file to hold, and then
+// `error` is 0 when that is because the folder is read-only: the lock file
+// is not there and cannot be made. One that is there but cannot be opened
+// (another user's, which the folder's permissions let them keep from this
+// one, or one held open unshared) is waited for as one held.
+HANDLE LockedFile(const std::wstring& folder, std::string_view name, std::chrono::milliseconds wait,
+                  SystemError& error) {
+  const std::wstring path = PathInFolder(folder, WideOf(name));
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (;;) {
+    file = OpenLockFile(path);
+    if (file != INVALID_HANDLE_VALUE) break;
+    const DWORD failure = GetLastError();
+    if (!SomethingIsAt(path)) {
+      error = IsReadOnlyFolderError(failure) ? SystemError{} : win32::ErrorOf(failure);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = win32::ErrorOf(ERROR_TIMEOUT);
+      return INVALID_HANDLE_VALUE;
+    }
+    Sleep(10);
+  }
   for (;;) {
     OVERLAPPED start{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) return file;
