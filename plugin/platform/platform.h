@@ -217,6 +217,13 @@ class OutputFolder {
   // opened, names compared as the file system compares them (on Windows,
   // ignoring letter case as nearly as it does).
   virtual bool Holds(std::string_view name) const = 0;
+  // The short (8.3) names of the folder's entries, files and folders, where
+  // they have one beside their own name (NTFS "MYOWNL~1.M3U" for "My own
+  // long list.m3u"): a name that is one of them, compared as the file
+  // system compares names, opens another entry and is never a playlist's.
+  // None where the system has no short names.
+  virtual std::vector<std::string> ShortNamesOfOthers() const { return {}; }
+  virtual bool IsShortNameOfAnother(std::string_view) const { return false; }
   // A new temporary file in the folder for writing, not shared, named as
   // temporary_file_name.h says; null when it cannot, and then `error` says
   // why. It must be destroyed before the folder.

@@ -15,13 +15,15 @@
 
 #include "platform/platform.h"
 #include "platform/temporary_file_name.h"
+#include "text/name_case.h"
 
 class MemoryOutputFiles final : public platform::OutputFiles {
  public:
   using Files = std::map<std::string, std::string, std::less<>>;
 
-  Files files;          // the folder's files, by name
-  bool locked = false;  // an import holds the folder
+  Files files;                          // the folder's files, by name
+  std::vector<std::string> shortNames;  // the 8.3 names its entries have beside their own
+  bool locked = false;                  // an import holds the folder
 
   std::unique_ptr<platform::OutputFolder> Open(const std::string&, std::string_view,
                                                std::chrono::milliseconds, platform::SystemError& error) override {
@@ -92,6 +94,13 @@ class MemoryOutputFiles final : public platform::OutputFiles {
     explicit Folder(MemoryOutputFiles& owner) : owner_(owner) {}
     ~Folder() override { owner_.locked = false; }
     bool Holds(std::string_view name) const override { return names.count(name) > 0; }
+    std::vector<std::string> ShortNamesOfOthers() const override { return owner_.shortNames; }
+    bool IsShortNameOfAnother(std::string_view name) const override {
+      for (const std::string& shortName : owner_.shortNames) {
+        if (text::SameAsNames(shortName, name)) return true;
+      }
+      return false;
+    }
     std::unique_ptr<platform::OutputFile> Create(platform::SystemError&) override {
       for (;;) {
         std::string name = platform::NewTemporaryFileName(1);

@@ -284,6 +284,96 @@ TEST(FolderLock, AFolderInTheLockFilesPlaceIsNoReadOnlyFolder) {
   EXPECT_EQ(error.code, static_cast<int>(ERROR_TIMEOUT)) << error.text;
 }
 
+// The short name the system gave `path`, as the folder's listing shows it;
+// empty where it has none.
+std::wstring ShortNameOf(const fs::path& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return found.cAlternateFileName;
+}
+
+// Playlists of track 1 (C:\a.mp3) or 2 (C:\b.mp3), each with a persistent ID.
+std::string LibraryOf(const std::vector<std::pair<std::string, int>>& playlists) {
+  std::string library =
+      "<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key><string>C:/a.mp3</string></dict>"
+      "<key>2</key><dict><key>Location</key><string>C:/b.mp3</string></dict></dict><key>Playlists</key><array>";
+  int id = 0;
+  for (const auto& [name, track] : playlists) {
+    library += "<dict><key>Name</key><string>" + name + "</string><key>Playlist Persistent ID</key><string>ID" +
+               std::to_string(++id) + "</string><key>Playlist Items</key><array><dict><key>Track ID</key><integer>" +
+               std::to_string(track) + "</integer></dict></array></dict>";
+  }
+  return library + "</array></dict></plist>";
+}
+
+// A music folder whose library is given, and the short name of the file
+// "My own long list.m3u" in it once there is one. NTFS names it like
+// MYOWNL~1.M3U; Wine makes its short names from a hash of the long one
+// (MY_O~PKP.M3U), which these tests take as it comes.
+class MusicWithShortNames {
+ public:
+  MusicWithShortNames() { fs::create_directory(itunes()); }
+  fs::path itunes() const { return folder_.path() / "iTunes"; }
+  fs::path longList() const { return itunes() / "My own long list.m3u"; }
+  void SetLibrary(const std::vector<std::pair<std::string, int>>& playlists) const {
+    WriteWholeFile(itunes() / "iTunes Music Library.xml", LibraryOf(playlists));
+  }
+  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  // The long list's short name without its ".M3U", in UTF-8: a playlist
+  // of that name would be written through it.
+  std::string AliasStem() const {
+    const std::wstring shortName = ShortNameOf(longList());
+    if (shortName.size() <= 4) return {};
+    return fs::path(shortName.substr(0, shortName.size() - 4)).u8string();
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+TEST(ShortNames, APlaylistNamedLikeAUsersFilesShortNameNeverWritesIntoIt) {
+  MusicWithShortNames music;
+  WriteWholeFile(music.longList(), "C:\\mine.mp3\r\n");
+  const std::string alias = music.AliasStem();
+  if (alias.empty()) GTEST_SKIP() << "no short names on this volume";
+  music.SetLibrary({{alias, 1}});
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{});
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\mine.mp3\r\n");
+  EXPECT_EQ(ReadWholeFile(music.itunes() / fs::u8path(alias + " (2).m3u")), "C:\\a.mp3\r\n");
+  // Deleted, it takes its own file, not the user's.
+  music.SetLibrary({{"Other", 2}});
+  EXPECT_EQ(music.Import().playlists.removed, 1u);
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\mine.mp3\r\n");
+  EXPECT_FALSE(fs::exists(music.itunes() / fs::u8path(alias + " (2).m3u")));
+}
+
+TEST(ShortNames, TwoPlaylistsKeepTheirOwnTracksWhenOnesNameIsTheOthersShortName) {
+  MusicWithShortNames music;
+  music.SetLibrary({{"My own long list", 1}});
+  ASSERT_EQ(music.Import().messages, std::vector<Message>{});
+  const std::string alias = music.AliasStem();
+  if (alias.empty()) GTEST_SKIP() << "no short names on this volume";
+  music.SetLibrary({{"My own long list", 1}, {alias, 2}});
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(music.Import().messages, std::vector<Message>{}) << "round " << round;
+    EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\a.mp3\r\n") << "round " << round;
+    EXPECT_EQ(ReadWholeFile(music.itunes() / fs::u8path(alias + " (2).m3u")), "C:\\b.mp3\r\n") << "round " << round;
+  }
+}
+
+TEST(OutputFile, ReplacesNothingThatAppearedUnderANewNameSinceTheListing) {
+  // A file made after the folder was opened (as one this import wrote) is
+  // reached through its short name; a commit to that name must not replace it.
+  OutputFolder folder;
+  WriteWholeFile(folder.path() / "My own long list.m3u", "mine\r\n");
+  const std::wstring shortName = ShortNameOf(folder.path() / "My own long list.m3u");
+  if (shortName.empty()) GTEST_SKIP() << "no short names on this volume";
+  EXPECT_EQ(WriteAndCommit(folder, "x\r\n", fs::path(shortName).u8string(), Existing::Replace), CommitResult::Failed);
+  EXPECT_EQ(ReadWholeFile(folder.path() / "My own long list.m3u"), "mine\r\n");
+}
+
 struct PathCase {
   const char* name;
   std::wstring path;

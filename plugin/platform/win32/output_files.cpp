@@ -50,6 +50,16 @@ std::wstring FoldedName(const std::wstring& name) {
   return length == static_cast<int>(name.size()) ? folded : name;
 }
 
+// Whether the entry at `path` is there under that very name, not reached
+// through its short name.
+bool IsThereByItsOwnName(const std::wstring& path, const std::wstring& name) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return FoldedName(found.cFileName) == FoldedName(name);
+}
+
 class Win32OutputFolder;
 
 class Win32OutputFile final : public OutputFile {
@@ -123,6 +133,14 @@ class Win32OutputFolder final : public OutputFolder {
   const std::wstring& path() const { return folder_; }
 
   bool Holds(std::string_view name) const override { return names_.count(FoldedName(WideOf(name))) > 0; }
+  std::vector<std::string> ShortNamesOfOthers() const override {
+    std::vector<std::string> names;
+    for (const std::wstring& name : shortNames_) names.push_back(Utf8Of(name));
+    return names;
+  }
+  bool IsShortNameOfAnother(std::string_view name) const override {
+    return shortNames_.count(FoldedName(WideOf(name))) > 0;
+  }
 
   std::unique_ptr<OutputFile> Create(SystemError& error) override {
     constexpr int kAttempts = 16;
@@ -139,7 +157,7 @@ class Win32OutputFolder final : public OutputFolder {
 
   std::unique_ptr<FolderFile> Open(std::string_view name) override {
     const std::wstring wideName = WideOf(name);
-    if (wideName.empty()) return nullptr;
+    if (wideName.empty() || !IsThereByItsName(name, wideName)) return nullptr;
     // Shared for everything, so that reading it stands in nobody's way.
     HANDLE file = CreateFileW(PathInFolder(folder_, wideName).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -150,8 +168,16 @@ class Win32OutputFolder final : public OutputFolder {
 
   bool Remove(std::string_view name, SystemError& error) override {
     const std::wstring wideName = WideOf(name);
-    if (!wideName.empty() && DeleteFileW(PathInFolder(folder_, wideName).c_str())) return true;
-    error = wideName.empty() ? win32::ErrorOf(ERROR_INVALID_NAME) : win32::LastError();
+    if (wideName.empty()) {
+      error = win32::ErrorOf(ERROR_INVALID_NAME);
+      return false;
+    }
+    if (!IsThereByItsName(name, wideName)) {
+      error = win32::ErrorOf(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    if (DeleteFileW(PathInFolder(folder_, wideName).c_str())) return true;
+    error = win32::LastError();
     return false;
   }
 
@@ -165,6 +191,7 @@ class Win32OutputFolder final : public OutputFolder {
       return false;
     }
     do {
+      NoteShortName(found);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       // A temporary file another import still writes is not shared: it stays.
       if (IsTemporaryFileName(Utf8Of(found.cFileName))) {
@@ -178,26 +205,52 @@ class Win32OutputFolder final : public OutputFolder {
   }
 
  private:
+  // Whether `name` is a file here by that very name: listed so, or, not
+  // listed, there since, but never another entry reached through its short
+  // name, which Open and Remove would reach instead.
+  bool IsThereByItsName(std::string_view name, const std::wstring& wideName) const {
+    return Holds(name) || IsThereByItsOwnName(PathInFolder(folder_, wideName), wideName);
+  }
+
+  void NoteShortName(const WIN32_FIND_DATAW& found) {
+    const std::wstring shortName = found.cAlternateFileName;  // empty where the name is 8.3 already
+    if (shortName.empty() || shortName == L"." || shortName == L"..") return;
+    std::wstring folded = FoldedName(shortName);
+    if (folded != FoldedName(found.cFileName)) shortNames_.insert(std::move(folded));
+  }
+
   const std::wstring folder_;  // in its "\\?\" form
   Handle lock_;                // held while the folder is open; closing it releases the lock
   std::unordered_set<std::wstring> names_;
+  std::unordered_set<std::wstring> shortNames_;  // of every entry that has one, folded as names_
 };
 
 Win32OutputFile::CommitResult Win32OutputFile::Commit(std::string_view name, Existing existing) {
   const std::wstring wideName = WideOf(name);
   if (!Close()) return CommitResult::Failed;
   if (temporaryPath_.empty() || wideName.empty()) return Failing(ERROR_INVALID_NAME);
+  const std::wstring target = PathInFolder(folder_.path(), wideName);
   // Windows itself refuses to replace a read-only file, or one a reader
   // holds open without FILE_SHARE_DELETE; without REPLACE_EXISTING it moves
-  // nothing onto a name that is taken.
-  DWORD flags = MOVEFILE_WRITE_THROUGH;
-  if (existing == Existing::Replace) flags |= MOVEFILE_REPLACE_EXISTING;
-  if (MoveFileExW(temporaryPath_.c_str(), PathInFolder(folder_.path(), wideName).c_str(), flags)) {
+  // nothing onto a name that is taken. A name the listing did not hold is
+  // first moved to without replacing: what is there since may be another
+  // entry reached through its short name (one this import made has one),
+  // which is never replaced; only a file of that very name is.
+  const bool replace = existing == Existing::Replace;
+  const bool listed = folder_.Holds(name);
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (replace && listed ? MOVEFILE_REPLACE_EXISTING : 0);
+  bool moved = MoveFileExW(temporaryPath_.c_str(), target.c_str(), flags) != 0;
+  DWORD error = moved ? ERROR_SUCCESS : GetLastError();
+  bool nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  if (!moved && nameTaken && replace && !listed && IsThereByItsOwnName(target, wideName)) {
+    moved = MoveFileExW(temporaryPath_.c_str(), target.c_str(), flags | MOVEFILE_REPLACE_EXISTING) != 0;
+    error = moved ? ERROR_SUCCESS : GetLastError();
+  }
+  if (moved) {
     temporaryPath_.clear();
     return CommitResult::Committed;
   }
-  const DWORD error = GetLastError();
-  const bool nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
   return existing == Existing::Keep && nameTaken ? CommitResult::Kept : Failing(error);
 }
 
