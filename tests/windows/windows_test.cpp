@@ -363,6 +363,24 @@ TEST(ShortNames, TwoPlaylistsKeepTheirOwnTracksWhenOnesNameIsTheOthersShortName)
   }
 }
 
+TEST(ShortNames, OneImportMakingTheFileWhoseShortNameALaterPlaylistSpellsKeepsBoth) {
+  // The short name the long list will get, learnt in a folder of its own:
+  // NTFS gives the first such name there ~1, Wine a hash of the long name.
+  MusicWithShortNames elsewhere;
+  WriteWholeFile(elsewhere.longList(), "");
+  const std::string alias = elsewhere.AliasStem();
+  if (alias.empty()) GTEST_SKIP() << "no short names on this volume";
+  MusicWithShortNames music;
+  music.SetLibrary({{"My own long list", 1}, {alias, 2}});
+  // The second playlist's name reaches the file the first one just made:
+  // its file is not written over that one, message 5.
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{Message::PlaylistNotWritten});
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\a.mp3\r\n");
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{});
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\a.mp3\r\n");
+  EXPECT_EQ(ReadWholeFile(music.itunes() / fs::u8path(alias + " (2).m3u")), "C:\\b.mp3\r\n");
+}
+
 TEST(OutputFile, ReplacesNothingThatAppearedUnderANewNameSinceTheListing) {
   // A file made after the folder was opened (as one this import wrote) is
   // reached through its short name; a commit to that name must not replace it.
