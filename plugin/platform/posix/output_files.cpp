@@ -189,7 +189,8 @@ class PosixOutputFolder final : public OutputFolder {
 };
 
 PosixOutputFile::~PosixOutputFile() {
-  Close();
+  // Not Close(): taking down why it failed allocates, and nothing may throw here.
+  fd_.Reset();
   if (!temporaryName_.empty()) unlinkat(folder_.fd(), temporaryName_.c_str(), 0);
 }
 

@@ -67,7 +67,8 @@ class Win32OutputFile final : public OutputFile {
   Win32OutputFile(const Win32OutputFolder& folder, HANDLE file, std::wstring temporaryPath)
       : folder_(folder), file_(file), temporaryPath_(std::move(temporaryPath)) {}
   ~Win32OutputFile() override {
-    Close();
+    // Not Close(): taking down why it failed allocates, and nothing may throw here.
+    file_.Reset();
     if (!temporaryPath_.empty()) DeleteFileW(temporaryPath_.c_str());
   }
 
