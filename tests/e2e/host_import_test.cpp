@@ -17,6 +17,7 @@
 #include "host_run.h"
 #include "marovel_version.h"
 #include "music_folder.h"
+#include "platform/platform.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -310,6 +311,34 @@ TEST(Host, TwoAtOnceIntoOneFolderBothEndWithoutAWarning) {
   EXPECT_EQ(second.exitStatus, 0);
   EXPECT_EQ(first.errorOutput + second.errorOutput, "");
   EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "colliding_names"));
+}
+
+// A host whose user cannot open the lock file there (another user's, mode
+// 0600, in a folder both may write to) still waits while another import
+// holds the folder: it writes nothing until that one lets go.
+TEST(Host, WaitsForAFolderHeldWhereTheLockFileIsAnotherUsers) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  fs::permissions(music.path(), fs::perms::all);
+  fs::permissions(music.itunes(), fs::perms::all);
+  const fs::path lockFile = music.itunes() / ".marovel-import.lock";
+  WriteWholeFile(lockFile, "");
+  // As root, the host runs as nobody; as anyone else, mode 0000 keeps this
+  // same user out of the file.
+  const bool root = geteuid() == 0;
+  fs::permissions(lockFile, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+  platform::SystemError error;
+  auto held = platform::SystemOutputFiles().Open(music.itunes().string(), ".marovel-import.lock",
+                                                 std::chrono::milliseconds(0), error);
+  ASSERT_TRUE(held) << error.text;
+  HostRun run;
+  std::thread host([&] { run = RunHost({{"--music-dir", music.path()}, -1, -1, root ? 65534 : -1}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{})) << "written while the folder was held";
+  held.reset();
+  host.join();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "rock"));
 }
 
 TEST(Host, VersionAndHelpGoToStandardOutput) {

@@ -15,6 +15,7 @@ struct HostOptions {
   std::vector<std::string> arguments;
   long fileSizeLimit = -1;     // RLIMIT_FSIZE for the child, bytes
   long addressSpaceLimit = -1;  // RLIMIT_AS for the child, bytes
+  long user = -1;               // the user (and group) the child runs as; this process's own when negative
 };
 
 HostRun RunHost(const HostOptions& options);
