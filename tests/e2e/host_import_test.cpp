@@ -179,6 +179,25 @@ TEST(ImportFailures, AReadOnlyEarlierFileShowsMessage5AndIsKept) {
                                                                    {"Rock.m3u", earlier}}));
 }
 
+TEST(ImportFailures, MemoryTheParserCannotHaveShowsMessage9) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";
+#endif
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  ASSERT_EQ(music.Import().errorOutput, "");
+  const std::map<std::string, std::string> earlier = music.Playlists();
+  // One tag of 100 MB, which expat holds whole: within its budget, past what
+  // the system gives the host under the limit.
+  {
+    std::ofstream library(music.libraryPath(), std::ios::binary | std::ios::trunc);
+    library << "<plist><dict a='" << std::string(100 << 20, 'a') << "'/></plist>";
+  }
+  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, long{64} << 20});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(9));
+  EXPECT_EQ(music.Playlists(), earlier);
+}
+
 TEST(Import, ADeletedPlaylistsReadOnlyFileIsKept) {
   // unlink() would remove it; the plugin leaves it to its user, as Windows
   // does. Even for root.
