@@ -68,7 +68,11 @@ void RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRecord& earl
       continue;
     }
     platform::SystemError ignored;  // left for the next import to try again
-    if (folder.Remove(entry.fileName, ignored)) ++counts.removed;
+    if (folder.Remove(entry.fileName, ignored)) {
+      ++counts.removed;
+    } else {
+      ++counts.staleKept;  // read-only, in use, or the folder refuses
+    }
   }
 }
 

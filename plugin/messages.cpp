@@ -18,6 +18,7 @@ constexpr MessageRow kMessages[] = {
     {Message::OlderThanAppleMusicLibrary,
      "読み込んだ iTunes ライブラリの XML ファイルは Apple Music アプリのライブラリより古いため、"
      "最近のプレイリストの変更は含まれていません。"},
+    {Message::OutOfMemory, "メモリが不足したため、プレイリストの読み込みを中止しました。"},
 };
 
 }  // namespace

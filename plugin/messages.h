@@ -16,6 +16,8 @@ enum class Message {
   // The library read is older than the Apple Music app's: iTunes wrote it last
   // before the app took the library over.
   OlderThanAppleMusicLibrary = 8,
+  // Memory ran out: the import stopped, every earlier file kept.
+  OutOfMemory = 9,
 };
 
 // The warning's Japanese text, in UTF-8.

@@ -1,15 +1,21 @@
 #include "run_import.h"
 
-#include "import.h"
-
 int32_t RunImport(void* hostWindow) {
-  const ImportParts system{platform::MyMusicFolder(hostWindow),
-                           platform::ITunesPreferenceFiles(),
-                           library::SystemFileQueries(),
-                           platform::SystemOutputFiles(),
-                           SystemCp932Table(),
-                           SystemShortPaths()};
-  const ImportOutcome outcome = Import(system);
-  for (Message message : outcome.messages) platform::ShowWarning(hostWindow, MessageText(message));
+  ImportAtBoundary(
+      [hostWindow] {
+        const ImportParts system{platform::MyMusicFolder(hostWindow),
+                                 platform::ITunesPreferenceFiles(),
+                                 library::SystemFileQueries(),
+                                 platform::SystemOutputFiles(),
+                                 SystemCp932Table(),
+                                 SystemShortPaths()};
+        return Import(system);
+      },
+      [hostWindow](Message message) {
+        try {
+          platform::ShowWarning(hostWindow, MessageText(message));
+        } catch (...) {  // a warning that cannot be shown is not worth the host
+        }
+      });
   return 0;
 }

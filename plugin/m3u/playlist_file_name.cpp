@@ -98,6 +98,8 @@ bool PlaylistFileNames::Gave(std::string_view fileName) const {
   return given_.count(text::NameUpperCase(fileName)) > 0;
 }
 
+void PlaylistFileNames::Refuse(const std::string& fileName) { taken_.insert(text::NameUpperCase(fileName)); }
+
 std::string PlaylistFileNames::TakeFree(const std::string& fileName) {
   if (TryToTake(fileName)) return fileName;
   const bool hasExtension = fileName.size() >= kExtension.size() &&

@@ -60,6 +60,10 @@ class PlaylistFileNames {
   // Whether this import has given `fileName`, as Windows compares names.
   bool Gave(std::string_view fileName) const;
 
+  // No playlist gets `fileName` in this import: the short name of another
+  // entry of the folder, through which that entry would be written.
+  void Refuse(const std::string& fileName);
+
  private:
   bool TryToTake(const std::string& fileName);
   std::string TakeFree(const std::string& fileName);

@@ -7,12 +7,15 @@ namespace {
 // Lines are collected and written, or compared, in blocks of about this size.
 constexpr size_t kWriteBlockBytes = 256 * 1024;
 
-// The names the record holds for playlists by their persistent IDs.
-std::vector<std::pair<std::string, std::string>> HeldNames(const std::optional<PlaylistRecord>& earlier) {
+// The names the record holds for playlists by their persistent IDs, but
+// none that is now another entry's short name.
+std::vector<std::pair<std::string, std::string>> HeldNames(const std::optional<PlaylistRecord>& earlier,
+                                                           const platform::OutputFolder& folder) {
   std::vector<std::pair<std::string, std::string>> held;
   if (!earlier) return held;
   for (const RecordEntry& entry : *earlier) {
-    if (!entry.persistentId.empty()) held.emplace_back(entry.persistentId, entry.fileName);
+    if (!entry.persistentId.empty() && !folder.IsShortNameOfAnother(entry.fileName))
+      held.emplace_back(entry.persistentId, entry.fileName);
   }
   return held;
 }
@@ -21,7 +24,8 @@ std::vector<std::pair<std::string, std::string>> HeldNames(const std::optional<P
 
 PlaylistWriter::PlaylistWriter(platform::OutputFolder& folder, const text::Cp932Table& cp932,
                                const std::optional<PlaylistRecord>& earlier)
-    : folder_(folder), cp932_(cp932), fileNames_(HeldNames(earlier)) {
+    : folder_(folder), cp932_(cp932), fileNames_(HeldNames(earlier, folder)) {
+  for (const std::string& shortName : folder.ShortNamesOfOthers()) fileNames_.Refuse(shortName);
   if (earlier) {
     for (const RecordEntry& entry : *earlier) earlierFingerprints_.emplace(entry.fileName, entry.fingerprint);
   }

@@ -218,6 +218,13 @@ class OutputFolder {
   // opened, names compared as the file system compares them (on Windows,
   // ignoring letter case as nearly as it does).
   virtual bool Holds(std::string_view name) const = 0;
+  // The short (8.3) names of the folder's entries, files and folders, where
+  // they have one beside their own name (NTFS "MYOWNL~1.M3U" for "My own
+  // long list.m3u"): a name that is one of them, compared as the file
+  // system compares names, opens another entry and is never a playlist's.
+  // None where the system has no short names.
+  virtual std::vector<std::string> ShortNamesOfOthers() const { return {}; }
+  virtual bool IsShortNameOfAnother(std::string_view) const { return false; }
   // A new temporary file in the folder for writing, not shared, named as
   // temporary_file_name.h says; null when it cannot, and then `error` says
   // why. It must be destroyed before the folder.
@@ -225,7 +232,8 @@ class OutputFolder {
   // The regular file `name` for reading (never through a symbolic link);
   // null when there is none or it cannot be opened.
   virtual std::unique_ptr<FolderFile> Open(std::string_view name) = 0;
-  // Removes the file `name`; false when the system refuses, with why.
+  // Removes the file `name`; false when the system refuses, with why. A
+  // read-only file is never removed, on any system (access denied).
   virtual bool Remove(std::string_view name, SystemError& error) = 0;
 };
 
@@ -235,14 +243,18 @@ class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
   // Opens `folder` for one import: takes the lock that keeps every other
-  // import out, an exclusive lock on the file `lockName` in it (made when it
-  // is not there, never removed), waiting at most `lockWait` for an import
-  // that holds it; then removes the temporary files an import that never
-  // finished left there (only files of that name form) and notes the names
-  // of the files there. Where no lock file can be made because the folder is
-  // read-only, no import can write there either, and the folder is opened
-  // without one. Null when it cannot be opened, and then `error` says why
-  // (the lock not had in time: ETIMEDOUT, or ERROR_TIMEOUT on Windows).
+  // import out, waiting at most `lockWait` for an import that holds it; then
+  // removes the temporary files an import that never finished left there
+  // (only files of that name form) and notes the names of the files there.
+  // On Linux the lock is on the folder itself (flock on its descriptor); on
+  // Windows, and on a Linux file system that cannot lock a folder, it is an
+  // exclusive lock on the file `lockName` in it (made when it is not there,
+  // never removed). A lock file that is there but cannot be opened (another
+  // user's, or one opened unshared) is waited for as one held. Only where
+  // nothing can be created, a read-only folder, can no import write either,
+  // and the folder is opened without a lock. Null when it cannot be opened,
+  // and then `error` says why (the lock not had in time: ETIMEDOUT, or
+  // ERROR_TIMEOUT on Windows).
   virtual std::unique_ptr<OutputFolder> Open(const std::string& folder, std::string_view lockName,
                                              std::chrono::milliseconds lockWait, SystemError& error) = 0;
 };

@@ -13,7 +13,11 @@
 //   the parse where the subset opens, before any handler is called: the only
 //   references are the predefined entities and character references;
 // - a document that is not well-formed, a failed read or a handler that
-//   returns nonzero fails the parse.
+//   returns nonzero fails the parse;
+// - what a handler throws never unwinds through the engine: it stops the
+//   parse, and Parse throws it on; where the system has no memory for the
+//   engine itself, Parse throws std::bad_alloc (the engine's own budget,
+//   which a document can exhaust, only fails the parse).
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "xml/text_joiner.h"
 #include "xml/xml_parser.h"
@@ -23,6 +25,9 @@ constexpr int kChunkBytes = 64 * 1024;
 // thread that drives it.
 constexpr size_t kEngineBudgetBytes = size_t{256} << 20;
 thread_local size_t engineBytesInUse = 0;
+// Whether the system itself refused expat memory (not the budget) since the
+// parse began: memory ran out, which is no fault of the document.
+thread_local bool engineMemoryRefused = false;
 
 // Each block carries its size in front, so free and realloc can account.
 constexpr size_t kHeaderBytes = alignof(std::max_align_t);
@@ -31,7 +36,10 @@ static_assert(kHeaderBytes >= sizeof(size_t));
 void* BudgetedAllocate(size_t size) {
   if (size > kEngineBudgetBytes - engineBytesInUse) return nullptr;
   auto* block = static_cast<char*>(std::malloc(kHeaderBytes + size));
-  if (!block) return nullptr;
+  if (!block) {
+    engineMemoryRefused = true;
+    return nullptr;
+  }
   *reinterpret_cast<size_t*>(block) = size;
   engineBytesInUse += size;
   return block + kHeaderBytes;
@@ -50,7 +58,10 @@ void* BudgetedReallocate(void* memory, size_t size) {
   const size_t oldSize = *reinterpret_cast<size_t*>(block);
   if (size > oldSize && size - oldSize > kEngineBudgetBytes - engineBytesInUse) return nullptr;
   auto* grown = static_cast<char*>(std::realloc(block, kHeaderBytes + size));
-  if (!grown) return nullptr;
+  if (!grown) {
+    engineMemoryRefused = true;
+    return nullptr;
+  }
   *reinterpret_cast<size_t*>(grown) = size;
   engineBytesInUse = engineBytesInUse - oldSize + size;
   return grown + kHeaderBytes;
@@ -65,6 +76,9 @@ struct XmlParser::Engine {
   XML_Parser expat = nullptr;
   TextJoiner text;
   bool stopped = false;  // by a handler of ours or a refused document: the parse fails
+  // What a handler threw. No exception may unwind through expat, which is
+  // C: it stops the parse instead, and Parse throws it on.
+  std::exception_ptr thrown;
 
   // A handler's nonzero result stops expat, which then fails the parse.
   void Check(int handlerResult) {
@@ -75,6 +89,16 @@ struct XmlParser::Engine {
     stopped = true;
     XML_StopParser(expat, XML_FALSE);
   }
+  // Runs `handling`; what it throws stops the parse.
+  template <typename Handling>
+  void Guarded(Handling&& handling) noexcept {
+    try {
+      handling();
+    } catch (...) {
+      if (!thrown) thrown = std::current_exception();
+      Stop();
+    }
+  }
 };
 
 namespace {
@@ -83,20 +107,25 @@ XmlParser::Engine* EngineOf(void* userData) { return static_cast<XmlParser::Engi
 
 void XMLCALL OnExpatStart(void* userData, const XML_Char* name, const XML_Char**) {
   auto* engine = EngineOf(userData);
-  const XmlParser& owner = *engine->owner;
-  engine->Check(engine->text.Flush(owner.characters, owner.context));
-  if (owner.startElement && !engine->stopped) engine->Check(owner.startElement(owner.context, name));
+  engine->Guarded([engine, name] {
+    const XmlParser& owner = *engine->owner;
+    engine->Check(engine->text.Flush(owner.characters, owner.context));
+    if (owner.startElement && !engine->stopped) engine->Check(owner.startElement(owner.context, name));
+  });
 }
 
 void XMLCALL OnExpatEnd(void* userData, const XML_Char*) {
   auto* engine = EngineOf(userData);
-  const XmlParser& owner = *engine->owner;
-  engine->Check(engine->text.Flush(owner.characters, owner.context));
-  if (owner.endElement && !engine->stopped) engine->Check(owner.endElement(owner.context));
+  engine->Guarded([engine] {
+    const XmlParser& owner = *engine->owner;
+    engine->Check(engine->text.Flush(owner.characters, owner.context));
+    if (owner.endElement && !engine->stopped) engine->Check(owner.endElement(owner.context));
+  });
 }
 
 void XMLCALL OnExpatText(void* userData, const XML_Char* text, int length) {
-  EngineOf(userData)->text.Append({text, static_cast<size_t>(length)});
+  auto* engine = EngineOf(userData);
+  engine->Guarded([engine, text, length] { engine->text.Append({text, static_cast<size_t>(length)}); });
 }
 
 // No plist declares an entity, and iTunes writes its DOCTYPE without an
@@ -135,17 +164,39 @@ ParserHandle CreateParser() {
   return ParserHandle(owner.release());
 }
 
+namespace {
+
+// Throws on what a handler threw during the last call into expat.
+void RethrowFromHandler(XmlParser::Engine& engine) {
+  if (!engine.thrown) return;
+  std::exception_ptr thrown = std::move(engine.thrown);
+  engine.thrown = nullptr;
+  std::rethrow_exception(thrown);
+}
+
+// A parse that failed because the system had no memory for expat fails as
+// memory running out does everywhere else.
+bool Failed() {
+  if (engineMemoryRefused) throw std::bad_alloc();
+  return false;
+}
+
+}  // namespace
+
 bool Parse(XmlParser* parser, InputSource source, void* sourceData) {
   XmlParser::Engine* engine = parser->engine;
   engine->text.Clear();
+  engineMemoryRefused = false;
   for (;;) {
     void* buffer = XML_GetBuffer(engine->expat, kChunkBytes);
-    if (!buffer) return false;
+    if (!buffer) return Failed();
     size_t delivered = 0;
     InputStatus status = source(static_cast<char*>(buffer), kChunkBytes, &delivered, sourceData);
     if (status == InputStatus::Failed || delivered > static_cast<size_t>(kChunkBytes)) return false;
     bool last = status == InputStatus::End;
-    if (XML_ParseBuffer(engine->expat, static_cast<int>(delivered), last) != XML_STATUS_OK) return false;
+    const XML_Status parsed = XML_ParseBuffer(engine->expat, static_cast<int>(delivered), last);
+    RethrowFromHandler(*engine);
+    if (parsed != XML_STATUS_OK) return Failed();
     if (last) break;
   }
   return !engine->stopped;

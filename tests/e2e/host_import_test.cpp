@@ -17,6 +17,7 @@
 #include "host_run.h"
 #include "marovel_version.h"
 #include "music_folder.h"
+#include "platform/platform.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +192,71 @@ TEST(ImportFailures, AReadOnlyEarlierFileShowsMessage5AndIsKept) {
                                                                    {"Rock.m3u", earlier}}));
 }
 
+TEST(ImportFailures, MemoryTheParserCannotHaveShowsMessage9) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";
+#endif
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  ASSERT_EQ(music.Import().errorOutput, "");
+  const std::map<std::string, std::string> earlier = music.Playlists();
+  // One tag of 100 MB, which expat holds whole: within its budget, past what
+  // the system gives the host under the limit.
+  {
+    std::ofstream library(music.libraryPath(), std::ios::binary | std::ios::trunc);
+    library << "<plist><dict a='" << std::string(100 << 20, 'a') << "'/></plist>";
+  }
+  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, long{64} << 20});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, WarningLine(9));
+  EXPECT_EQ(music.Playlists(), earlier);
+}
+
+TEST(Import, ADeletedPlaylistsReadOnlyFileIsKept) {
+  // unlink() would remove it; the plugin leaves it to its user, as Windows
+  // does. Even for root.
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  ASSERT_EQ(music.Import().errorOutput, "");
+  const std::map<std::string, std::string> earlier = music.Playlists();
+  fs::permissions(music.itunes() / "Reverse.m3u", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string library = ReadWholeFile(music.libraryPath());
+  library.erase(library.find("<dict>\n\t\t\t<key>Name</key><string>Reverse</string>"));
+  WriteWholeFile(music.libraryPath(), library + "</array></dict></plist>\n");
+  const HostRun run = music.Import();
+  EXPECT_EQ(run.errorOutput, "");
+  // The host counts from the folder before and after: the file kept is
+  // one more unchanged, and none was removed.
+  EXPECT_EQ(run.output, SummaryLine(0, music.itunes().string(), 2, 0));
+  EXPECT_EQ(music.Playlists(), earlier);
+}
+
+TEST(ImportFailures, MemoryRunningOutShowsMessage9AndKeepsTheEarlierFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";
+#endif
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  ASSERT_EQ(music.Import().errorOutput, "");
+  const std::map<std::string, std::string> earlier = music.Playlists();
+  // 200 tracks with locations of nearly 1 MiB each, all in one changed
+  // playlist: more than the host has room for under the limit.
+  {
+    std::ofstream library(music.libraryPath(), std::ios::binary | std::ios::trunc);
+    const std::string location = "file://localhost/C:/" + std::string(1000000, 'm');
+    library << "<plist><dict><key>Tracks</key><dict>";
+    for (int track = 1; track <= 200; ++track) {
+      library << "<key>" << track << "</key><dict><key>Track ID</key><integer>" << track
+              << "</integer><key>Location</key><string>" << location << track << "</string></dict>";
+    }
+    library << "</dict><key>Playlists</key><array><dict><key>Name</key><string>Rock</string>"
+               "<key>Playlist Items</key><array>";
+    for (int track = 1; track <= 200; ++track) library << "<dict><key>Track ID</key><integer>" << track << "</integer></dict>";
+    library << "</array></dict></array></dict></plist>";
+  }
+  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, long{150} << 20});
+  EXPECT_EQ(run.exitStatus, 0);  // the host goes on: nothing was thrown into it
+  EXPECT_EQ(run.errorOutput, WarningLine(9));
+  EXPECT_EQ(music.Playlists(), earlier);  // every file there, byte for byte, and no temporary one
+}
+
 TEST(Import, AReaderOfAnEarlierFileReadsItWholeWhileItIsReplaced) {
   // Linux has no share modes: the import replaces the file under an open
   // reader, who goes on reading the earlier one whole. (On Windows the
@@ -277,6 +343,34 @@ TEST(Host, TwoAtOnceIntoOneFolderBothEndWithoutAWarning) {
   EXPECT_EQ(second.exitStatus, 0);
   EXPECT_EQ(first.errorOutput + second.errorOutput, "");
   EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "colliding_names"));
+}
+
+// A host whose user cannot open the lock file there (another user's, mode
+// 0600, in a folder both may write to) still waits while another import
+// holds the folder: it writes nothing until that one lets go.
+TEST(Host, WaitsForAFolderHeldWhereTheLockFileIsAnotherUsers) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  fs::permissions(music.path(), fs::perms::all);
+  fs::permissions(music.itunes(), fs::perms::all);
+  const fs::path lockFile = music.itunes() / ".marovel-import.lock";
+  WriteWholeFile(lockFile, "");
+  // As root, the host runs as nobody; as anyone else, mode 0000 keeps this
+  // same user out of the file.
+  const bool root = geteuid() == 0;
+  fs::permissions(lockFile, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+  platform::SystemError error;
+  auto held = platform::SystemOutputFiles().Open(music.itunes().string(), ".marovel-import.lock",
+                                                 std::chrono::milliseconds(0), error);
+  ASSERT_TRUE(held) << error.text;
+  HostRun run;
+  std::thread host([&] { run = RunHost({{"--music-dir", music.path()}, -1, -1, root ? 65534 : -1}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(music.Playlists(), (std::map<std::string, std::string>{})) << "written while the folder was held";
+  held.reset();
+  host.join();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "rock"));
 }
 
 TEST(Host, VersionAndHelpGoToStandardOutput) {

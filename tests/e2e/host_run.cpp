@@ -50,6 +50,13 @@ HostRun RunHost(const HostOptions& options) {
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.addressSpaceLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.user >= 0 && (setgid(static_cast<gid_t>(options.user)) != 0 ||
+                              setuid(static_cast<uid_t>(options.user)) != 0))
+      _exit(126);
     std::vector<char*> argv{const_cast<char*>(MAROVEL_HOST_PATH)};
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

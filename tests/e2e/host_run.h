@@ -13,7 +13,9 @@ struct HostRun {
 
 struct HostOptions {
   std::vector<std::string> arguments;
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, bytes
+  long fileSizeLimit = -1;     // RLIMIT_FSIZE for the child, bytes
+  long addressSpaceLimit = -1;  // RLIMIT_AS for the child, bytes
+  long user = -1;               // the user (and group) the child runs as; this process's own when negative
 };
 
 HostRun RunHost(const HostOptions& options);

@@ -403,8 +403,9 @@ TEST(Reimport, TwoImportsAtOnceIntoOneFolderBothEndWithoutAMessage) {
   EXPECT_EQ(ReadWholeFile(music.record()), ReadWholeFile(alone.record()));
   // Nothing else is left: no temporary file.
   size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(music.itunes())) files += entry.is_regular_file();
-  EXPECT_EQ(files, playlists.size() + 3);  // the library, the record and the lock file
+  for (const auto& entry : fs::directory_iterator(music.itunes()))
+    files += entry.is_regular_file() && entry.path().filename() != m3u::kLockFileName;  // Windows' alone
+  EXPECT_EQ(files, playlists.size() + 2);  // the library and the record
 }
 
 TEST(Reimport, AnImportThatCannotHaveTheFolderInTimeWritesNothing) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import.h"
@@ -216,6 +217,179 @@ TEST(Import, AReadOnlyEarlierFileIsKeptAndRaisesMessage5) {
   SetFileAttributesW(music.rock().c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadWholeFile(music.rock()), music.kEarlier);
   EXPECT_EQ(NamesIn(music.itunes()), kRockNames);
+}
+
+TEST(OutputFolder, RemovesNoReadOnlyFile) {
+  // DeleteFileW refuses a read-only file: ERROR_ACCESS_DENIED.
+  OutputFolder folder;
+  WriteWholeFile(folder.path() / "mine.m3u", "x\r\n");
+  ASSERT_TRUE(SetFileAttributesW((folder.path() / "mine.m3u").c_str(), FILE_ATTRIBUTE_READONLY));
+  platform::SystemError error;
+  EXPECT_FALSE(folder.opened().Remove("mine.m3u", error));
+  EXPECT_EQ(error.code, static_cast<int>(ERROR_ACCESS_DENIED)) << error.text;
+  SetFileAttributesW((folder.path() / "mine.m3u").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(folder.path() / "mine.m3u"), "x\r\n");
+}
+
+TEST(Import, ADeletedPlaylistsReadOnlyFileIsKeptAndCountedAsKept) {
+  MusicWithAnEarlierRock music;
+  ASSERT_EQ(music.Import().messages, std::vector<Message>{});
+  const std::string reverse = ReadWholeFile(music.itunes() / "Reverse.m3u");
+  ASSERT_TRUE(SetFileAttributesW((music.itunes() / "Reverse.m3u").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::string library = ReadWholeFile(music.itunes() / "iTunes Music Library.xml");
+  library.erase(library.find("<dict>\n\t\t\t<key>Name</key><string>Reverse</string>"));
+  WriteWholeFile(music.itunes() / "iTunes Music Library.xml", library + "</array></dict></plist>\n");
+  const ImportOutcome outcome = music.Import();
+  SetFileAttributesW((music.itunes() / "Reverse.m3u").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(outcome.messages, std::vector<Message>{});
+  EXPECT_EQ(outcome.playlists.removed, 0u);
+  EXPECT_EQ(outcome.playlists.staleKept, 1u);
+  EXPECT_EQ(ReadWholeFile(music.itunes() / "Reverse.m3u"), reverse);
+}
+
+// A lock file that is there but cannot be opened is waited for as one held,
+// and is no read-only folder: ERROR_TIMEOUT, and the folder opens once it
+// can be had.
+std::unique_ptr<platform::OutputFolder> OpenMusicFolder(const fs::path& folder, std::chrono::milliseconds wait,
+                                                        platform::SystemError& error) {
+  return platform::SystemOutputFiles().Open(folder.u8string(), ".marovel-import.lock", wait, error);
+}
+
+TEST(FolderLock, ALockFileHeldOpenUnsharedIsWaitedFor) {
+  TempFolder folder;
+  const fs::path lock = folder.path() / ".marovel-import.lock";
+  // As another program might hold it: opened with no sharing at all.
+  HANDLE holder = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  platform::SystemError error;
+  EXPECT_FALSE(OpenMusicFolder(folder.path(), std::chrono::milliseconds(200), error));
+  EXPECT_EQ(error.code, static_cast<int>(ERROR_TIMEOUT)) << error.text;
+  std::thread release([holder] {
+    Sleep(200);
+    CloseHandle(holder);
+  });
+  EXPECT_TRUE(OpenMusicFolder(folder.path(), std::chrono::seconds(10), error)) << error.text;
+  release.join();
+}
+
+TEST(FolderLock, AFolderInTheLockFilesPlaceIsNoReadOnlyFolder) {
+  // CreateFileW opens no folder without FILE_FLAG_BACKUP_SEMANTICS: as for a
+  // lock file the user may not open (another user's, whose permissions Wine
+  // does not keep), ERROR_ACCESS_DENIED.
+  TempFolder folder;
+  fs::create_directory(folder.path() / ".marovel-import.lock");
+  platform::SystemError error;
+  EXPECT_FALSE(OpenMusicFolder(folder.path(), std::chrono::milliseconds(200), error));
+  EXPECT_EQ(error.code, static_cast<int>(ERROR_TIMEOUT)) << error.text;
+}
+
+// The short name the system gave `path`, as the folder's listing shows it;
+// empty where it has none.
+std::wstring ShortNameOf(const fs::path& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return found.cAlternateFileName;
+}
+
+// Playlists of track 1 (C:\a.mp3) or 2 (C:\b.mp3), each with a persistent ID.
+std::string LibraryOf(const std::vector<std::pair<std::string, int>>& playlists) {
+  std::string library =
+      "<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key><string>C:/a.mp3</string></dict>"
+      "<key>2</key><dict><key>Location</key><string>C:/b.mp3</string></dict></dict><key>Playlists</key><array>";
+  int id = 0;
+  for (const auto& [name, track] : playlists) {
+    library += "<dict><key>Name</key><string>" + name + "</string><key>Playlist Persistent ID</key><string>ID" +
+               std::to_string(++id) + "</string><key>Playlist Items</key><array><dict><key>Track ID</key><integer>" +
+               std::to_string(track) + "</integer></dict></array></dict>";
+  }
+  return library + "</array></dict></plist>";
+}
+
+// A music folder whose library is given, and the short name of the file
+// "My own long list.m3u" in it once there is one. NTFS names it like
+// MYOWNL~1.M3U; Wine makes its short names from a hash of the long one
+// (MY_O~PKP.M3U), which these tests take as it comes.
+class MusicWithShortNames {
+ public:
+  MusicWithShortNames() { fs::create_directory(itunes()); }
+  fs::path itunes() const { return folder_.path() / "iTunes"; }
+  fs::path longList() const { return itunes() / "My own long list.m3u"; }
+  void SetLibrary(const std::vector<std::pair<std::string, int>>& playlists) const {
+    WriteWholeFile(itunes() / "iTunes Music Library.xml", LibraryOf(playlists));
+  }
+  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  // The long list's short name without its ".M3U", in UTF-8: a playlist
+  // of that name would be written through it.
+  std::string AliasStem() const {
+    const std::wstring shortName = ShortNameOf(longList());
+    if (shortName.size() <= 4) return {};
+    return fs::path(shortName.substr(0, shortName.size() - 4)).u8string();
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+TEST(ShortNames, APlaylistNamedLikeAUsersFilesShortNameNeverWritesIntoIt) {
+  MusicWithShortNames music;
+  WriteWholeFile(music.longList(), "C:\\mine.mp3\r\n");
+  const std::string alias = music.AliasStem();
+  if (alias.empty()) GTEST_SKIP() << "no short names on this volume";
+  music.SetLibrary({{alias, 1}});
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{});
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\mine.mp3\r\n");
+  EXPECT_EQ(ReadWholeFile(music.itunes() / fs::u8path(alias + " (2).m3u")), "C:\\a.mp3\r\n");
+  // Deleted, it takes its own file, not the user's.
+  music.SetLibrary({{"Other", 2}});
+  EXPECT_EQ(music.Import().playlists.removed, 1u);
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\mine.mp3\r\n");
+  EXPECT_FALSE(fs::exists(music.itunes() / fs::u8path(alias + " (2).m3u")));
+}
+
+TEST(ShortNames, TwoPlaylistsKeepTheirOwnTracksWhenOnesNameIsTheOthersShortName) {
+  MusicWithShortNames music;
+  music.SetLibrary({{"My own long list", 1}});
+  ASSERT_EQ(music.Import().messages, std::vector<Message>{});
+  const std::string alias = music.AliasStem();
+  if (alias.empty()) GTEST_SKIP() << "no short names on this volume";
+  music.SetLibrary({{"My own long list", 1}, {alias, 2}});
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(music.Import().messages, std::vector<Message>{}) << "round " << round;
+    EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\a.mp3\r\n") << "round " << round;
+    EXPECT_EQ(ReadWholeFile(music.itunes() / fs::u8path(alias + " (2).m3u")), "C:\\b.mp3\r\n") << "round " << round;
+  }
+}
+
+TEST(ShortNames, OneImportMakingTheFileWhoseShortNameALaterPlaylistSpellsKeepsBoth) {
+  // The short name the long list will get, learnt in a folder of its own:
+  // NTFS gives the first such name there ~1, Wine a hash of the long name.
+  MusicWithShortNames elsewhere;
+  WriteWholeFile(elsewhere.longList(), "");
+  const std::string alias = elsewhere.AliasStem();
+  if (alias.empty()) GTEST_SKIP() << "no short names on this volume";
+  MusicWithShortNames music;
+  music.SetLibrary({{"My own long list", 1}, {alias, 2}});
+  // The second playlist's name reaches the file the first one just made:
+  // its file is not written over that one, message 5.
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{Message::PlaylistNotWritten});
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\a.mp3\r\n");
+  EXPECT_EQ(music.Import().messages, std::vector<Message>{});
+  EXPECT_EQ(ReadWholeFile(music.longList()), "C:\\a.mp3\r\n");
+  EXPECT_EQ(ReadWholeFile(music.itunes() / fs::u8path(alias + " (2).m3u")), "C:\\b.mp3\r\n");
+}
+
+TEST(OutputFile, ReplacesNothingThatAppearedUnderANewNameSinceTheListing) {
+  // A file made after the folder was opened (as one this import wrote) is
+  // reached through its short name; a commit to that name must not replace it.
+  OutputFolder folder;
+  WriteWholeFile(folder.path() / "My own long list.m3u", "mine\r\n");
+  const std::wstring shortName = ShortNameOf(folder.path() / "My own long list.m3u");
+  if (shortName.empty()) GTEST_SKIP() << "no short names on this volume";
+  EXPECT_EQ(WriteAndCommit(folder, "x\r\n", fs::path(shortName).u8string(), Existing::Replace), CommitResult::Failed);
+  EXPECT_EQ(ReadWholeFile(folder.path() / "My own long list.m3u"), "mine\r\n");
 }
 
 struct PathCase {

@@ -40,6 +40,15 @@ class Descriptor {
   int fd_;
 };
 
+// Whether `name` in `folder` is a regular file that no one may write to: a
+// read-only file, as Windows has them. Windows refuses to replace or remove
+// one, and so does this, so that both builds leave it to its user.
+bool IsReadOnlyFile(int folder, const std::string& name) {
+  struct stat info;
+  return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & 0222) == 0;
+}
+
 class PosixOutputFolder;
 
 class PosixOutputFile final : public OutputFile {
@@ -132,7 +141,13 @@ class PosixOutputFolder final : public OutputFolder {
   }
 
   bool Remove(std::string_view name, SystemError& error) override {
-    if (unlinkat(fd(), std::string(name).c_str(), 0) == 0) return true;
+    const std::string file(name);
+    // unlink() asks only whether the folder may be written.
+    if (IsReadOnlyFile(fd(), file)) {
+      error = posix::ErrorOf(EACCES);
+      return false;
+    }
+    if (unlinkat(fd(), file.c_str(), 0) == 0) return true;
     error = posix::LastError();
     return false;
   }
@@ -167,12 +182,15 @@ class PosixOutputFolder final : public OutputFolder {
   }
 
   Descriptor folder_;
-  Descriptor lock_;  // held while the folder is open; closing it releases the lock
+  // The lock is on folder_ itself, released when it is closed; lock_ is the
+  // lock file's only where the file system cannot lock a folder.
+  Descriptor lock_;
   std::unordered_set<std::string> names_;
 };
 
 PosixOutputFile::~PosixOutputFile() {
-  Close();
+  // Not Close(): taking down why it failed allocates, and nothing may throw here.
+  fd_.Reset();
   if (!temporaryName_.empty()) unlinkat(folder_.fd(), temporaryName_.c_str(), 0);
 }
 
@@ -184,13 +202,9 @@ PosixOutputFile::CommitResult PosixOutputFile::Commit(std::string_view name, Exi
 }
 
 PosixOutputFile::CommitResult PosixOutputFile::Replace(const std::string& name) {
-  // rename() ignores the mode of the file it replaces. Windows refuses to
-  // replace a read-only file, and so does this, so both builds keep it. Only
-  // a file that was there can be read-only: no call for a new one.
-  struct stat info;
-  if (folder_.Holds(name) && fstatat(folder_.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
-    return Failing(EACCES);
+  // rename() ignores the mode of the file it replaces. Only a file that was
+  // there can be read-only: no call for a new one.
+  if (folder_.Holds(name) && IsReadOnlyFile(folder_.fd(), name)) return Failing(EACCES);
   if (renameat(folder_.fd(), temporaryName_.c_str(), folder_.fd(), name.c_str()) != 0) return Failing(errno);
   temporaryName_.clear();
   return CommitResult::Committed;
@@ -214,30 +228,73 @@ PosixOutputFile::CommitResult PosixOutputFile::MoveIfAbsent(const std::string& n
 
 bool IsReadOnlyFolderError(int code) { return code == EACCES || code == EROFS || code == EPERM; }
 
-// The lock file's descriptor, locked; -1 without a lock file to hold, and
-// then `error` is 0 when that is because the folder is read-only.
-int LockedFile(int folder, const std::string& name, std::chrono::milliseconds wait, SystemError& error) {
-  int file = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (file < 0 && IsReadOnlyFolderError(errno)) file = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (file < 0) {
-    error = IsReadOnlyFolderError(errno) ? SystemError{} : posix::LastError();
-    return -1;
+// Whether nothing can be created in the folder: a new file of a temporary
+// name is refused as a read-only folder refuses it (and removed at once when
+// it was made after all).
+bool NothingCanBeCreated(int folder) {
+  const std::string probe = NewTemporaryFileName(static_cast<unsigned long>(getpid()));
+  const int file = openat(folder, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file >= 0) {
+    close(file);
+    unlinkat(folder, probe.c_str(), 0);
+    return false;
   }
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (flock(file, LOCK_EX | LOCK_NB) != 0) {
+  return IsReadOnlyFolderError(errno);
+}
+
+enum class LockResult { Locked, Unsupported, Failed };
+
+// An exclusive flock() on `fd`, waiting until `deadline` while another
+// holds it. Unsupported where the file system cannot lock that file.
+LockResult WaitForLock(int fd, std::chrono::steady_clock::time_point deadline, SystemError& error) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EBADF || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+      error = posix::LastError();
+      return LockResult::Unsupported;
+    }
     if (errno != EWOULDBLOCK && errno != EINTR) {
       error = posix::LastError();
+      return LockResult::Failed;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = posix::ErrorOf(ETIMEDOUT);
+      return LockResult::Failed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return LockResult::Locked;
+}
+
+// The lock file's descriptor, locked, for a file system that cannot lock a
+// folder (NFS emulates flock() with locks that want a file open for
+// writing); -1 without a lock file to hold, and then `error` is 0 when that
+// is because the folder is read-only. A lock file there that this user
+// cannot open (another user's) is waited for as one held, until `deadline`.
+int LockedFile(int folder, const std::string& name, std::chrono::steady_clock::time_point deadline,
+               SystemError& error) {
+  for (;;) {
+    int file = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (file < 0 && IsReadOnlyFolderError(errno))
+      file = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file >= 0) {
+      if (WaitForLock(file, deadline, error) == LockResult::Locked) return file;
       close(file);
+      return -1;
+    }
+    if (!IsReadOnlyFolderError(errno)) {
+      error = posix::LastError();
+      return -1;
+    }
+    if (NothingCanBeCreated(folder)) {
+      error = {};
       return -1;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       error = posix::ErrorOf(ETIMEDOUT);
-      close(file);
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return file;
 }
 
 class PosixOutputFiles final : public OutputFiles {
@@ -249,9 +306,15 @@ class PosixOutputFiles final : public OutputFiles {
       error = posix::LastError();
       return nullptr;
     }
+    // The folder itself is locked, through the descriptor every call of the
+    // import goes through: no lock file that another user could own, and
+    // none at all to make in a read-only folder.
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
     SystemError lockError;
-    const int lock = LockedFile(folderFd, std::string(lockName), lockWait, lockError);
-    if (lock < 0 && lockError.code != 0) {
+    int lock = -1;
+    const LockResult folderLock = WaitForLock(folderFd, deadline, lockError);
+    if (folderLock == LockResult::Unsupported) lock = LockedFile(folderFd, std::string(lockName), deadline, lockError);
+    if (folderLock == LockResult::Failed || (folderLock == LockResult::Unsupported && lock < 0 && lockError.code != 0)) {
       close(folderFd);
       error = lockError;
       return nullptr;

@@ -50,6 +50,16 @@ std::wstring FoldedName(const std::wstring& name) {
   return length == static_cast<int>(name.size()) ? folded : name;
 }
 
+// Whether the entry at `path` is there under that very name, not reached
+// through its short name.
+bool IsThereByItsOwnName(const std::wstring& path, const std::wstring& name) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return FoldedName(found.cFileName) == FoldedName(name);
+}
+
 class Win32OutputFolder;
 
 class Win32OutputFile final : public OutputFile {
@@ -57,7 +67,8 @@ class Win32OutputFile final : public OutputFile {
   Win32OutputFile(const Win32OutputFolder& folder, HANDLE file, std::wstring temporaryPath)
       : folder_(folder), file_(file), temporaryPath_(std::move(temporaryPath)) {}
   ~Win32OutputFile() override {
-    Close();
+    // Not Close(): taking down why it failed allocates, and nothing may throw here.
+    file_.Reset();
     if (!temporaryPath_.empty()) DeleteFileW(temporaryPath_.c_str());
   }
 
@@ -123,6 +134,14 @@ class Win32OutputFolder final : public OutputFolder {
   const std::wstring& path() const { return folder_; }
 
   bool Holds(std::string_view name) const override { return names_.count(FoldedName(WideOf(name))) > 0; }
+  std::vector<std::string> ShortNamesOfOthers() const override {
+    std::vector<std::string> names;
+    for (const std::wstring& name : shortNames_) names.push_back(Utf8Of(name));
+    return names;
+  }
+  bool IsShortNameOfAnother(std::string_view name) const override {
+    return shortNames_.count(FoldedName(WideOf(name))) > 0;
+  }
 
   std::unique_ptr<OutputFile> Create(SystemError& error) override {
     constexpr int kAttempts = 16;
@@ -139,7 +158,7 @@ class Win32OutputFolder final : public OutputFolder {
 
   std::unique_ptr<FolderFile> Open(std::string_view name) override {
     const std::wstring wideName = WideOf(name);
-    if (wideName.empty()) return nullptr;
+    if (wideName.empty() || !IsThereByItsName(name, wideName)) return nullptr;
     // Shared for everything, so that reading it stands in nobody's way.
     HANDLE file = CreateFileW(PathInFolder(folder_, wideName).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -150,8 +169,16 @@ class Win32OutputFolder final : public OutputFolder {
 
   bool Remove(std::string_view name, SystemError& error) override {
     const std::wstring wideName = WideOf(name);
-    if (!wideName.empty() && DeleteFileW(PathInFolder(folder_, wideName).c_str())) return true;
-    error = wideName.empty() ? win32::ErrorOf(ERROR_INVALID_NAME) : win32::LastError();
+    if (wideName.empty()) {
+      error = win32::ErrorOf(ERROR_INVALID_NAME);
+      return false;
+    }
+    if (!IsThereByItsName(name, wideName)) {
+      error = win32::ErrorOf(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    if (DeleteFileW(PathInFolder(folder_, wideName).c_str())) return true;
+    error = win32::LastError();
     return false;
   }
 
@@ -165,6 +192,7 @@ class Win32OutputFolder final : public OutputFolder {
       return false;
     }
     do {
+      NoteShortName(found);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       // A temporary file another import still writes is not shared: it stays.
       if (IsTemporaryFileName(Utf8Of(found.cFileName))) {
@@ -178,46 +206,95 @@ class Win32OutputFolder final : public OutputFolder {
   }
 
  private:
+  // Whether `name` is a file here by that very name: listed so, or, not
+  // listed, there since, but never another entry reached through its short
+  // name, which Open and Remove would reach instead.
+  bool IsThereByItsName(std::string_view name, const std::wstring& wideName) const {
+    return Holds(name) || IsThereByItsOwnName(PathInFolder(folder_, wideName), wideName);
+  }
+
+  void NoteShortName(const WIN32_FIND_DATAW& found) {
+    const std::wstring shortName = found.cAlternateFileName;  // empty where the name is 8.3 already
+    if (shortName.empty() || shortName == L"." || shortName == L"..") return;
+    std::wstring folded = FoldedName(shortName);
+    if (folded != FoldedName(found.cFileName)) shortNames_.insert(std::move(folded));
+  }
+
   const std::wstring folder_;  // in its "\\?\" form
   Handle lock_;                // held while the folder is open; closing it releases the lock
   std::unordered_set<std::wstring> names_;
+  std::unordered_set<std::wstring> shortNames_;  // of every entry that has one, folded as names_
 };
 
 Win32OutputFile::CommitResult Win32OutputFile::Commit(std::string_view name, Existing existing) {
   const std::wstring wideName = WideOf(name);
   if (!Close()) return CommitResult::Failed;
   if (temporaryPath_.empty() || wideName.empty()) return Failing(ERROR_INVALID_NAME);
+  const std::wstring target = PathInFolder(folder_.path(), wideName);
   // Windows itself refuses to replace a read-only file, or one a reader
   // holds open without FILE_SHARE_DELETE; without REPLACE_EXISTING it moves
-  // nothing onto a name that is taken.
-  DWORD flags = MOVEFILE_WRITE_THROUGH;
-  if (existing == Existing::Replace) flags |= MOVEFILE_REPLACE_EXISTING;
-  if (MoveFileExW(temporaryPath_.c_str(), PathInFolder(folder_.path(), wideName).c_str(), flags)) {
+  // nothing onto a name that is taken. A name the listing did not hold is
+  // first moved to without replacing: what is there since may be another
+  // entry reached through its short name (one this import made has one),
+  // which is never replaced; only a file of that very name is.
+  const bool replace = existing == Existing::Replace;
+  const bool listed = folder_.Holds(name);
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (replace && listed ? MOVEFILE_REPLACE_EXISTING : 0);
+  bool moved = MoveFileExW(temporaryPath_.c_str(), target.c_str(), flags) != 0;
+  DWORD error = moved ? ERROR_SUCCESS : GetLastError();
+  bool nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  if (!moved && nameTaken && replace && !listed && IsThereByItsOwnName(target, wideName)) {
+    moved = MoveFileExW(temporaryPath_.c_str(), target.c_str(), flags | MOVEFILE_REPLACE_EXISTING) != 0;
+    error = moved ? ERROR_SUCCESS : GetLastError();
+  }
+  if (moved) {
     temporaryPath_.clear();
     return CommitResult::Committed;
   }
-  const DWORD error = GetLastError();
-  const bool nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+  nameTaken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
   return existing == Existing::Keep && nameTaken ? CommitResult::Kept : Failing(error);
 }
 
 bool IsReadOnlyFolderError(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
 
-// The lock file's handle, locked; none without a lock file to hold, and then
-// `error` is 0 when that is because the folder is read-only.
-HANDLE LockedFile(const std::wstring& folder, std::string_view name, std::chrono::milliseconds wait,
-                  SystemError& error) {
-  const std::wstring path = PathInFolder(folder, WideOf(name));
+// The lock file open for locking, read and write where it may be written;
+// none when it cannot be opened, and GetLastError() says why.
+HANDLE OpenLockFile(const std::wstring& path) {
   constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE && IsReadOnlyFolderError(GetLastError()))
     file = CreateFileW(path.c_str(), GENERIC_READ, kShared, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = IsReadOnlyFolderError(GetLastError()) ? SystemError{} : win32::LastError();
-    return INVALID_HANDLE_VALUE;
-  }
+  return file;
+}
+
+// Whether anything is at `path`, a file or a folder.
+bool SomethingIsAt(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The lock file's handle, locked; none without a lock file to hold, and then
+// `error` is 0 when that is because the folder is read-only: the lock file
+// is not there and cannot be made. One that is there but cannot be opened
+// (another user's, which the folder's permissions let them keep from this
+// one, or one held open unshared) is waited for as one held.
+HANDLE LockedFile(const std::wstring& folder, std::string_view name, std::chrono::milliseconds wait,
+                  SystemError& error) {
+  const std::wstring path = PathInFolder(folder, WideOf(name));
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (;;) {
+    file = OpenLockFile(path);
+    if (file != INVALID_HANDLE_VALUE) break;
+    const DWORD failure = GetLastError();
+    if (!SomethingIsAt(path)) {
+      error = IsReadOnlyFolderError(failure) ? SystemError{} : win32::ErrorOf(failure);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = win32::ErrorOf(ERROR_TIMEOUT);
+      return INVALID_HANDLE_VALUE;
+    }
+    Sleep(10);
+  }
   for (;;) {
     OVERLAPPED start{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) return file;

@@ -1,0 +1,190 @@
+// Memory running out at any moment of an import: the i-th allocation of the
+// import fails (std::bad_alloc), for every i until an import gets through.
+// Each time, what the host sees is message 9 alone and nothing thrown; the
+// import's memory is all given back, its lock released, no temporary file
+// left, and every earlier file kept. The folder is held in memory, so that
+// every file can be looked at after each run. This program replaces the
+// global operator new, so it runs alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "import_parts.h"
+#include "m3u/record.h"
+#include "memory_output_files.h"
+#include "run_import.h"
+#include "temp_folder.h"
+
+namespace {
+
+// Counted while armed: the allocation numbered `failAt` (from 0) throws.
+struct AllocationFaults {
+  bool armed = false;
+  long counted = 0;
+  long failAt = -1;
+  bool failed = false;
+  long live = 0;  // blocks from operator new not yet deleted
+};
+AllocationFaults faults;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (faults.armed && faults.counted++ == faults.failAt) {
+    faults.failed = true;
+
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size ? size : 1);
+  if (!block) throw std::bad_alloc();
+  ++faults.live;
+  return block;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+// GCC sees free() take what operator new returned, not that it is this
+// operator new's own block.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept {
+  if (!block) return;
+  --faults.live;
+  std::free(block);
+}
+#pragma GCC diagnostic pop
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = MemoryOutputFiles::Files;
+
+// Three playlists with persistent IDs; `changed` changes one, renames one
+// and deletes the third.
+std::string Library(bool changed) {
+  auto playlist = [](const char* name, const char* id, const char* tracks) {
+    std::string items;
+    for (const char* track = tracks; *track; ++track)
+      items += std::string("<dict><key>Track ID</key><integer>") + *track + "</integer></dict>";
+    return std::string("<dict><key>Name</key><string>") + name +
+           "</string><key>Playlist Persistent ID</key><string>" + id +
+           "</string><key>Playlist Items</key><array>" + items + "</array></dict>";
+  };
+  std::string tracks;
+  for (const char* track : {"1", "2", "3"}) {
+    tracks += std::string("<key>") + track + "</key><dict><key>Track ID</key><integer>" + track +
+              "</integer><key>Location</key><string>file://localhost/C:/Music/%E6%9B%B2" + track +
+              ".mp3</string></dict>";
+  }
+  const std::string playlists = changed ? playlist("Rock", "A1", "312") + playlist("Pop again", "B2", "2")
+                                        : playlist("Rock", "A1", "123") + playlist("Pop", "B2", "2") +
+                                              playlist("Jazz", "C3", "31");
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>" + tracks +
+         "</dict><key>Playlists</key><array>" + playlists + "</array></dict></plist>";
+}
+
+class ImportsRunningOutOfMemory : public testing::Test {
+ protected:
+  ImportsRunningOutOfMemory() {
+    fs::create_directory(music_.path() / "iTunes");
+    SetLibrary(Library(false));
+    // The earlier import, and every built-once cache built.
+    EXPECT_EQ(Import().List(), std::vector<Message>{});
+    earlier_ = outputs_.files;
+  }
+
+  void SetLibrary(const std::string& library) const {
+    WriteWholeFile(music_.path() / "iTunes" / "iTunes Music Library.xml", library);
+  }
+
+  // What the host was shown, held without an allocation of its own.
+  struct Shown {
+    Message messages[4] = {};
+    size_t count = 0;
+    std::vector<Message> List() const { return {messages, messages + std::min(count, std::size(messages))}; }
+  };
+
+  // One import, the `failAt`-th allocation of it failing (none when
+  // negative).
+  Shown Import(long failAt = -1) {
+    Shown shown;
+    ImportParts parts = PartsOnThisSystem(music_.path().u8string(), outputs_);
+    faults.counted = 0;
+    faults.failed = false;
+    faults.failAt = failAt;
+    faults.armed = true;
+    ImportAtBoundary([&parts] { return ::Import(parts); },
+                     [&shown](Message message) {
+                       if (shown.count < std::size(shown.messages)) shown.messages[shown.count] = message;
+                       ++shown.count;
+                     });
+    faults.armed = false;
+    return shown;
+  }
+
+  // Each i until an import ends without reaching its i-th allocation:
+  // message 9 and nothing left behind; then `check(files, i)` on what the
+  // failed import left. Before each, the folder is as the earlier import
+  // left it. Returns the allocations the whole import made.
+  template <typename Check>
+  long FailEachAllocation(Check check) {
+    long i = 0;
+    for (;; ++i) {
+      // The folder's own blocks are not the import's: counted without them.
+      outputs_.files.clear();
+      const long liveBefore = faults.live;
+      outputs_.files = earlier_;
+      const Shown shown = Import(i);
+      if (!faults.failed) break;
+      {
+        const Files left = std::move(outputs_.files);
+        outputs_.files.clear();
+        EXPECT_EQ(shown.List(), std::vector<Message>{Message::OutOfMemory}) << "allocation " << i;
+        EXPECT_FALSE(outputs_.locked) << "allocation " << i;
+        EXPECT_EQ(TemporaryFilesIn(left), std::vector<std::string>{}) << "allocation " << i;
+        check(left, i);
+      }
+      EXPECT_EQ(faults.live, liveBefore) << "allocation " << i << ": memory not given back";
+      if (testing::Test::HasFailure()) break;  // one allocation's faults are enough to read
+    }
+    return i;
+  }
+
+  TempFolder music_;
+  MemoryOutputFiles outputs_;
+  Files earlier_;
+};
+
+TEST_F(ImportsRunningOutOfMemory, AnUnchangedLibraryKeepsEveryFileByteForByte) {
+  ASSERT_EQ(earlier_.size(), 4u);  // three playlists and the record
+  const long allocations = FailEachAllocation([this](const Files& files, long i) {
+    EXPECT_EQ(files, earlier_) << "allocation " << i;
+  });
+  EXPECT_GT(allocations, 100);  // the loop reached past the parse, into the writing
+  EXPECT_EQ(Import().List(), std::vector<Message>{});
+  EXPECT_EQ(outputs_.files, earlier_);
+}
+
+TEST_F(ImportsRunningOutOfMemory, AChangedLibraryLeavesEachFileWholeAndNoPlaylistWithout) {
+  SetLibrary(Library(true));
+  EXPECT_EQ(Import().List(), std::vector<Message>{});
+  const Files finished = outputs_.files;
+  FailEachAllocation([this, &finished](const Files& files, long i) {
+    // Each file is the earlier import's or the finished one's, whole; each
+    // playlist has its earlier file or its new one.
+    for (const auto& [name, bytes] : files) {
+      const bool earlier = earlier_.count(name) && earlier_.at(name) == bytes;
+      const bool written = finished.count(name) && finished.at(name) == bytes;
+      EXPECT_TRUE(earlier || written) << "allocation " << i << ": " << name;
+    }
+    EXPECT_TRUE(files.count("Rock.m3u")) << "allocation " << i;
+    EXPECT_TRUE(files.count("Pop.m3u") || files.count("Pop again.m3u")) << "allocation " << i;
+  });
+}
+
+}  // namespace
