@@ -93,9 +93,11 @@ bool IsRecordablePersistentId(std::string_view persistentId) {
 }
 
 std::string PlaceIdentity(std::string_view fileName, size_t place) {
-  return std::string(1, kNone) + Hex16(FingerprintOf(text::NameUpperCase(fileName)).hash) + "." +
-         std::to_string(place);
+  return std::string(1, kNone) + Hex16(FingerprintOf(text::NameUpperCase(fileName)).hash) + "." + std::to_string(place);
 }
+
+// "-", 16 hex digits, "." and at most 20 digits fit the line's bound.
+static_assert(1 + 16 + 1 + 20 <= kMostIdentityBytes);
 
 bool IsRecordableIdentity(std::string_view identity) {
   if (IsRecordablePersistentId(identity)) return true;

@@ -102,15 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedLines{"FiveFields", "-\t1\t0000000000000001\tx.m3u\textra\n", 1},
         DamagedLines{"ThreeFields", "-\t1\tx.m3u\n", 1}, DamagedLines{"EmptyLine", "\n", 1},
         DamagedLines{"LongerThanAnyLine", "-\t1\t0000000000000001\t" + std::string(70000, 'n') + ".m3u\n", 1},
-        DamagedLines{"NameLongerThanFileSystemsTake", "-\t1\t0000000000000001\t" + std::string(252, 'n') + ".m3u\n",
-                     1},
+        DamagedLines{"NameLongerThanFileSystemsTake", "-\t1\t0000000000000001\t" + std::string(252, 'n') + ".m3u\n", 1},
         DamagedLines{"PlaceWithoutNumber", "-0123456789abcdef.\t1\t0000000000000001\tx.m3u\n", 1},
         DamagedLines{"PlaceZero", "-0123456789abcdef.0\t1\t0000000000000001\tx.m3u\n", 1},
         DamagedLines{"PlaceHashTooShort", "-0123456789abcde.1\t1\t0000000000000001\tx.m3u\n", 1},
         DamagedLines{"PlaceHashInCapitals", "-0123456789ABCDEF.1\t1\t0000000000000001\tx.m3u\n", 1},
-        DamagedLines{"PlaceTwice",
-                     "-0123456789abcdef.1\t1\t0000000000000001\tx.m3u\n-0123456789abcdef.1\t2\t0000000000000002\ty.m3u\n",
-                     2}),
+        DamagedLines{
+            "PlaceTwice",
+            "-0123456789abcdef.1\t1\t0000000000000001\tx.m3u\n-0123456789abcdef.1\t2\t0000000000000002\ty.m3u\n", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Names of every length, of characters of every UTF-8 length: the record
@@ -156,8 +155,8 @@ class RandomRecords {
 
  private:
   // The last piece is two units: kept for when two are left.
-  static inline const std::string kPieces[] = {"n", "N", " ", ".", "(", "\xC3\xA9", "\xE3\x81\x82", "\xEF\xBD\x81",
-                                                "\xF0\x9F\x8E\xB5"};
+  static inline const std::string kPieces[] = {
+      "n", "N", " ", ".", "(", "\xC3\xA9", "\xE3\x81\x82", "\xEF\xBD\x81", "\xF0\x9F\x8E\xB5"};
   static constexpr char kAlphanumerics[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
   std::mt19937_64 random_;

@@ -505,14 +505,16 @@ TEST(Reimport, PlaylistsWithoutAnIdKeepTheirFilesWhenNothingChanged) {
   Music music({{"Rock", "1111111111111111", {1}}, {"Rock", "2222222222222222", {2}}});
   ImportFirst(music);
   // Rock.m3u is the deleted one's until this import ends.
-  const std::vector<Playlist> library = {{"Rock", "2222222222222222", {2}}, {"Rock", "", {3}}, {"rock", "", {4}},
-                                         {"Jazz", "", {5}},                 {"Rock", "", {6}}};
+  const std::vector<Playlist> library = {
+      {"Rock", "2222222222222222", {2}}, {"Rock", "", {3}}, {"rock", "", {4}}, {"Jazz", "", {5}}, {"Rock", "", {6}}};
   music.SetLibrary(library);
   const ImportOutcome second = music.Import();
   EXPECT_EQ(second.messages, Messages{});
   EXPECT_EQ(second.playlists.removed, 1u);
-  const Files expected = {{"Rock (2).m3u", LinesOf({2})}, {"Rock (3).m3u", LinesOf({3})},
-                          {"rock (4).m3u", LinesOf({4})}, {"Jazz.m3u", LinesOf({5})},
+  const Files expected = {{"Rock (2).m3u", LinesOf({2})},
+                          {"Rock (3).m3u", LinesOf({3})},
+                          {"rock (4).m3u", LinesOf({4})},
+                          {"Jazz.m3u", LinesOf({5})},
                           {"Rock (5).m3u", LinesOf({6})}};
   EXPECT_EQ(music.Playlists(), expected);
   const auto before = music.Identities();
@@ -532,7 +534,7 @@ TEST(Reimport, PlaylistsWithoutAnIdKeepTheirFilesWhenNothingChanged) {
 // What the writer writes, the reader reads: names up to what file systems
 // take are recorded, longer ones (which can have no file) are not.
 TEST(Reimport, TheRecordOfPlaylistNamesOfEveryLengthReadsBack) {
-  const std::string kana = "\xE3\x81\x82";  // 3 bytes, one UTF-16 unit
+  const std::string kana = "\xE3\x81\x82";      // 3 bytes, one UTF-16 unit
   const std::string pair = "\xF0\x9F\x8E\xB5";  // 4 bytes, two units
   std::vector<Playlist> playlists = {{"Short", "5555555555555555", {1}}};
   std::vector<std::string> names;
@@ -547,8 +549,7 @@ TEST(Reimport, TheRecordOfPlaylistNamesOfEveryLengthReadsBack) {
     for (int at = 0; at < 126; ++at) name += pair;
     return name;  // 252 units: 256 with ".m3u"
   }());
-  for (size_t at = 0; at < names.size(); ++at)
-    playlists.push_back({names[at], "6" + std::to_string(1000 + at), {2}});
+  for (size_t at = 0; at < names.size(); ++at) playlists.push_back({names[at], "6" + std::to_string(1000 + at), {2}});
   Music music(playlists);
   music.Import();
   const std::optional<std::set<std::string>> recorded = music.RecordedNames();
