@@ -109,10 +109,10 @@ PlaylistRecord NewRecord(m3u::PlaylistWriter& playlists, PlaylistRecord stay) {
   for (m3u::RecordEntry& entry : stay) {
     const auto same = entry.identity.empty() ? byIdentity.end() : byIdentity.find(entry.identity);
     if (same != byIdentity.end()) {
-      if (playlists.GotFileOf(entry.identity)) {
-        entry.identity.clear();
-      } else {
+      if (playlists.LacksFile(entry.identity)) {
         record[same->second].identity.clear();
+      } else {
+        entry.identity.clear();
       }
     }
     record.push_back(std::move(entry));

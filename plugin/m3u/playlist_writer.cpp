@@ -50,15 +50,9 @@ std::string PlaylistWriter::IdentityOf(std::string_view persistentId, const std:
   return PlaceIdentity(fileName, ++placesByName_[text::NameUpperCase(fileName)]);
 }
 
-bool PlaylistWriter::GotFileOf(const std::string& identity) const {
-  const auto found = gotFileByIdentity_.find(identity);
-  return found != gotFileByIdentity_.end() && found->second;
-}
-
 bool PlaylistWriter::MayRemoveFileOf(const std::string& identity) const {
   if (!IsRecordablePersistentId(identity)) return !onePlaylistWithoutIdLacksFile_;
-  const auto found = gotFileByIdentity_.find(identity);
-  return found == gotFileByIdentity_.end() || found->second;
+  return !LacksFile(identity);
 }
 
 void PlaylistWriter::WriteEntry(std::string_view lineAndEnd) {
@@ -85,8 +79,10 @@ void PlaylistWriter::End(platform::OutputFile::Existing existing) {
 // holds now where this import wrote or compared it, else with what the
 // earlier record knew of it.
 void PlaylistWriter::Note(PlaylistOutput::Result result) {
-  gotFileByIdentity_[identity_] = GotFile(result);
-  if (!GotFile(result) && !IsRecordablePersistentId(identity_)) onePlaylistWithoutIdLacksFile_ = true;
+  if (!GotFile(result)) {
+    lackingFile_.insert(identity_);
+    if (!IsRecordablePersistentId(identity_)) onePlaylistWithoutIdLacksFile_ = true;
+  }
   RecordEntry entry{identity_, fileName_, std::nullopt};
   switch (result) {
     case PlaylistOutput::Result::Unchanged:

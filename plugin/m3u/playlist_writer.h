@@ -77,9 +77,9 @@ class PlaylistWriter {
   PlaylistRecord TakeRecord() { return std::move(record_); }
   // Whether this import's playlists map to `fileName`, as Windows compares names.
   bool IsThisImports(std::string_view fileName) const { return fileNames_.Gave(fileName); }
-  // Whether this import's playlist of `identity` has its file now: written,
-  // or holding its bytes already.
-  bool GotFileOf(const std::string& identity) const;
+  // Whether this import's playlist of `identity` got no file of its own:
+  // failed, or kept an earlier file of its name.
+  bool LacksFile(const std::string& identity) const { return lackingFile_.count(identity) > 0; }
   // Whether the earlier file of `identity`, which no playlist of this import
   // maps to, may be removed after a whole parse without leaving a playlist
   // that had a file without one: no playlist has that persistent ID now, or
@@ -109,7 +109,7 @@ class PlaylistWriter {
   PlaylistRecord record_;
   std::unordered_set<std::string> usedPersistentIds_;
   std::unordered_map<std::string, size_t> placesByName_;  // playlists without an ID so far, by NameUpperCase file name
-  std::unordered_map<std::string, bool> gotFileByIdentity_;
+  std::unordered_set<std::string> lackingFile_;  // identities, as LacksFile; a few, whatever the library
   bool onePlaylistWithoutIdLacksFile_ = false;
 };
 
