@@ -46,6 +46,20 @@ bool ParseLibrary(const std::string& path, xml::XmlParser& parser, ImportOutcome
   return xml::Parse(&parser, xml::InputRecovery::Read, &recovered);
 }  // the library file is closed before the parser is released
 
+// What became of a stale file: gone already, removed, changed by someone
+// (the user's now), or still the plugin's (not to be read or removed now).
+enum class StaleFile { Gone, Removed, Changed, Stays };
+
+StaleFile RemoveIfUnchanged(platform::OutputFolder& folder, const m3u::RecordEntry& entry) {
+  const std::unique_ptr<platform::FolderFile> file = folder.Open(entry.fileName);
+  if (!file) return folder.Holds(entry.fileName) ? StaleFile::Stays : StaleFile::Gone;
+  const std::optional<m3u::Fingerprint> held = m3u::FingerprintOfFile(*file);
+  if (!held) return StaleFile::Stays;  // not read to its end: not known to be changed
+  if (held != entry.fingerprint) return StaleFile::Changed;
+  platform::SystemError error;
+  return folder.Remove(entry.fileName, error) ? StaleFile::Removed : StaleFile::Stays;
+}
+
 // After a whole parse: each file the earlier record lists that no playlist
 // of this import maps to (a playlist deleted or renamed since) is removed,
 // but only while it still holds what was written, and only where no
@@ -58,29 +72,13 @@ PlaylistRecord RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRe
   PlaylistRecord stay;
   for (const m3u::RecordEntry& entry : earlier) {
     if (playlists.IsThisImports(entry.fileName) || !entry.fingerprint) continue;
-    if (!playlists.MayRemoveFileOf(entry.identity)) {
-      stay.push_back(entry);
-      continue;
-    }
-    const std::unique_ptr<platform::FolderFile> file = folder.Open(entry.fileName);
-    if (!file) {
-      if (folder.Holds(entry.fileName)) stay.push_back(entry);  // there, but not to be read now
-      continue;
-    }
-    const std::optional<m3u::Fingerprint> held = m3u::FingerprintOfFile(*file);
-    if (held != entry.fingerprint) {
-      if (held) {
-        ++counts.staleKept;
-      } else {
-        stay.push_back(entry);  // not read to its end: not known to be changed
-      }
-      continue;
-    }
-    platform::SystemError error;
-    if (folder.Remove(entry.fileName, error)) {
-      ++counts.removed;
-    } else {
-      stay.push_back(entry);
+    const StaleFile result = playlists.MayRemoveFileOf(entry.identity) ? RemoveIfUnchanged(folder, entry)
+                                                                       : StaleFile::Stays;
+    switch (result) {
+      case StaleFile::Gone: break;
+      case StaleFile::Removed: ++counts.removed; break;
+      case StaleFile::Changed: ++counts.staleKept; break;
+      case StaleFile::Stays: stay.push_back(entry); break;
     }
   }
   return stay;
