@@ -1,7 +1,7 @@
 #include "import.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "library/apple_music.h"
 #include "m3u/moved_media.h"
@@ -52,43 +52,79 @@ LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser) {
   return xml::Parse(&parser, xml::InputRecovery::Read, &recovered) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
 }  // the library file is closed before the parser is released
 
-// After a whole parse: each file the earlier record lists that no playlist
-// of this import maps to (a playlist deleted or renamed since) is removed,
-// but only while it still holds what was written. One someone changed since
-// is kept, and is no longer the plugin's.
-void RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRecord& earlier,
-                      const m3u::PlaylistWriter& playlists, m3u::PlaylistCounts& counts) {
-  for (const m3u::RecordEntry& entry : earlier) {
-    if (playlists.IsThisImports(entry.fileName) || !entry.fingerprint) continue;
-    const std::unique_ptr<platform::FolderFile> file = folder.Open(entry.fileName);
-    if (!file) continue;  // gone already
-    const std::optional<m3u::Fingerprint> held = m3u::FingerprintOfFile(*file);
-    if (held != entry.fingerprint) {
-      ++counts.staleKept;
-      continue;
-    }
-    platform::SystemError ignored;  // left for the next import to try again
-    if (folder.Remove(entry.fileName, ignored)) {
-      ++counts.removed;
-    } else {
-      ++counts.staleKept;  // read-only, in use, or the folder refuses
-    }
-  }
+// What became of a stale file: gone already, removed, changed by someone
+// (the user's now), still the plugin's (not to be read or removed now), or
+// still the plugin's but its removal refused (read-only, held open).
+enum class StaleFile { Gone, Removed, Changed, Stays, Refused };
+
+StaleFile RemoveIfUnchanged(platform::OutputFolder& folder, const m3u::RecordEntry& entry) {
+  const std::unique_ptr<platform::FolderFile> file = folder.Open(entry.fileName);
+  if (!file) return folder.Holds(entry.fileName) ? StaleFile::Stays : StaleFile::Gone;
+  const std::optional<m3u::Fingerprint> held = m3u::FingerprintOfFile(*file);
+  if (!held) return StaleFile::Stays;  // not read to its end: not known to be changed
+  if (held != entry.fingerprint) return StaleFile::Changed;
+  platform::SystemError error;
+  return folder.Remove(entry.fileName, error) ? StaleFile::Removed : StaleFile::Refused;
 }
 
-// This import's files; after a failed parse the earlier ones too, as nothing
-// of them was removed.
-PlaylistRecord NewRecord(m3u::PlaylistWriter& playlists, const std::optional<PlaylistRecord>& earlier, bool parsed) {
-  PlaylistRecord record = playlists.TakeRecord();
-  if (!parsed && earlier) {
-    std::unordered_set<std::string> persistentIds;
-    for (const m3u::RecordEntry& entry : record) persistentIds.insert(entry.persistentId);
-    for (const m3u::RecordEntry& entry : *earlier) {
-      if (playlists.IsThisImports(entry.fileName)) continue;
-      record.push_back(entry);
-      // The file stays known as the plugin's, but an ID names one file only.
-      if (persistentIds.count(entry.persistentId)) record.back().persistentId.clear();
+// After a whole parse: each file the earlier record lists that no playlist
+// of this import maps to (a playlist deleted or renamed since) is removed,
+// but only while it still holds what was written, and only where no
+// playlist that had it is left without a file (PlaylistWriter::
+// MayRemoveFileOf). One someone changed since is kept, and is no longer the
+// plugin's. Returns the files that stay the plugin's: not to be removed
+// yet, or not removed (held open, refused), to be tried again next time.
+PlaylistRecord RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRecord& earlier,
+                                const m3u::PlaylistWriter& playlists, m3u::PlaylistCounts& counts) {
+  PlaylistRecord stay;
+  for (const m3u::RecordEntry& entry : earlier) {
+    if (playlists.IsThisImports(entry.fileName) || !entry.fingerprint) continue;
+    const StaleFile result = playlists.MayRemoveFileOf(entry.identity) ? RemoveIfUnchanged(folder, entry)
+                                                                       : StaleFile::Stays;
+    switch (result) {
+      case StaleFile::Gone: break;
+      case StaleFile::Removed: ++counts.removed; break;
+      case StaleFile::Changed: ++counts.staleKept; break;
+      case StaleFile::Stays: stay.push_back(entry); break;
+      case StaleFile::Refused:
+        ++counts.staleKept;
+        stay.push_back(entry);
+        break;
     }
+  }
+  return stay;
+}
+
+// The earlier files that no playlist of this import maps to, all kept: after
+// a parse that failed or met no playlists, nothing is removed.
+PlaylistRecord OthersThanThisImports(const PlaylistRecord& earlier, const m3u::PlaylistWriter& playlists) {
+  PlaylistRecord others;
+  for (const m3u::RecordEntry& entry : earlier) {
+    if (!playlists.IsThisImports(entry.fileName)) others.push_back(entry);
+  }
+  return others;
+}
+
+// This import's files and the earlier ones that stay. An identity names one
+// file: an earlier file keeps its identity where that playlist got no file
+// of its own in this import, so that the next import still knows whose it
+// is, and its new entry goes without; else the earlier one goes without.
+PlaylistRecord NewRecord(m3u::PlaylistWriter& playlists, PlaylistRecord stay) {
+  PlaylistRecord record = playlists.TakeRecord();
+  std::unordered_map<std::string, size_t> byIdentity;
+  for (size_t at = 0; at < record.size(); ++at) {
+    if (!record[at].identity.empty()) byIdentity.emplace(record[at].identity, at);
+  }
+  for (m3u::RecordEntry& entry : stay) {
+    const auto same = entry.identity.empty() ? byIdentity.end() : byIdentity.find(entry.identity);
+    if (same != byIdentity.end()) {
+      if (playlists.LacksFile(entry.identity)) {
+        record[same->second].identity.clear();
+      } else {
+        entry.identity.clear();
+      }
+    }
+    record.push_back(std::move(entry));
   }
   return record;
 }
@@ -157,8 +193,14 @@ ImportOutcome Import(const ImportParts& parts) {
     outcome.playlists = walk.Counts();
     outcome.tracksMoved = moved.Count();
     outcome.failures = walk.Failures();
-    if (parsed && earlier.record) RemoveStaleFiles(*folder, *earlier.record, walk.Playlists(), outcome.playlists);
-    PlaylistRecord record = NewRecord(walk.Playlists(), earlier.record, parsed);
+    // A library without playlists is reset or damaged: nothing is removed.
+    const bool wholeLibrary = parsed && walk.MetPlaylists();
+    PlaylistRecord stay;
+    if (earlier.record) {
+      stay = wholeLibrary ? RemoveStaleFiles(*folder, *earlier.record, walk.Playlists(), outcome.playlists)
+                          : OthersThanThisImports(*earlier.record, walk.Playlists());
+    }
+    PlaylistRecord record = NewRecord(walk.Playlists(), std::move(stay));
     // No record is begun for a library without playlists.
     if (!record.empty() || earlier.present) WriteRecord(*folder, std::move(record), outcome);
     if (!parsed) outcome.messages.push_back(Message::ParseFailed);

@@ -39,6 +39,17 @@ std::string WithoutNumber(const std::string& name) {
   return std::string(stem.substr(0, open)) + std::string(kExtension);
 }
 
+// The UTF-16 units of valid UTF-8: one for each character, two for one of
+// four bytes.
+size_t Utf16UnitsOf(std::string_view utf8) {
+  size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 }  // namespace
 
 bool IsWindowsDeviceName(std::string_view utf8Name) {
@@ -54,8 +65,8 @@ bool IsWindowsDeviceName(std::string_view utf8Name) {
 
 bool IsPlaylistFileNameForm(std::string_view name) {
   if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension) return false;
-  return text::IsValidUtf8(name) && !IsWindowsDeviceName(name) &&
-         std::none_of(name.begin(), name.end(), IsForbiddenInFileName);
+  return name.size() <= kMostFileNameBytes && text::IsValidUtf8(name) && Utf16UnitsOf(name) <= kMostFileNameUnits &&
+         !IsWindowsDeviceName(name) && std::none_of(name.begin(), name.end(), IsForbiddenInFileName);
 }
 
 std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& cp932, size_t* replaced) {
@@ -67,19 +78,19 @@ std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& 
   return name;
 }
 
-PlaylistFileNames::PlaylistFileNames(const std::vector<std::pair<std::string, std::string>>& heldByPersistentId) {
-  for (const auto& [persistentId, fileName] : heldByPersistentId) {
-    held_.emplace(persistentId, fileName);
+PlaylistFileNames::PlaylistFileNames(const std::vector<std::pair<std::string, std::string>>& heldByIdentity) {
+  for (const auto& [identity, fileName] : heldByIdentity) {
+    held_.emplace(identity, fileName);
     taken_.insert(text::NameUpperCase(fileName));
   }
 }
 
-std::string PlaylistFileNames::Take(const std::string& fileName, const std::string& persistentId) {
-  if (!persistentId.empty()) {
-    const auto held = held_.find(persistentId);
+std::string PlaylistFileNames::Take(const std::string& fileName, const std::string& identity) {
+  if (!identity.empty()) {
+    const auto held = held_.find(identity);
     if (held != held_.end()) {
       std::string name = std::move(held->second);
-      held_.erase(held);  // a second playlist of that ID has no claim on it
+      held_.erase(held);  // a second playlist of that identity has no claim on it
       // Its own name still maps to the one held, with or without a " (n)".
       const std::string wanted = text::NameUpperCase(fileName);
       if (text::NameUpperCase(name) == wanted || text::NameUpperCase(WithoutNumber(name)) == wanted) {

@@ -5,6 +5,7 @@
 // other file is ever removed as a playlist's.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,10 +26,17 @@ namespace m3u {
 // spaces.
 std::string PlaylistFileName(std::string_view utf8Name, const text::Cp932Table& cp932, size_t* replaced = nullptr);
 
+// The longest file name any file system the plugin writes to takes: NTFS
+// holds 255 UTF-16 units, the usual Linux file systems 255 bytes, which are
+// never more units. A longer name can have no file, so the record keeps none.
+inline constexpr size_t kMostFileNameUnits = 255;
+// What such a name takes in UTF-8: at most 3 bytes a unit (4 for a pair).
+inline constexpr size_t kMostFileNameBytes = 3 * kMostFileNameUnits;
+
 // Whether `name` is of the form PlaylistFileName gives, whatever the code
-// page: UTF-8 ending in ".m3u", no character a file name may not hold, no
-// device. A file removed by such a name can only be a playlist's in its
-// own folder.
+// page, and a name a file system could hold: UTF-8 ending in ".m3u", no
+// character a file name may not hold, no device, at most kMostFileNameUnits.
+// A file removed by such a name can only be a playlist's in its own folder.
 bool IsPlaylistFileNameForm(std::string_view name);
 
 // Whether Windows opens a device for a file named `utf8Name`: the part
@@ -43,19 +51,19 @@ bool IsWindowsDeviceName(std::string_view utf8Name);
 // before ".m3u", the first number whose name is still free in this import.
 //
 // Names never change hands between imports: the names the record gives to
-// playlists by their persistent IDs are held for them. Such a playlist keeps
+// playlists by their identities (a persistent ID, or for a playlist without
+// one its place, m3u::PlaceIdentity) are held for them. Such a playlist keeps
 // its name for as long as its own name still maps to it, with or without its
 // " (n)"; no other playlist takes it, even when its own comes first.
 class PlaylistFileNames {
  public:
-  // Each entry of `earlier` with a persistent ID holds its name.
-  explicit PlaylistFileNames(const std::vector<std::pair<std::string, std::string>>& heldByPersistentId = {});
+  // Each identity holds its name.
+  explicit PlaylistFileNames(const std::vector<std::pair<std::string, std::string>>& heldByIdentity = {});
 
   // For a playlist whose name gives `fileName` (a PlaylistFileName): the
-  // name held for `persistentId`, where it still fits; else `fileName`, or
-  // the first free numbered form of it. The name returned is taken from
-  // then on.
-  std::string Take(const std::string& fileName, const std::string& persistentId = {});
+  // name held for `identity`, where it still fits; else `fileName`, or the
+  // first free numbered form of it. The name returned is taken from then on.
+  std::string Take(const std::string& fileName, const std::string& identity = {});
 
   // Whether this import has given `fileName`, as Windows compares names.
   bool Gave(std::string_view fileName) const;
@@ -70,7 +78,7 @@ class PlaylistFileNames {
 
   std::unordered_set<std::string> taken_;               // in their NameUpperCase form, held names among them
   std::unordered_set<std::string> given_;               // in their NameUpperCase form
-  std::unordered_map<std::string, std::string> held_;   // persistent ID → the name held for it
+  std::unordered_map<std::string, std::string> held_;   // identity → the name held for it
   std::unordered_map<std::string, size_t> nextNumber_;  // the number to try first, by stem
 };
 

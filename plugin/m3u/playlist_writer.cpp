@@ -1,5 +1,7 @@
 #include "m3u/playlist_writer.h"
 
+#include "text/name_case.h"
+
 namespace m3u {
 
 namespace {
@@ -7,17 +9,21 @@ namespace {
 // Lines are collected and written, or compared, in blocks of about this size.
 constexpr size_t kWriteBlockBytes = 256 * 1024;
 
-// The names the record holds for playlists by their persistent IDs, but
-// none that is now another entry's short name.
+// The names the record holds for playlists by their identities, but none
+// that is now another entry's short name.
 std::vector<std::pair<std::string, std::string>> HeldNames(const std::optional<PlaylistRecord>& earlier,
                                                            const platform::OutputFolder& folder) {
   std::vector<std::pair<std::string, std::string>> held;
   if (!earlier) return held;
   for (const RecordEntry& entry : *earlier) {
-    if (!entry.persistentId.empty() && !folder.IsShortNameOfAnother(entry.fileName))
-      held.emplace_back(entry.persistentId, entry.fileName);
+    if (!entry.identity.empty() && !folder.IsShortNameOfAnother(entry.fileName))
+      held.emplace_back(entry.identity, entry.fileName);
   }
   return held;
+}
+
+bool GotFile(PlaylistOutput::Result result) {
+  return result == PlaylistOutput::Result::Written || result == PlaylistOutput::Result::Unchanged;
 }
 
 }  // namespace
@@ -33,14 +39,24 @@ PlaylistWriter::PlaylistWriter(platform::OutputFolder& folder, const text::Cp932
 
 void PlaylistWriter::Open(std::string_view utf8Name, std::string_view persistentId) {
   Close();  // a second name in one playlist must not leak the first file
-  // An ID is one playlist's: a second playlist of it in one library has none.
-  persistentId_ = IsRecordablePersistentId(persistentId) && usedPersistentIds_.insert(std::string(persistentId)).second
-                      ? std::string(persistentId)
-                      : std::string();
+  const std::string wanted = PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced);
+  identity_ = IdentityOf(persistentId, wanted);
   // The name is taken even when the file fails, so that the playlists after
   // it get the same names in every import.
-  fileName_ = fileNames_.Take(PlaylistFileName(utf8Name, cp932_, &counts_.charactersReplaced), persistentId_);
+  fileName_ = fileNames_.Take(wanted, identity_);
   output_ = std::make_unique<PlaylistOutput>(folder_, fileName_, readBuffer_);
+}
+
+std::string PlaylistWriter::IdentityOf(std::string_view persistentId, const std::string& fileName) {
+  // An ID is one playlist's: a second playlist of it in one library has none.
+  if (IsRecordablePersistentId(persistentId) && usedPersistentIds_.insert(std::string(persistentId)).second)
+    return std::string(persistentId);
+  return PlaceIdentity(fileName, ++placesByName_[text::NameUpperCase(fileName)]);
+}
+
+bool PlaylistWriter::MayRemoveFileOf(const std::string& identity) const {
+  if (!IsRecordablePersistentId(identity)) return !onePlaylistWithoutIdLacksFile_;
+  return !LacksFile(identity);
 }
 
 void PlaylistWriter::WriteEntry(std::string_view lineAndEnd) {
@@ -67,7 +83,11 @@ void PlaylistWriter::End(platform::OutputFile::Existing existing) {
 // holds now where this import wrote or compared it, else with what the
 // earlier record knew of it.
 void PlaylistWriter::Note(PlaylistOutput::Result result) {
-  RecordEntry entry{persistentId_, fileName_, std::nullopt};
+  if (!GotFile(result)) {
+    lackingFile_.insert(identity_);
+    if (!IsRecordablePersistentId(identity_)) onePlaylistWithoutIdLacksFile_ = true;
+  }
+  RecordEntry entry{identity_, fileName_, std::nullopt};
   switch (result) {
     case PlaylistOutput::Result::Unchanged:
       ++counts_.unchanged;
@@ -90,7 +110,8 @@ void PlaylistWriter::Note(PlaylistOutput::Result result) {
         entry.fingerprint = known->second;
       break;
   }
-  record_.push_back(std::move(entry));
+  // What the reader would refuse is never written: such a name has no file.
+  if (IsPlaylistFileNameForm(entry.fileName)) record_.push_back(std::move(entry));
 }
 
 }  // namespace m3u

@@ -28,7 +28,7 @@ struct PlaylistCounts {
   size_t failed = 0;              // files that could not be created, read, written, closed or named
   size_t kept = 0;                // cut short by a failed parse: an earlier file of the name was kept instead
   size_t removed = 0;             // files of playlists gone since the earlier import, removed
-  size_t staleKept = 0;           // files of playlists gone since, kept because someone changed them
+  size_t staleKept = 0;           // files of playlists gone since, kept: someone changed them, or their removal was refused
   size_t entries = 0;             // lines of the playlists
   size_t charactersReplaced = 0;  // in names: characters code page 932 lacks
 };
@@ -72,15 +72,28 @@ class PlaylistWriter {
   const PlaylistCounts& Counts() const { return counts_; }
   const std::vector<PlaylistFailure>& Failures() const { return failures_; }
   // This import's files: every one a playlist maps to, written, unchanged,
-  // kept or failed, with what the record knows of each.
+  // kept or failed, with what the record knows of each; none of a name
+  // longer than file systems take, which can have no file.
   PlaylistRecord TakeRecord() { return std::move(record_); }
   // Whether this import's playlists map to `fileName`, as Windows compares names.
   bool IsThisImports(std::string_view fileName) const { return fileNames_.Gave(fileName); }
+  // Whether this import's playlist of `identity` got no file of its own:
+  // failed, or kept an earlier file of its name.
+  bool LacksFile(const std::string& identity) const { return lackingFile_.count(identity) > 0; }
+  // Whether the earlier file of `identity`, which no playlist of this import
+  // maps to, may be removed after a whole parse without leaving a playlist
+  // that had a file without one: no playlist has that persistent ID now, or
+  // its own file was had. A file of no persistent ID may be the earlier file
+  // of any playlist without one, renamed since: it may go only when each of
+  // those got its file.
+  bool MayRemoveFileOf(const std::string& identity) const;
 
  private:
   void End(platform::OutputFile::Existing existing);
   void WritePending();
   void Note(PlaylistOutput::Result result);
+  // The persistent ID the record keeps for a playlist, or its place.
+  std::string IdentityOf(std::string_view persistentId, const std::string& fileName);
 
   platform::OutputFolder& folder_;
   const text::Cp932Table& cp932_;
@@ -89,12 +102,15 @@ class PlaylistWriter {
   ReadBuffer readBuffer_;                   // lent to each playlist's output in turn
   std::unique_ptr<PlaylistOutput> output_;  // of the playlist open, if any
   std::string fileName_;                    // its file name
-  std::string persistentId_;                // and its persistent ID, empty for none
+  std::string identity_;                    // and its identity (RecordEntry)
   std::string pendingBytes_;
   PlaylistCounts counts_;
   std::vector<PlaylistFailure> failures_;
   PlaylistRecord record_;
   std::unordered_set<std::string> usedPersistentIds_;
+  std::unordered_map<std::string, size_t> placesByName_;  // playlists without an ID so far, by NameUpperCase file name
+  std::unordered_set<std::string> lackingFile_;  // identities, as LacksFile; a few, whatever the library
+  bool onePlaylistWithoutIdLacksFile_ = false;
 };
 
 }  // namespace m3u

@@ -58,8 +58,8 @@ std::optional<RecordEntry> EntryOf(std::string_view line) {
   if (fields.size() != 4) return std::nullopt;
   RecordEntry entry;
   if (fields[0] != std::string_view(&kNone, 1)) {
-    if (!IsRecordablePersistentId(fields[0])) return std::nullopt;
-    entry.persistentId = std::string(fields[0]);
+    if (!IsRecordableIdentity(fields[0])) return std::nullopt;
+    entry.identity = std::string(fields[0]);
   }
   const bool noFingerprint = fields[1] == std::string_view(&kNone, 1);
   if (noFingerprint != (fields[2] == std::string_view(&kNone, 1))) return std::nullopt;
@@ -75,7 +75,7 @@ std::optional<RecordEntry> EntryOf(std::string_view line) {
 }
 
 std::string LineOf(const RecordEntry& entry) {
-  std::string line = entry.persistentId.empty() ? std::string(1, kNone) : entry.persistentId;
+  std::string line = entry.identity.empty() ? std::string(1, kNone) : entry.identity;
   line += '\t';
   line += entry.fingerprint ? std::to_string(entry.fingerprint->size) + "\t" + Hex16(entry.fingerprint->hash)
                             : std::string{kNone, '\t', kNone};
@@ -88,8 +88,24 @@ std::string LineOf(const RecordEntry& entry) {
 }  // namespace
 
 bool IsRecordablePersistentId(std::string_view persistentId) {
-  return !persistentId.empty() && persistentId.size() <= 64 &&
+  return !persistentId.empty() && persistentId.size() <= kMostIdentityBytes &&
          std::all_of(persistentId.begin(), persistentId.end(), IsAsciiAlphanumeric);
+}
+
+std::string PlaceIdentity(std::string_view fileName, size_t place) {
+  return std::string(1, kNone) + Hex16(FingerprintOf(text::NameUpperCase(fileName)).hash) + "." + std::to_string(place);
+}
+
+// "-", 16 hex digits, "." and at most 20 digits fit the line's bound.
+static_assert(1 + 16 + 1 + 20 <= kMostIdentityBytes);
+
+bool IsRecordableIdentity(std::string_view identity) {
+  if (IsRecordablePersistentId(identity)) return true;
+  // A place: "-", 16 hex digits, "." and a number from 1.
+  constexpr size_t kPlaceAt = 1 + 16 + 1;
+  if (identity.size() <= kPlaceAt || identity[0] != kNone || identity[kPlaceAt - 1] != '.') return false;
+  const std::optional<uint64_t> place = Decimal(identity.substr(kPlaceAt));
+  return Hex(identity.substr(1, 16)) && place && *place > 0;
 }
 
 void WriteRecordText(PlaylistRecord record, const std::function<void(std::string_view piece)>& take) {
@@ -145,8 +161,7 @@ class RecordParser {
   }
 
  private:
-  // Far beyond any line: 64 letters, two numbers and a file name.
-  static constexpr size_t kMostLineBytes = 64 * 1024;
+  static constexpr size_t kMostLineBytes = kMostRecordLineBytes;
 
   void TakeLine() {
     const std::string_view line = partial_;
@@ -183,7 +198,7 @@ class RecordParser {
   void TakeEntry(std::string_view line) {
     std::optional<RecordEntry> entry = EntryOf(line);
     damaged_ = !entry || !names_.insert(text::NameUpperCase(entry->fileName)).second ||
-               (!entry->persistentId.empty() && !persistentIds_.insert(entry->persistentId).second);
+               (!entry->identity.empty() && !identities_.insert(entry->identity).second);
     if (!damaged_) record_.push_back(std::move(*entry));
   }
 
@@ -193,7 +208,7 @@ class RecordParser {
   bool damaged_ = false;
   FingerprintBuilder hash_;
   PlaylistRecord record_;
-  std::unordered_set<std::string> names_, persistentIds_;
+  std::unordered_set<std::string> names_, identities_;
 };
 
 }  // namespace

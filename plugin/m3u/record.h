@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "m3u/fingerprint.h"
+#include "m3u/playlist_file_name.h"
 #include "platform/platform.h"
 
 namespace m3u {
@@ -28,12 +29,14 @@ inline constexpr std::string_view kLockFileName = ".marovel-import.lock";
 inline constexpr size_t kMaxRecordBytes = size_t{256} << 20;
 
 struct RecordEntry {
-  std::string persistentId;                // empty: the playlist had none
+  // Whose file it is: the playlist's persistent ID or, for one without, its
+  // place (PlaceIdentity); empty when that is not known.
+  std::string identity;
   std::string fileName;                    // a name PlaylistFileName can give
   std::optional<Fingerprint> fingerprint;  // none: what the file holds is not known, so it is never removed
 
   friend bool operator==(const RecordEntry& a, const RecordEntry& b) {
-    return a.persistentId == b.persistentId && a.fileName == b.fileName && a.fingerprint == b.fingerprint;
+    return a.identity == b.identity && a.fileName == b.fileName && a.fingerprint == b.fingerprint;
   }
 };
 
@@ -43,6 +46,23 @@ using PlaylistRecord = std::vector<RecordEntry>;
 // A persistent ID as the record keeps one: 1 to 64 ASCII letters and digits
 // (iTunes writes 16 hex digits). The walk takes no other.
 bool IsRecordablePersistentId(std::string_view persistentId);
+
+// The identity of a playlist without a persistent ID: the file name its own
+// name gives (`fileName`, before any " (n)") and its place among the
+// playlists without one whose names give that file name, in the library's
+// order, from 1. An unchanged library so gives each the same identity, and
+// the same file, in every import. It is "-", the hash of the name as Windows
+// compares names, "." and the place: never a persistent ID.
+std::string PlaceIdentity(std::string_view fileName, size_t place);
+
+// A recordable persistent ID or a PlaceIdentity.
+bool IsRecordableIdentity(std::string_view identity);
+
+// The longest line an entry makes: its identity, size, hash and a file name
+// as long as file systems take (kMostFileNameUnits). The reader takes no
+// longer one, and the writer writes none.
+inline constexpr size_t kMostIdentityBytes = 64;
+inline constexpr size_t kMostRecordLineBytes = kMostIdentityBytes + 1 + 20 + 1 + 16 + 1 + kMostFileNameBytes;
 
 // The record's text: a header, one line per entry in the order of the file
 // names' bytes, and a closing line that counts the entries and holds the

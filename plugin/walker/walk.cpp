@@ -67,7 +67,7 @@ struct NodeTable {
       {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", &Walk::Always, &Walk::TakeKey},
       {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", &Walk::AfterLocationKey,
        &Walk::TakeLocation},
-      {Node::Playlists, Node::Library, Element::Array, "plist/dict/array/"},
+      {Node::Playlists, Node::Library, Element::Array, "plist/dict/array/", nullptr, nullptr, &Walk::StartPlaylists},
       {Node::Playlist, Node::Playlists, Element::Dict, "plist/dict/array/dict/", nullptr, nullptr, nullptr,
        &Walk::EndPlaylist},
       {Node::PlaylistKey, Node::Playlist, Element::Key, "plist/dict/array/dict/key/", &Walk::Always, &Walk::TakeKey},
@@ -154,7 +154,8 @@ const NodeRow* ChildOf(Node parent, Element element) {
 // --- The library's own keys --------------------------------------------------
 
 void Walk::TakeLibraryKey(std::string_view text) {
-  lastKey_ = text::UpToNul(text) == "Music Folder" ? Key::MusicFolder : Key::Other;
+  text = text::UpToNul(text);
+  lastKey_ = text == "Music Folder" ? Key::MusicFolder : text == "Playlists" ? Key::Playlists : Key::Other;
 }
 
 void Walk::TakeMusicFolder(std::string_view text) {

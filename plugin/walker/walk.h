@@ -66,6 +66,11 @@ class Walk {
   // neither replaces an earlier file of its name (PlaylistWriter::Finish).
   void Finish(bool parsed);
 
+  // Whether the parse met the library's "Playlists" array. A library without
+  // one is reset or damaged (iTunes always keeps its own "Library"
+  // playlist), not one whose every playlist was deleted.
+  bool MetPlaylists() const { return playlistsMet_; }
+
   // The playlists written, and every character code page 932 lacked.
   m3u::PlaylistCounts Counts() const;
   // The first files that could not be written, and why.
@@ -87,7 +92,7 @@ class Walk {
 
   // The last key of the library, a track, a playlist or a playlist item
   // dictionary, as far as the walk cares.
-  enum class Key : uint8_t { Other, Location, Name, PersistentId, PlaylistItems, TrackId, MusicFolder };
+  enum class Key : uint8_t { Other, Location, Name, PersistentId, PlaylistItems, TrackId, MusicFolder, Playlists };
 
   static int OnStartElement(void* walk, const char* name);
   static int OnEndElement(void* walk);
@@ -115,6 +120,7 @@ class Walk {
   void TakeTrackId(std::string_view text);
   void TakeLocation(std::string_view text);
   void EndTracks() { tracksRead_ = true; }
+  void StartPlaylists() { playlistsMet_ = playlistsMet_ || lastKey_ == Key::Playlists; }
   void TakePlaylistString(std::string_view text);
   void TakePlaylistName(std::string_view text);
   void StartPlaylistItems();
@@ -142,6 +148,7 @@ class Walk {
   Key lastKey_ = Key::Other;
   bool tracksBegun_ = false;                  // the track section has begun
   bool tracksRead_ = false;                   // the track section has ended
+  bool playlistsMet_ = false;                 // the playlists array has begun
   bool inPlaylistItems_ = false;              // inside the array after a playlist's "Playlist Items" key
   std::optional<std::string> namedPlaylist_;  // a name read, its file not yet chosen
   std::string persistentId_;                  // of the playlist being read

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <unordered_set>
 
 #include "m3u/fingerprint.h"
+#include "m3u/playlist_file_name.h"
+#include "text/name_case.h"
 
 namespace {
 
@@ -97,8 +101,93 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedLines{"HashWithoutSize", "-\t-\t0000000000000001\tx.m3u\n", 1},
         DamagedLines{"FiveFields", "-\t1\t0000000000000001\tx.m3u\textra\n", 1},
         DamagedLines{"ThreeFields", "-\t1\tx.m3u\n", 1}, DamagedLines{"EmptyLine", "\n", 1},
-        DamagedLines{"LongerThanAnyLine", "-\t1\t0000000000000001\t" + std::string(70000, 'n') + ".m3u\n", 1}),
+        DamagedLines{"LongerThanAnyLine", "-\t1\t0000000000000001\t" + std::string(70000, 'n') + ".m3u\n", 1},
+        DamagedLines{"NameLongerThanFileSystemsTake", "-\t1\t0000000000000001\t" + std::string(252, 'n') + ".m3u\n", 1},
+        DamagedLines{"PlaceWithoutNumber", "-0123456789abcdef.\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"PlaceZero", "-0123456789abcdef.0\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"PlaceHashTooShort", "-0123456789abcde.1\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"PlaceHashInCapitals", "-0123456789ABCDEF.1\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{
+            "PlaceTwice",
+            "-0123456789abcdef.1\t1\t0000000000000001\tx.m3u\n-0123456789abcdef.1\t2\t0000000000000002\ty.m3u\n", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Names of every length, of characters of every UTF-8 length: the record
+// reads back each that a file system could hold, and refuses a longer one,
+// which the writer never records.
+class RandomRecords {
+ public:
+  explicit RandomRecords(unsigned seed) : random_(seed) {}
+
+  // A name of exactly `units` UTF-16 units, ".m3u" included, none taken before.
+  std::string FileNameOf(size_t units) {
+    for (;;) {
+      std::string name;
+      size_t left = units - 4;
+      while (left > 0) {
+        const std::string& piece = kPieces[Below(left >= 2 ? std::size(kPieces) : std::size(kPieces) - 1)];
+        name += piece;
+        left -= piece.size() == 4 ? 2 : 1;
+      }
+      name += ".m3u";
+      if (!m3u::IsWindowsDeviceName(name) && taken_.insert(text::NameUpperCase(name)).second) return name;
+    }
+  }
+
+  std::string Identity() {
+    switch (Below(3)) {
+      case 0: return {};
+      case 1: {
+        std::string id(1 + Below(m3u::kMostIdentityBytes), '0');
+        for (char& c : id) c = kAlphanumerics[Below(std::size(kAlphanumerics) - 1)];
+        return id;
+      }
+      default: return m3u::PlaceIdentity(std::to_string(random_()) + ".m3u", 1 + Below(1000));
+    }
+  }
+
+  std::optional<m3u::Fingerprint> AFingerprint() {
+    if (Below(4) == 0) return std::nullopt;
+    return m3u::Fingerprint{Below(2) ? random_() : random_() % 1000, random_()};
+  }
+
+  uint64_t Below(size_t bound) { return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random_); }
+
+ private:
+  // The last piece is two units: kept for when two are left.
+  static inline const std::string kPieces[] = {
+      "n", "N", " ", ".", "(", "\xC3\xA9", "\xE3\x81\x82", "\xEF\xBD\x81", "\xF0\x9F\x8E\xB5"};
+  static constexpr char kAlphanumerics[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+  std::mt19937_64 random_;
+  std::unordered_set<std::string> taken_;
+};
+
+TEST(Record, ReadsBackItsLongestLine) {
+  std::string name;
+  for (size_t at = 0; at < m3u::kMostFileNameUnits - 4; ++at) name += "\xE3\x81\x82";
+  const PlaylistRecord longest = {
+      {std::string(m3u::kMostIdentityBytes, 'Z'), name + ".m3u", Fingerprint{UINT64_MAX, UINT64_MAX}}};
+  EXPECT_EQ(m3u::ParseRecord(m3u::RecordText(longest)), longest);
+}
+
+TEST(Record, ReadsBackNamesOfEveryLengthFileSystemsTakeAndNoLonger) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    RandomRecords random(seed);
+    PlaylistRecord record;
+    std::unordered_set<std::string> identities;
+    for (size_t units = 5; units <= m3u::kMostFileNameUnits; ++units) {
+      std::string identity = random.Identity();
+      if (!identity.empty() && !identities.insert(identity).second) identity.clear();
+      record.push_back({identity, random.FileNameOf(units), random.AFingerprint()});
+    }
+    ASSERT_EQ(m3u::ParseRecord(m3u::RecordText(record)), Sorted(record)) << "seed " << seed;
+    // One unit more, of any character, is refused with the whole record.
+    PlaylistRecord tooLong = record;
+    tooLong[random.Below(tooLong.size())].fileName = random.FileNameOf(m3u::kMostFileNameUnits + 1);
+    ASSERT_EQ(m3u::ParseRecord(m3u::RecordText(tooLong)), std::nullopt) << "seed " << seed;
+  }
+}
 
 TEST(Fingerprint, IsTheSameForEverySplitOfTheBytes) {
   const std::string bytes = "C:\\Music\\a.mp3\r\nC:\\Music\\\xE3\x81\x82.mp3\r\n" + std::string(100, 'x');

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,38 +62,48 @@ std::string LinesOf(const std::vector<int>& tracks) {
   return lines;
 }
 
-// The system's files, counting what an import asks of them.
-class CountingOutputFiles final : public platform::OutputFiles {
+// The system's files, counting what an import asks of them, and refusing
+// what a test tells them to: every create (as a full disk refuses), or
+// every removal (as a file a player holds open, or an immutable one).
+class WatchedOutputFiles final : public platform::OutputFiles {
  public:
+  static inline const platform::SystemError kRefused = {28, "refused"};
+
   std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
                                                std::chrono::milliseconds lockWait,
                                                platform::SystemError& error) override {
     std::unique_ptr<platform::OutputFolder> opened = platform::SystemOutputFiles().Open(folder, lockName, lockWait,
                                                                                         error);
-    return opened ? std::make_unique<CountingFolder>(*this, std::move(opened)) : nullptr;
+    return opened ? std::make_unique<WatchedFolder>(*this, std::move(opened)) : nullptr;
   }
 
   int created = 0;  // files opened for writing
   int removed = 0;
+  bool refuseCreates = false;
+  bool refuseRemovals = false;
 
  private:
-  class CountingFolder final : public platform::OutputFolder {
+  class WatchedFolder final : public platform::OutputFolder {
    public:
-    CountingFolder(CountingOutputFiles& owner, std::unique_ptr<platform::OutputFolder> folder)
+    WatchedFolder(WatchedOutputFiles& owner, std::unique_ptr<platform::OutputFolder> folder)
         : owner_(owner), folder_(std::move(folder)) {}
     bool Holds(std::string_view name) const override { return folder_->Holds(name); }
     std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
       ++owner_.created;
-      return folder_->Create(error);
+      if (!owner_.refuseCreates) return folder_->Create(error);
+      error = kRefused;
+      return nullptr;
     }
     std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
     bool Remove(std::string_view name, platform::SystemError& error) override {
       ++owner_.removed;
-      return folder_->Remove(name, error);
+      if (!owner_.refuseRemovals) return folder_->Remove(name, error);
+      error = kRefused;
+      return false;
     }
 
    private:
-    CountingOutputFiles& owner_;
+    WatchedOutputFiles& owner_;
     std::unique_ptr<platform::OutputFolder> folder_;
   };
 };
@@ -109,6 +121,14 @@ class Music {
 
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   fs::path record() const { return itunes() / std::string(m3u::kRecordFileName); }
+  // The file names the record lists; none when it does not read back.
+  std::optional<std::set<std::string>> RecordedNames() const {
+    const std::optional<m3u::PlaylistRecord> read = m3u::ParseRecord(ReadWholeFile(record()));
+    if (!read) return std::nullopt;
+    std::set<std::string> names;
+    for (const m3u::RecordEntry& entry : *read) names.insert(entry.fileName);
+    return names;
+  }
 
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles(),
                        std::chrono::milliseconds lockWait = kLockWait) const {
@@ -161,7 +181,7 @@ TEST(Reimport, OfAnUnchangedLibraryOpensNoFileForWritingAndMovesNothing) {
   ASSERT_EQ(before.size(), 5u);  // four playlists and the record
   LetTheClockMove();
 
-  CountingOutputFiles outputs;
+  WatchedOutputFiles outputs;
   const ImportOutcome again = music.Import(outputs);
   EXPECT_EQ(again.messages, Messages{});
   EXPECT_EQ(outputs.created, 0);
@@ -331,16 +351,17 @@ TEST(Reimport, NamesNeverChangeHands) {
                                       {"Mix (2).m3u", LinesOf({2})},
                                       {"mix (3).m3u", LinesOf({3})},
                                       {"Mix (4).m3u", LinesOf({4})}}));
-  // One is renamed, the other two with IDs deleted: their names stay theirs
-  // for this import, so a new "Mix" takes the first name no ID holds, that
-  // of the deleted playlist without one; and keeps it from then on.
+  // One is renamed, the other two with IDs and the one without deleted:
+  // their names stay theirs for this import, the one without an ID's by its
+  // place, so a new "Mix" takes the first name none holds; and keeps it from
+  // then on.
   music.SetLibrary({{"Other", "5555555555555555", {1}}, {"Mix", "8888888888888888", {5}}});
   const ImportOutcome renamed = music.Import();
   EXPECT_EQ(renamed.messages, Messages{});
-  EXPECT_EQ(renamed.playlists.removed, 3u);
-  EXPECT_EQ(music.Playlists(), (Files{{"Other.m3u", LinesOf({1})}, {"Mix (4).m3u", LinesOf({5})}}));
+  EXPECT_EQ(renamed.playlists.removed, 4u);
+  EXPECT_EQ(music.Playlists(), (Files{{"Other.m3u", LinesOf({1})}, {"Mix (5).m3u", LinesOf({5})}}));
   EXPECT_EQ(music.Import().playlists.unchanged, 2u);
-  EXPECT_EQ(music.Playlists(), (Files{{"Other.m3u", LinesOf({1})}, {"Mix (4).m3u", LinesOf({5})}}));
+  EXPECT_EQ(music.Playlists(), (Files{{"Other.m3u", LinesOf({1})}, {"Mix (5).m3u", LinesOf({5})}}));
 }
 
 // Sorted keys put the persistent ID after the items, and the playlists
@@ -423,5 +444,209 @@ TEST(Reimport, AnImportThatCannotHaveTheFolderInTimeWritesNothing) {
   EXPECT_EQ(music.Playlists(), Files{});
   EXPECT_FALSE(fs::exists(music.record()));
 }
+
+// A renamed playlist whose new file cannot be written keeps its old one,
+// until an import writes the new one; a deleted playlist's file still goes.
+struct RenameFailure {
+  const char* name;
+  std::string newName;                                                // Summer's
+  std::function<void(const Music&, WatchedOutputFiles&)> makeItFail;  // before the import
+};
+
+void PrintTo(const RenameFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class RenamedPlaylistsNewFileFails : public testing::TestWithParam<RenameFailure> {};
+
+TEST_P(RenamedPlaylistsNewFileFails, KeepsItsOldFileUntilTheNewOneIsWritten) {
+  const std::string summerId = "4444444444444444";
+  Music music({{"Summer", summerId, {1, 2}}, kRock, kJazz, {"No ID", "", {7}}});
+  ImportFirst(music);
+  const Files before = music.Playlists();
+  // Twice, so that the old file stays known through a failed import.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string where = "attempt " + std::to_string(attempt);
+    music.SetLibrary({{GetParam().newName, summerId, {1, 2}}, kRock, {"No ID renamed", "", {7}}});
+    WatchedOutputFiles outputs;
+    GetParam().makeItFail(music, outputs);
+    const ImportOutcome failed = music.Import(outputs);
+    EXPECT_EQ(failed.messages, Messages{Message::PlaylistNotWritten}) << where;
+    const Files after = music.Playlists();
+    EXPECT_EQ(after.count("Summer.m3u") ? after.at("Summer.m3u") : "(none)", before.at("Summer.m3u")) << where;
+    // The playlist without an ID has a file, the old or the new one.
+    EXPECT_EQ(after.count("No ID.m3u") + after.count("No ID renamed.m3u"), 1u) << where;
+    EXPECT_EQ(after.count("Jazz.m3u"), 0u) << where;  // deleted: its ID is in no playlist now
+    if (fs::is_directory(music.itunes() / "Summer 2026.m3u")) fs::remove(music.itunes() / "Summer 2026.m3u");
+    ASSERT_TRUE(music.RecordedNames()) << where;
+    EXPECT_EQ(music.RecordedNames()->count("Summer.m3u"), 1u) << where;
+  }
+  music.SetLibrary({{"Summer 2026", summerId, {1, 2}}, kRock, {"No ID renamed", "", {7}}});
+  const ImportOutcome written = music.Import();
+  EXPECT_EQ(written.messages, Messages{});
+  EXPECT_EQ(music.Playlists(), (Files{{"Summer 2026.m3u", LinesOf({1, 2})},
+                                      {"Rock.m3u", LinesOf(kRock.tracks)},
+                                      {"No ID renamed.m3u", LinesOf({7})}}));
+  EXPECT_EQ(music.RecordedNames(), (std::set<std::string>{"No ID renamed.m3u", "Rock.m3u", "Summer 2026.m3u"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenamedPlaylistsNewFileFails,
+    testing::Values(RenameFailure{"FolderInTheWay", "Summer 2026",
+                                  [](const Music& music, WatchedOutputFiles&) {
+                                    fs::create_directory(music.itunes() / "Summer 2026.m3u");
+                                  }},
+                    RenameFailure{"DiskFull", "Summer 2026",
+                                  [](const Music&, WatchedOutputFiles& outputs) { outputs.refuseCreates = true; }},
+                    // More than NTFS (255 UTF-16 units) or Linux (255 bytes) holds.
+                    RenameFailure{"NameTooLong", std::string(300, 'n'), [](const Music&, WatchedOutputFiles&) {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Playlists without a persistent ID keep their files by their places among
+// those of their names: an unchanged library, whatever its mix, writes nothing.
+TEST(Reimport, PlaylistsWithoutAnIdKeepTheirFilesWhenNothingChanged) {
+  Music music({{"Rock", "1111111111111111", {1}}, {"Rock", "2222222222222222", {2}}});
+  ImportFirst(music);
+  // Rock.m3u is the deleted one's until this import ends.
+  const std::vector<Playlist> library = {
+      {"Rock", "2222222222222222", {2}}, {"Rock", "", {3}}, {"rock", "", {4}}, {"Jazz", "", {5}}, {"Rock", "", {6}}};
+  music.SetLibrary(library);
+  const ImportOutcome second = music.Import();
+  EXPECT_EQ(second.messages, Messages{});
+  EXPECT_EQ(second.playlists.removed, 1u);
+  const Files expected = {{"Rock (2).m3u", LinesOf({2})},
+                          {"Rock (3).m3u", LinesOf({3})},
+                          {"rock (4).m3u", LinesOf({4})},
+                          {"Jazz.m3u", LinesOf({5})},
+                          {"Rock (5).m3u", LinesOf({6})}};
+  EXPECT_EQ(music.Playlists(), expected);
+  const auto before = music.Identities();
+  LetTheClockMove();
+  for (int again = 0; again < 2; ++again) {
+    WatchedOutputFiles outputs;
+    const ImportOutcome unchanged = music.Import(outputs);
+    EXPECT_EQ(unchanged.messages, Messages{});
+    EXPECT_EQ(outputs.created, 0);
+    EXPECT_EQ(outputs.removed, 0);
+    EXPECT_EQ(unchanged.playlists.unchanged, library.size());
+    EXPECT_EQ(music.Identities(), before);
+  }
+  EXPECT_EQ(music.Playlists(), expected);
+}
+
+// What the writer writes, the reader reads: names up to what file systems
+// take are recorded, longer ones (which can have no file) are not.
+TEST(Reimport, TheRecordOfPlaylistNamesOfEveryLengthReadsBack) {
+  const std::string kana = "\xE3\x81\x82";      // 3 bytes, one UTF-16 unit
+  const std::string pair = "\xF0\x9F\x8E\xB5";  // 4 bytes, two units
+  std::vector<Playlist> playlists = {{"Short", "5555555555555555", {1}}};
+  std::vector<std::string> names;
+  for (const size_t length : {1, 250, 251, 252, 300, 70'000}) names.push_back(std::string(length, 'n'));
+  for (const size_t length : {84, 85, 86, 251, 252}) {
+    std::string name;
+    for (size_t at = 0; at < length; ++at) name += kana;
+    names.push_back(name);
+  }
+  names.push_back([&] {
+    std::string name;
+    for (int at = 0; at < 126; ++at) name += pair;
+    return name;  // 252 units: 256 with ".m3u"
+  }());
+  for (size_t at = 0; at < names.size(); ++at) playlists.push_back({names[at], "6" + std::to_string(1000 + at), {2}});
+  Music music(playlists);
+  music.Import();
+  const std::optional<std::set<std::string>> recorded = music.RecordedNames();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->count("Short.m3u"), 1u);
+  for (const std::string& name : names) {
+    const std::string fileName = name + ".m3u";
+    EXPECT_EQ(recorded->count(fileName), m3u::IsPlaylistFileNameForm(fileName) ? 1u : 0u) << fileName.size();
+  }
+  playlists.erase(playlists.begin());  // Short is deleted: the record read back says it was the plugin's
+  music.SetLibrary(playlists);
+  EXPECT_EQ(music.Import().playlists.removed, 1u);
+  EXPECT_FALSE(fs::exists(music.itunes() / "Short.m3u"));
+  EXPECT_TRUE(music.RecordedNames());
+}
+
+// A stale file whose removal is refused stays the plugin's, to be removed
+// by a later import; until then, editing it makes it the user's.
+struct StaleCase {
+  const char* name;
+  std::vector<Playlist> library;  // after Rock and Jazz
+};
+
+void PrintTo(const StaleCase& stale, std::ostream* out) { *out << stale.name; }
+
+class StaleFileNotRemoved : public testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleFileNotRemoved, StaysInTheRecordUntilRemoved) {
+  for (const bool edited : {false, true}) {
+    Music music({kRock, kJazz});
+    ImportFirst(music);
+    music.SetLibrary(GetParam().library);
+    for (int refused = 0; refused < 2; ++refused) {
+      WatchedOutputFiles outputs;
+      outputs.refuseRemovals = true;
+      const ImportOutcome kept = music.Import(outputs);
+      EXPECT_EQ(kept.messages, Messages{});
+      EXPECT_EQ(kept.playlists.removed, 0u);
+      EXPECT_EQ(outputs.removed, 1);
+      EXPECT_EQ(music.Playlists().at("Jazz.m3u"), LinesOf(kJazz.tracks));
+      ASSERT_TRUE(music.RecordedNames());
+      EXPECT_EQ(music.RecordedNames()->count("Jazz.m3u"), 1u);
+    }
+    if (edited) WriteWholeFile(music.itunes() / "Jazz.m3u", "C:\\mine.mp3\r\n");
+    const ImportOutcome later = music.Import();
+    EXPECT_EQ(later.messages, Messages{});
+    EXPECT_EQ(later.playlists.removed, edited ? 0u : 1u);
+    EXPECT_EQ(later.playlists.staleKept, edited ? 1u : 0u);
+    EXPECT_EQ(fs::exists(music.itunes() / "Jazz.m3u"), edited);
+    EXPECT_EQ(music.RecordedNames()->count("Jazz.m3u"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleFileNotRemoved,
+                         testing::Values(StaleCase{"Deleted", {kRock}},
+                                         StaleCase{"Renamed", {kRock, {"Jazz 2", kJazz.persistentId, {4, 5}}}},
+                                         StaleCase{"RenamedWithoutId", {kRock, {"Jazz 2", "", {4, 5}}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A library without a "Playlists" array is reset or damaged: nothing is
+// removed, and the record still knows every file. An empty array is a
+// library whose every playlist was deleted.
+struct NoPlaylists {
+  const char* name;
+  std::string library;
+};
+
+void PrintTo(const NoPlaylists& library, std::ostream* out) { *out << library.name; }
+
+class LibraryWithoutPlaylists : public testing::TestWithParam<NoPlaylists> {};
+
+TEST_P(LibraryWithoutPlaylists, RemovesNothing) {
+  Music music({kRock, kJazz});
+  ImportFirst(music);
+  const Files before = music.Playlists();
+  music.SetLibraryText(GetParam().library);
+  const ImportOutcome reset = music.Import();
+  EXPECT_EQ(reset.messages, Messages{});
+  EXPECT_EQ(reset.playlists.removed, 0u);
+  EXPECT_EQ(music.Playlists(), before);
+  EXPECT_EQ(music.RecordedNames(), (std::set<std::string>{"Jazz.m3u", "Rock.m3u"}));
+  music.SetLibrary({kRock});
+  EXPECT_EQ(music.Import().playlists.removed, 1u);
+  music.SetLibrary({});
+  EXPECT_EQ(music.Import().playlists.removed, 1u);
+  EXPECT_EQ(music.Playlists(), Files{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryWithoutPlaylists,
+    testing::Values(NoPlaylists{"TracksOnly", LibraryOf({}).substr(0, LibraryOf({}).find("<key>Playlists</key>")) +
+                                                  "</dict></plist>\n"},
+                    NoPlaylists{"AnEmptyDictionary", "<plist version=\"1.0\"><dict></dict></plist>\n"},
+                    NoPlaylists{"AnArrayUnderAnotherKey",
+                                "<plist version=\"1.0\"><dict><key>Tracks</key><dict></dict>"
+                                "<key>Playlist Folders</key><array></array></dict></plist>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

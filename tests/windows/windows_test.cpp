@@ -390,6 +390,35 @@ TEST(OutputFile, ReplacesNothingThatAppearedUnderANewNameSinceTheListing) {
   if (shortName.empty()) GTEST_SKIP() << "no short names on this volume";
   EXPECT_EQ(WriteAndCommit(folder, "x\r\n", fs::path(shortName).u8string(), Existing::Replace), CommitResult::Failed);
   EXPECT_EQ(ReadWholeFile(folder.path() / "My own long list.m3u"), "mine\r\n");
+
+// The file of a playlist deleted in iTunes, held open by a player (sharing
+// reading only, as players open them): Windows refuses to remove it, so it
+// stays the plugin's, and the import after the player let go removes it.
+TEST(Import, AStaleFileAPlayerHoldsOpenIsRemovedByALaterImport) {
+  TempFolder music;
+  const fs::path itunes = music.path() / "iTunes";
+  fs::create_directory(itunes);
+  std::string library = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "rock" / "library.xml");
+  WriteWholeFile(itunes / "iTunes Music Library.xml", library);
+  const auto import = [&] { return ::Import(PartsOnThisSystem(music.path().u8string())); };
+  ASSERT_EQ(import().messages, std::vector<Message>{});
+  const size_t reverse = library.rfind("<dict>", library.find("<string>Reverse</string>"));
+  library.erase(reverse, library.find("</dict>", library.find("</array>", reverse)) + 7 - reverse);
+  WriteWholeFile(itunes / "iTunes Music Library.xml", library);
+
+  HANDLE player = CreateFileW((itunes / "Reverse.m3u").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(player, INVALID_HANDLE_VALUE);
+  const ImportOutcome held = import();
+  CloseHandle(player);
+  EXPECT_EQ(held.messages, std::vector<Message>{});
+  EXPECT_EQ(held.playlists.removed, 0u);
+  EXPECT_TRUE(fs::exists(itunes / "Reverse.m3u"));
+
+  const ImportOutcome later = import();
+  EXPECT_EQ(later.messages, std::vector<Message>{});
+  EXPECT_EQ(later.playlists.removed, 1u);
+  EXPECT_FALSE(fs::exists(itunes / "Reverse.m3u"));
 }
 
 struct PathCase {
