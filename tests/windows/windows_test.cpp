@@ -390,6 +390,7 @@ TEST(OutputFile, ReplacesNothingThatAppearedUnderANewNameSinceTheListing) {
   if (shortName.empty()) GTEST_SKIP() << "no short names on this volume";
   EXPECT_EQ(WriteAndCommit(folder, "x\r\n", fs::path(shortName).u8string(), Existing::Replace), CommitResult::Failed);
   EXPECT_EQ(ReadWholeFile(folder.path() / "My own long list.m3u"), "mine\r\n");
+}
 
 // The file of a playlist deleted in iTunes, held open by a player (sharing
 // reading only, as players open them): Windows refuses to remove it, so it
