@@ -5,6 +5,7 @@
 #include "library/apple_music.h"
 #include "m3u/moved_media.h"
 #include "m3u/record.h"
+#include "walker/music_folder_at_end.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
 #include "xml/xml_parser.h"
@@ -131,6 +132,9 @@ ImportOutcome Import(const ImportParts& parts) {
     }
     const m3u::RecordRead earlier = m3u::ReadRecord(*folder);
     m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
+    if (const std::optional<std::string> end = parts.files.ReadEnd(found->path, walker::kEndBytes)) {
+      if (std::optional<std::string> url = walker::MusicFolderAtEnd(*end)) moved.TakeTailMusicFolder(*url);
+    }
     walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
     const bool parsed = ParseLibrary(found->path, *parser, outcome);

@@ -158,6 +158,9 @@ class InputFile {
   ~InputFile();
 
   bool Open(const std::string& path);
+  // Before the first read: moves to the last `bytes` bytes of the file, or
+  // stays at its start when it is no longer; false when the system refuses.
+  bool SeekToLast(size_t bytes);
 
   enum class ReadResult { More, End, Failed };
   // Stores up to `wanted` bytes into `buffer` and their count in `delivered`.

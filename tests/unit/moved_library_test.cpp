@@ -138,16 +138,66 @@ TEST(MovedLibrary, AMediaFolderStillThereKeepsEveryLine) {
   EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
 }
 
-// As when the music is on a drive that is unplugged today: the first track
-// under the media folder is not beside the library, so none is written there.
-TEST(MovedLibrary, AFirstTrackNotBesideTheLibraryKeepsEveryLine) {
+// As when the music is on a drive that is unplugged today: an "iTunes
+// Media" folder beside the library, but none of the first tracks under the
+// media folder in it, so none is written there.
+TEST(MovedLibrary, NoneOfTheFirstTracksBesideTheLibraryKeepsEveryLine) {
   Music music;
-  music.MakeFile({"iTunes Media", "Music", "02 Two.mp3"});
-  const std::vector<std::string> locations = {kDriveDMedia + "Music/01%20One.mp3", kDriveDMedia + "Music/02%20Two.mp3"};
+  music.MakeFile({"iTunes Media", "Music", "Other.mp3"});
+  std::vector<std::string> locations;
+  for (int track = 1; track <= 20; ++track) locations.push_back(kDriveDMedia + std::to_string(track) + ".mp3");
   const ImportOutcome outcome = music.Import(OnePlaylistLibrary(locations, kDriveDMedia));
   EXPECT_EQ(outcome.tracksMoved, 0u);
   EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
 }
+
+// The shapes of real moved libraries: each track under the media folder is
+// written at its place in the folder that holds them now.
+struct ShapeCase {
+  const char* name;
+  MusicFolderAt at;
+  std::vector<std::string> emptyFolders;  // beside the library
+  std::string holding;                    // the folder beside the library that holds the music
+  std::vector<bool> copied;               // of each track, whether it is there
+};
+
+void PrintTo(const ShapeCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class MovedShape : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MovedShape, WritesEveryTrackWhereItsFolderIsNow) {
+  const ShapeCase& shape = GetParam();
+  Music music;
+  for (const std::string& folder : shape.emptyFolders) fs::create_directories(music.itunes() / fs::u8path(folder));
+  std::vector<std::string> locations;
+  std::string expected;
+  for (size_t at = 0; at < shape.copied.size(); ++at) {
+    const std::string name = std::to_string(at + 1) + " Caf\xC3\xA9.mp3";  // Café
+    if (shape.copied[at]) music.MakeFile({shape.holding, "Music", name});
+    locations.push_back(kMacMedia + "Music/" + std::to_string(at + 1) + "%20Caf%C3%A9.mp3");
+    expected += LineOf(PathIn(music.itunes(), {shape.holding, "Music", name}));
+  }
+  const ImportOutcome outcome = music.Import(OnePlaylistLibrary(locations, kMacMedia, shape.at));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, locations.size());
+  EXPECT_EQ(music.Playlists(), (Files{{"All.m3u", expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Real, MovedShape,
+    testing::Values(ShapeCase{"MusicFolderLast", MusicFolderAt::Last, {}, "iTunes Media", {true, true}},
+                    ShapeCase{"FirstTracksNotCopied",
+                              MusicFolderAt::BeforeTheTracks,
+                              {},
+                              "iTunes Media",
+                              {false, false, true, false}},
+                    ShapeCase{"EmptyITunesMediaBesideITunesMusic",
+                              MusicFolderAt::BeforeTheTracks,
+                              {"iTunes Media"},
+                              "iTunes Music",
+                              {true, true, true}},
+                    ShapeCase{"AllAtOnce", MusicFolderAt::Last, {"iTunes Media"}, "iTunes Music", {false, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The system's files, each question counted.
 class CountedFiles final : public library::FileQueries {
@@ -164,9 +214,47 @@ class CountedFiles final : public library::FileQueries {
     ++asked;
     return library::SystemFileQueries().ReadWhole(path, limit);
   }
+  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
+    ++asked;
+    if (endUnreadable) return std::nullopt;
+    return library::SystemFileQueries().ReadEnd(path, bytes);
+  }
 
   size_t asked = 0;
+  bool endUnreadable = false;
 };
+
+TEST(MovedLibrary, AnEndThatCannotBeReadIsNoMediaFolder) {
+  Music music;
+  music.MakeFile({"iTunes Media", "1.mp3"});
+  const std::vector<std::string> locations = {kMacMedia + "1.mp3"};
+  WriteWholeFile(music.itunes() / "iTunes Library.xml",
+                 OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
+  CountedFiles files;
+  files.endUnreadable = true;
+  const ImportOutcome outcome = Import(
+      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, 0u);
+  EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
+}
+
+// The end of a file is read as far as it goes, and of nothing that is no file.
+TEST(SystemFileQueries, ReadEndGivesTheLastBytesOfAFile) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "library.xml";
+  std::string bytes(100000, 'x');
+  for (size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>('a' + at % 26);
+  WriteWholeFile(file, bytes);
+  library::FileQueries& files = library::SystemFileQueries();
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 65536), bytes.substr(bytes.size() - 65536));
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 200000), bytes);
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 0), "");
+  WriteWholeFile(file, "");
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 65536), "");
+  EXPECT_EQ(files.ReadEnd((folder.path() / "missing.xml").u8string(), 65536), std::nullopt);
+  EXPECT_EQ(files.ReadEnd(folder.path().u8string(), 65536), std::nullopt);
+}
 
 TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
   Music music;
@@ -176,14 +264,15 @@ TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
     music.MakeFile({"iTunes Media", name});
     locations.push_back(kMacMedia + name);
   }
-  WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia));
+  WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
   CountedFiles files;
   const ImportOutcome outcome = Import(
       {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
   EXPECT_EQ(outcome.tracksMoved, locations.size());
-  // The two library names of the search; the old place (POSIX only), "iTunes
-  // Media" and the first track; and whether an Apple Music library is there.
-  EXPECT_LE(files.asked, 6u);
+  // The two library names of the search; the end of the library, read for
+  // its media folder; the old place (POSIX only), "iTunes Media", "iTunes
+  // Music" and the first track; and whether an Apple Music library is there.
+  EXPECT_LE(files.asked, 8u);
 }
 
 }  // namespace
