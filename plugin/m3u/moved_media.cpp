@@ -76,6 +76,13 @@ bool IsFolderName(std::string_view name) {
 
 // --- FolderUrl -------------------------------------------------------------
 
+FolderUrl::FolderUrl(std::string host, std::string path, bool composedAsOne)
+    : host_(std::move(host)),
+      path_(std::move(path)),
+      compared_(composedAsOne ? platform::ComposedForm(path_) : path_),
+      separators_(static_cast<size_t>(std::count(path_.begin(), path_.end(), '/'))),
+      composedAsOne_(composedAsOne) {}
+
 std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
   const std::optional<UrlParts> parts = PartsOf(url);
   if (!parts) return std::nullopt;
@@ -85,7 +92,10 @@ std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
   text::PercentDecodeInPlace(path);
   while (!path.empty() && path.back() == '/') path.pop_back();
   if (path.empty()) return std::nullopt;
-  return FolderUrl(std::move(host), std::move(path));
+  // A Mac's path has no drive: "/Users/...", not "/C:/...".
+  const bool onADrive = path.size() >= 3 && text::IsAsciiLetter(path[1]) && path[2] == ':';
+  const bool fromAMac = host.empty() && !onADrive;
+  return FolderUrl(std::move(host), std::move(path), fromAMac);
 }
 
 std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) const {
@@ -93,12 +103,20 @@ std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) con
   if (!parts) return std::nullopt;
   if (IsLocalhost(parts->host) ? !host_.empty() : !text::EqualsIgnoringAsciiCase(parts->host, host_))
     return std::nullopt;
+  // As many components as the folder has, and the "/" after them.
   const std::string_view path = parts->path;
-  std::string decoded;
-  decoded.reserve(path_.size());
-  const size_t taken = text::PercentDecodePrefix(path, path_.size(), decoded);
-  if (taken >= path.size() || path[taken] != '/' || !text::SameAsNames(decoded, path_)) return std::nullopt;
-  return path.substr(taken + 1);
+  size_t end = 0;
+  for (size_t seen = 0; seen <= separators_; ++seen) {
+    end = path.find('/', seen == 0 ? 0 : end + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+  }
+  std::string decoded(path.substr(0, end));
+  text::PercentDecodeInPlace(decoded);
+  if (decoded != path_) {
+    if (composedAsOne_) decoded = platform::ComposedForm(decoded);
+    if (!platform::SameNames(decoded, compared_)) return std::nullopt;
+  }
+  return path.substr(end + 1);
 }
 
 std::string_view FolderUrl::LastName() const {

@@ -19,9 +19,12 @@
 namespace m3u {
 
 // A folder that a file URL names, as a track's location is compared with it:
-// as Windows compares paths. The scheme and the host ignore letter case, a
-// "localhost" host is the same as none, and the path is compared after
-// percent-decoding, its names as Windows compares them (text::SameAsNames).
+// as the system that wrote them compares paths. The scheme and the host
+// ignore letter case, a "localhost" host is the same as none, and the path
+// is compared after percent-decoding, component for component, its names
+// ignoring letter case as Windows does (platform::SameNames, for all of
+// Unicode); in a Mac's folder (one without a drive) composed and decomposed
+// names are the same name, as they are on a Mac.
 class FolderUrl {
  public:
   // None for what is no file URL, or names no folder below the root.
@@ -38,10 +41,13 @@ class FolderUrl {
   std::string_view LastName() const;
 
  private:
-  FolderUrl(std::string host, std::string path) : host_(std::move(host)), path_(std::move(path)) {}
+  FolderUrl(std::string host, std::string path, bool composedAsOne);
 
-  std::string host_;  // in ASCII lower case; empty for "localhost"
-  std::string path_;  // decoded, from the "/" after the host, without a "/" at its end
+  std::string host_;    // in ASCII lower case; empty for "localhost"
+  std::string path_;    // decoded, from the "/" after the host, without a "/" at its end
+  std::string compared_;  // path_ as it is compared: composed, for a Mac's
+  size_t separators_;   // the "/"s of path_
+  bool composedAsOne_;  // a Mac's folder
 };
 
 // Where the media folder that the library records as `musicFolderUrl` may be
