@@ -177,9 +177,13 @@ std::optional<std::string> MovedMedia::RestOf(std::string_view url) const {
   return tail;
 }
 
+// A Mac's decomposed name may be held composed by the copy.
 bool MovedMedia::IsThere(size_t at, const std::string& rest) {
   const std::string path = Joined(candidates_[at], rest, style_);
-  return path.find('\0') == std::string::npos && files_.LastWriteTime(path);
+  if (path.find('\0') != std::string::npos) return false;
+  if (files_.LastWriteTime(path)) return true;
+  const std::string composed = platform::ComposedForm(path);
+  return composed != path && files_.LastWriteTime(composed);
 }
 
 bool MovedMedia::Hold(int32_t trackId, std::string_view url) {

@@ -73,7 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"NotAFileUrl", kMedia, "http://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/a.mp3",
                    std::nullopt},
         PrefixCase{"APathNoUrl", kMedia, "C:/Users/taro/Music/iTunes/iTunes Media/a.mp3", std::nullopt},
-        PrefixCase{"AShorterLocation", kMedia, "file:///C:/Users", std::nullopt}),
+        PrefixCase{"AShorterLocation", kMedia, "file:///C:/Users", std::nullopt},
+        PrefixCase{"LetterCaseBeyondAscii", "file://localhost/C:/Users/Jos%C3%A9/Music/",
+                   "file:///C:/Users/JOS%C3%89/Music/a.mp3", "a.mp3"},  // José, JOSÉ
+        PrefixCase{"CapitalsOfAnotherLength", "file:///C:/%C9%90/", "file:///C:/%E2%B1%AF/a.mp3", "a.mp3"},  // ɐ, Ɐ
+        PrefixCase{"NoCapitalOfItsOwn", "file:///C:/%CF%82/", "file:///C:/%CE%A3/a.mp3", std::nullopt},  // ς, Σ
+        PrefixCase{"AMacsNamesComposedOrNot", "file:///Users/Jos%C3%A9/Music/",
+                   "file:///Users/Jose%CC%81/Music/a%CC%81.mp3", "a%CC%81.mp3"},
+        PrefixCase{"AMacsNamesDecomposedOrNot", "file:///Users/Jose%CC%81/",
+                   "file://localhost/Users/Jos%C3%A9/a.mp3", "a.mp3"},
+        PrefixCase{"AMacsNamesInAnyCaseAndForm", "file:///Users/jos%C3%A9/%E3%83%86%E3%82%99/",
+                   "file:///Users/JOSE%CC%81/%E3%83%87/a.mp3", "a.mp3"},  // テ and U+3099, デ
+        PrefixCase{"AWindowsNameDecomposedIsAnother", "file:///C:/Users/Jos%C3%A9/",
+                   "file:///C:/Users/Jose%CC%81/a.mp3", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
@@ -372,6 +384,17 @@ INSTANTIATE_TEST_SUITE_P(
                          2},
         ConfirmationCase{"NeitherHolding", {kBeside, kOlderBeside}, {}, 20, std::nullopt, 16 + 16}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A Mac's decomposed name confirms the folder where the copy holds it composed.
+TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
+  FakeFiles files({kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
+  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMacMedia);
+  moved.Decide();
+  EXPECT_EQ(WriteTracks(moved, {"file:///Users/taro/Music/iTunes/iTunes%20Media/Beyonce%CC%81.mp3"}),
+            (Written{{1, kBeside + "\\Beyonce\xCC\x81.mp3"}}));
+  EXPECT_EQ(files.asked.back(), "file " + kBeside + "\\Beyonc\xC3\xA9.mp3");
+}
 
 TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
   FakeFiles files({kBeside}, {TrackIn(kBeside, 2)});
