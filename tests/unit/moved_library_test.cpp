@@ -12,6 +12,7 @@
 #include "import_parts.h"
 #include "one_playlist_library.h"
 #include "temp_folder.h"
+#include "text/percent_decode.h"
 
 namespace fs = std::filesystem;
 
@@ -198,6 +199,57 @@ INSTANTIATE_TEST_SUITE_P(
                               {true, true, true}},
                     ShapeCase{"AllAtOnce", MusicFolderAt::Last, {"iTunes Media"}, "iTunes Music", {false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The locations of a library's tracks, as its XML spells them (only the
+// references iTunes writes read).
+std::vector<std::string> LocationsIn(const std::string& library) {
+  std::vector<std::string> locations;
+  const std::string key = "<key>Location</key><string>";
+  for (size_t at = library.find(key); at != std::string::npos; at = library.find(key, at)) {
+    at += key.size();
+    std::string location = library.substr(at, library.find('<', at) - at);
+    for (const auto& [reference, character] : {std::pair<std::string, std::string>{"&#38;", "&"}, {"&amp;", "&"},
+                                               {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}}) {
+      for (size_t found = location.find(reference); found != std::string::npos; found = location.find(reference, found))
+        location.replace(found, reference.size(), character);
+    }
+    locations.push_back(std::move(location));
+  }
+  return locations;
+}
+
+// The two real libraries whose media folder is their last key, copied with
+// their music beside them: every track under the media folder is written
+// at its new place.
+TEST(MovedLibrary, RealLibrariesWithTheirMediaFolderLast) {
+  const fs::path samples = MAROVEL_SAMPLES_DIR;
+  const struct {
+    const char* file;
+    std::string media;
+    size_t underMedia;  // most of the Windows library's tracks lie elsewhere
+  } libraries[] = {
+      {"itunes-12.10-windows.xml", "file://localhost/C:/Users/Adam/Music/iTunes/iTunes%20Media/", 1},
+      {"itunes-12.3-mac.xml", "file:///Users/jettairlines/Music/iTunes/iTunes%20Media/", 682},
+  };
+  for (const auto& library : libraries) {
+    if (!fs::exists(samples / library.file)) GTEST_SKIP() << "no sample libraries beside the project";
+    SCOPED_TRACE(library.file);
+    const std::string bytes = ReadWholeFile(samples / library.file);
+    Music music;
+    size_t underMedia = 0;
+    for (const std::string& location : LocationsIn(bytes)) {
+      if (location.rfind(library.media, 0) != 0) continue;
+      ++underMedia;
+      std::string rest = location.substr(library.media.size());
+      text::PercentDecodeInPlace(rest);
+      music.MakeFile({"iTunes Media", rest});
+    }
+    ASSERT_EQ(underMedia, library.underMedia);
+    const ImportOutcome outcome = music.Import(bytes);
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_EQ(outcome.tracksMoved, underMedia);
+  }
+}
 
 // The system's files, each question counted.
 class CountedFiles final : public library::FileQueries {
