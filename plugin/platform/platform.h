@@ -63,8 +63,8 @@ bool SameNames(std::string_view a, std::string_view b);
 
 // `utf8` in Unicode's normalisation form C, composed (a Mac writes names
 // decomposed: "e" and U+0301 for "é"): on Windows from NormalizeString,
-// elsewhere from ICU. Text that is not UTF-8, or that the system cannot
-// normalise, is given back as it is.
+// elsewhere by text::ComposedForm, from the Unicode data. Text that is not
+// UTF-8, or that the system cannot normalise, is given back as it is.
 std::string ComposedForm(std::string_view utf8);
 
 // How a system writes a local path: Windows from a drive ("C:\"), each

@@ -173,9 +173,10 @@ TEST_P(MovedShape, WritesEveryTrackWhereItsFolderIsNow) {
   std::vector<std::string> locations;
   std::string expected;
   for (size_t at = 0; at < shape.copied.size(); ++at) {
-    const std::string name = std::to_string(at + 1) + " Caf\xC3\xA9.mp3";  // Café
+    // 曲, which code page 932 holds: the same line on both builds.
+    const std::string name = std::to_string(at + 1) + " \xE6\x9B\xB2.mp3";
     if (shape.copied[at]) music.MakeFile({shape.holding, "Music", name});
-    locations.push_back(kMacMedia + "Music/" + std::to_string(at + 1) + "%20Caf%C3%A9.mp3");
+    locations.push_back(kMacMedia + "Music/" + std::to_string(at + 1) + "%20%E6%9B%B2.mp3");
     expected += LineOf(PathIn(music.itunes(), {shape.holding, "Music", name}));
   }
   const ImportOutcome outcome = music.Import(OnePlaylistLibrary(locations, kMacMedia, shape.at));

@@ -6,9 +6,11 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "text/composed_form.h"
 #include "text/name_case.h"
 #include "text/utf8.h"
 
@@ -55,6 +57,44 @@ TEST(SameNames, IsTheSystemsComparisonAndThePortableRulesAnswer) {
     EXPECT_EQ(platform::SameNames(pair.a, pair.b), pair.same) << pair.a << " | " << pair.b;
     EXPECT_EQ(text::SameAsNames(pair.a, pair.b), pair.same) << pair.a << " | " << pair.b;
   }
+}
+
+// NormalizeString in one form; none where the system refuses the text (a
+// character it does not know).
+std::optional<std::wstring> Normalized(NORM_FORM form, const std::wstring& text) {
+  wchar_t out[64];
+  const int length = NormalizeString(form, text.data(), static_cast<int>(text.size()), out, 64);
+  if (length <= 0) return std::nullopt;
+  return std::wstring(out, static_cast<size_t>(length));
+}
+
+std::string Utf8Of(const std::wstring& wide) {
+  std::u16string units(wide.begin(), wide.end());
+  return text::Utf8OfUtf16(units);
+}
+
+// Every character of the Basic Multilingual Plane, and its decomposed form
+// (NFD, as the system gives it), composed by both: the Linux build's
+// normaliser and NormalizeString give one answer.
+TEST(ComposedForm, IsNormalizeStringsForEveryCharacterOfTheBmpAndItsDecomposedForm) {
+  int differing = 0, compared = 0;
+  for (char32_t c = 1; c <= 0xFFFF; ++c) {
+    if (IsSurrogate(c)) continue;
+    const std::wstring alone(1, static_cast<wchar_t>(c));
+    const std::optional<std::wstring> decomposed = Normalized(NormalizationD, alone);
+    for (const std::optional<std::wstring>& text : {std::optional<std::wstring>(alone), decomposed}) {
+      if (!text) continue;
+      const std::optional<std::wstring> system = Normalized(NormalizationC, *text);
+      if (!system) continue;
+      ++compared;
+      const std::string ours = text::ComposedForm(Utf8Of(*text));
+      if (ours != Utf8Of(*system) && ++differing <= 20)
+        ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << ": ours " << ours << ", the system's "
+                      << Utf8Of(*system);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(compared, 60000);
 }
 
 }  // namespace
