@@ -132,9 +132,10 @@ ImportOutcome Import(const ImportParts& parts) {
     }
     const m3u::RecordRead earlier = m3u::ReadRecord(*folder);
     m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
-    if (const std::optional<std::string> end = parts.files.ReadEnd(found->path, walker::kEndBytes)) {
-      if (std::optional<std::string> url = walker::MusicFolderAtEnd(*end)) moved.TakeTailMusicFolder(*url);
-    }
+    moved.ReadTheEndWith([&parts, &path = found->path]() -> std::optional<std::string> {
+      const std::optional<std::string> end = parts.files.ReadEnd(path, walker::kEndBytes);
+      return end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
+    });
     walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
     const bool parsed = ParseLibrary(found->path, *parser, outcome);

@@ -160,6 +160,7 @@ void MovedMedia::TakeMusicFolder(std::string_view url) {
 void MovedMedia::Decide() {
   if (state_ != State::Undecided) return;
   state_ = State::Off;
+  if (!musicFolderUrl_ && !tailUrl_ && endReader_) tailUrl_ = endReader_();
   const std::optional<std::string>& url = musicFolderUrl_ ? musicFolderUrl_ : tailUrl_;
   if (!url) return;
   candidates_ = MediaFoldersNow(*url, libraryFolder_, style_, files_);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,9 +86,13 @@ class MovedMedia {
   MovedMedia(const MovedMedia&) = delete;
   MovedMedia& operator=(const MovedMedia&) = delete;
 
-  // The library's "Music Folder" read from the end of its file, before the
-  // parse: it counts unless the parse meets one before the tracks.
+  // The library's "Music Folder" read from the end of its file: it counts
+  // unless the parse meets one before the tracks.
   void TakeTailMusicFolder(std::string_view url);
+  // How the end of the file is read for it, by Decide, only when the parse
+  // met none before the tracks: most libraries spare the question.
+  using EndReader = std::function<std::optional<std::string>()>;
+  void ReadTheEndWith(EndReader reader) { endReader_ = std::move(reader); }
   // The library's "Music Folder", a file URL, as the parse meets it: before
   // Decide it decides; after, it is only compared with the tail's, and one
   // that differs turns the moving off for whatever is still to come.
@@ -145,6 +150,7 @@ class MovedMedia {
   library::FileQueries& files_;
   std::optional<std::string> musicFolderUrl_;  // the parse's, before the tracks
   std::optional<std::string> tailUrl_;         // the one at the end of the file
+  EndReader endReader_;
   std::optional<FolderUrl> from_;
   std::vector<std::string> candidates_;
   std::string to_;

@@ -269,13 +269,30 @@ class CountedFiles final : public library::FileQueries {
   }
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     ++asked;
+    ++endsRead;
     if (endUnreadable) return std::nullopt;
     return library::SystemFileQueries().ReadEnd(path, bytes);
   }
 
   size_t asked = 0;
+  size_t endsRead = 0;
   bool endUnreadable = false;
 };
+
+// Only a library without a media folder before its tracks has its end read.
+TEST(MovedLibrary, TheEndIsReadOnlyWithoutAMediaFolderBeforeTheTracks) {
+  Music music;
+  music.MakeFile({"iTunes Media", "1.mp3"});
+  const std::vector<std::string> locations = {kMacMedia + "1.mp3"};
+  for (const MusicFolderAt at : {MusicFolderAt::BeforeTheTracks, MusicFolderAt::Last}) {
+    WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, at));
+    CountedFiles files;
+    const ImportOutcome outcome = Import(
+        {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+    EXPECT_EQ(outcome.tracksMoved, 1u);
+    EXPECT_EQ(files.endsRead, at == MusicFolderAt::Last ? 1u : 0u);
+  }
+}
 
 TEST(MovedLibrary, AnEndThatCannotBeReadIsNoMediaFolder) {
   Music music;
