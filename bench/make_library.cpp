@@ -11,9 +11,12 @@
 //   accented  the short shape's records and playlists, in locations under the
 //          library's iTunes Media folder ("Artist N/Album M/NN Title.mp3"),
 //          where one artist in three, and so a third of the paths, holds
-//          letters code page 932 lacks (é, ö and the like).
+//          letters code page 932 lacks (é, ö and the like);
+//   moved  the accented shape from a Mac ("file:///Users/..."), its "Music
+//          Folder" the library's last key, as iTunes 12.3 writes it: a
+//          library to be copied to another machine with its music beside it.
 //
-//   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented]
+//   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved]
 //                [--track-ids sequential|colliding] OUTPUT
 //
 // Track IDs are sequential by default: rising from 1000 with small gaps, as
@@ -51,7 +54,7 @@ using make_library::TrackIds;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented]\n"
+               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved]\n"
                "                    [--track-ids sequential|colliding] OUTPUT\n");
   return 2;
 }
@@ -85,6 +88,8 @@ bool ParseArguments(int argc, char** argv, LibraryOptions* options, const char**
         options->shape = Shape::Short;
       } else if (name == ShapeName(Shape::Accented)) {
         options->shape = Shape::Accented;
+      } else if (name == ShapeName(Shape::Moved)) {
+        options->shape = Shape::Moved;
       } else {
         return false;
       }

@@ -6,6 +6,7 @@
 #include "library/apple_music.h"
 #include "m3u/moved_media.h"
 #include "m3u/record.h"
+#include "walker/music_folder_at_end.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
 #include "xml/xml_parser.h"
@@ -177,6 +178,10 @@ ImportOutcome Import(const ImportParts& parts) {
     }
     const m3u::RecordRead earlier = m3u::ReadRecord(*folder);
     m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
+    moved.ReadTheEndWith([&parts, &path = found->path]() -> std::optional<std::string> {
+      const std::optional<std::string> end = parts.files.ReadEnd(path, walker::kEndBytes);
+      return end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
+    });
     walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
     const LibraryRead read = ParseLibrary(found->path, *parser);

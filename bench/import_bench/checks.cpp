@@ -39,6 +39,14 @@ bool CheckOutcome(const ImportOutcome& outcome, const Library& library) {
   return false;
 }
 
+bool CheckMoved(const ImportOutcome& outcome, const Library& library) {
+  const size_t wanted = library.expected.shape == "moved" ? static_cast<size_t>(library.expected.tracks) : 0;
+  if (outcome.tracksMoved == wanted) return true;
+  Fail("the import of " + library.path + " moved " + std::to_string(outcome.tracksMoved) + " tracks, not " +
+       std::to_string(wanted));
+  return false;
+}
+
 bool ImportChecked(const Library& library) { return CheckOutcome(ImportLibrary(library), library); }
 
 bool CheckPlaylistFiles(int64_t files, const Library& library) {

@@ -1,12 +1,18 @@
 #include "import_bench/library.h"
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "import_bench/checks.h"
 #include "import_bench/floor.h"
 #include "import_bench/memory.h"
+#include "m3u/moved_media.h"
 #include "platform/platform.h"
+#include "text/percent_decode.h"
+#include "walker/music_folder_at_end.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +35,55 @@ bool ReadCounts(Library& library) {
   return true;
 }
 
+// The system's files, each question counted.
+class CountedQueries final : public library::FileQueries {
+ public:
+  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
+    ++asked;
+    return library::SystemFileQueries().LastWriteTime(path);
+  }
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
+    ++asked;
+    return library::SystemFileQueries().FolderLastWriteTime(path);
+  }
+  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
+    ++asked;
+    return library::SystemFileQueries().ReadWhole(path, limit);
+  }
+  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
+    ++asked;
+    return library::SystemFileQueries().ReadEnd(path, bytes);
+  }
+
+  int64_t asked = 0;
+};
+
+// A moved library's music, as copied beside it: only its first track's file
+// (the one that confirms the new place) in the "iTunes Media" folder beside
+// the library. False when it cannot be placed.
+bool PlaceFirstMovedTrack(const Library& library) {
+  const std::optional<std::string> end = library::SystemFileQueries().ReadEnd(library.path, walker::kEndBytes);
+  const std::optional<std::string> media = end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
+  const std::optional<m3u::FolderUrl> folder = media ? m3u::FolderUrl::Of(*media) : std::nullopt;
+  std::ifstream file(library.path, std::ios::binary);
+  std::string head(size_t{1} << 20, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(file.gcount()));
+  const std::string key = "<key>Location</key><string>";
+  const size_t at = head.find(key);
+  if (!folder || at == std::string::npos) return false;
+  const size_t start = at + key.size();
+  const std::optional<std::string_view> rest = folder->RestOf(std::string_view(head).substr(start, head.find('<', start) - start));
+  if (!rest) return false;
+  std::string relative(*rest);
+  text::PercentDecodeInPlace(relative);
+  const fs::path track = library.music->Playlists() / "iTunes Media" / fs::u8path(relative);
+  std::error_code error;
+  fs::create_directories(track.parent_path(), error);
+  std::ofstream(track, std::ios::binary) << "track";
+  return !error && fs::exists(track);
+}
+
 }  // namespace
 
 bool PrepareLibrary(Library& library) {
@@ -39,6 +94,10 @@ bool PrepareLibrary(Library& library) {
     Fail("cannot make a music folder beside " + library.path);
     return false;
   }
+  if (library.expected.shape == "moved" && !PlaceFirstMovedTrack(library)) {
+    Fail("cannot place the first track of " + library.path + " beside it");
+    return false;
+  }
   library.memory = MeasureImport(library);
   if (!library.memory.imported) {
     Fail("the measured import of " + library.path + " failed");
@@ -46,6 +105,10 @@ bool PrepareLibrary(Library& library) {
   }
   const fs::path folder = library.music->Playlists();
   if (!CheckPlaylistFiles(CountPlaylistFiles(folder), library) || !CheckPlaylistLines(folder, library)) return false;
+  CountedQueries queries;
+  const ImportOutcome counted = ImportLibrary(library, queries);
+  if (!CheckMoved(counted, library)) return false;
+  library.fileQueries = queries.asked;
   // Untimed, this also warms the process: without it the first timed
   // stage ran about a tenth slower than when it came later.
   if (!ParseWithExpatAlone(library.path)) {
@@ -64,10 +127,12 @@ std::string Family(const Library& library) {
   return family;
 }
 
-ImportOutcome ImportLibrary(const Library& library) {
+ImportOutcome ImportLibrary(const Library& library) { return ImportLibrary(library, library::SystemFileQueries()); }
+
+ImportOutcome ImportLibrary(const Library& library, library::FileQueries& files) {
   return Import({library.music->Root().string(),
                  {},
-                 library::SystemFileQueries(),
+                 files,
                  platform::SystemOutputFiles(),
                  SystemCp932Table(),
                  SystemShortPaths()});

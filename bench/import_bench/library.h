@@ -41,6 +41,10 @@ struct Library {
   std::string label;  // e.g. "full-10000"
   Expected expected;
   MemoryResult memory;
+  // The questions an import asks of the file system before it writes
+  // (library::FileQueries): the search, the end of the library read for its
+  // media folder, where that folder is now and its first tracks.
+  int64_t fileQueries = -1;
   PairRatios pairs;
   std::unique_ptr<MusicFolder> music;
 };
@@ -55,7 +59,8 @@ bool PrepareLibrary(Library& library);
 std::string Family(const Library& library);
 
 // An import of the library's music folder, as RunImport makes one, without
-// iTunes' preferences.
+// iTunes' preferences; asking `files`, the system's unless given.
 ImportOutcome ImportLibrary(const Library& library);
+ImportOutcome ImportLibrary(const Library& library, library::FileQueries& files);
 
 }  // namespace import_bench

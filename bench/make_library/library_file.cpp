@@ -15,9 +15,23 @@ namespace make_library {
 
 namespace {
 
-// The keys before the tracks; returns the library's iTunes Media folder,
-// unescaped, as its tracks' locations begin.
-std::string WriteHead(std::string& out, Random& random, uint64_t seed) {
+// The media folder, unescaped, as its tracks' locations begin: a Windows
+// user's, or for the moved shape a Mac user's.
+std::string MediaFolder(const LibraryOptions& options) {
+  const std::string user = UserName(options.seed);
+  return options.shape == Shape::Moved ? "file:///Users/" + user + "/Music/iTunes/iTunes Media/"
+                                       : "file://localhost/C:/Users/" + user + "/Music/iTunes/iTunes Media/";
+}
+
+void WriteMusicFolder(std::string& out, const std::string& media) {
+  std::string mediaUrl;
+  AppendUrlPath(mediaUrl, media);
+  String(out, "\t", "Music Folder", mediaUrl);
+}
+
+// The keys before the tracks, the media folder among them but in the moved
+// shape.
+void WriteHead(std::string& out, Random& random, const LibraryOptions& options, const std::string& media) {
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
@@ -30,12 +44,8 @@ std::string WriteHead(std::string& out, Random& random, uint64_t seed) {
   String(out, indent, "Application Version", "12.13.2.3");
   Integer(out, indent, "Features", 5);
   Boolean(out, indent, "Show Content Ratings", true);
-  const std::string media = std::string("file://localhost/C:/Users/") + UserName(seed) + "/Music/iTunes/iTunes Media/";
-  std::string mediaUrl;
-  AppendUrlPath(mediaUrl, media);
-  String(out, indent, "Music Folder", mediaUrl);
+  if (options.shape != Shape::Moved) WriteMusicFolder(out, media);
   String(out, indent, "Library Persistent ID", PersistentId(random));
-  return media;
 }
 
 // The tracks' <dict>; their IDs, none when writing failed.
@@ -49,7 +59,8 @@ std::vector<int> WriteTrackDict(Writer& writer, Random& random, const LibraryOpt
   switch (options.shape) {
     case Shape::Full: tracks = WriteFullTracks(writer, random, options.tracks, ids, media, totals); break;
     case Shape::Short: tracks = WriteShortTracks(writer, random, options.tracks, ids, totals); break;
-    case Shape::Accented: tracks = WriteAccentedTracks(writer, random, options.tracks, ids, media, totals); break;
+    case Shape::Accented:
+    case Shape::Moved: tracks = WriteAccentedTracks(writer, random, options.tracks, ids, media, totals); break;
   }
   writer.Buffer() += "\t</dict>\n";
   return tracks;
@@ -62,6 +73,7 @@ const char* ShapeName(Shape shape) {
     case Shape::Full: return "full";
     case Shape::Short: return "short";
     case Shape::Accented: return "accented";
+    case Shape::Moved: return "moved";
   }
   return "";
 }
@@ -69,13 +81,15 @@ const char* ShapeName(Shape shape) {
 bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes) {
   Random random(options.seed);
   Writer writer(file);
-  const std::string media = WriteHead(writer.Buffer(), random, options.seed);
+  const std::string media = MediaFolder(options);
+  WriteHead(writer.Buffer(), random, options, media);
   const std::vector<int> tracks = WriteTrackDict(writer, random, options, media, totals);
   if (static_cast<int>(tracks.size()) != options.tracks) return false;
   const bool playlistsWritten = options.shape == Shape::Full
                                     ? WriteFullPlaylists(writer, random, tracks, options.playlists, totals)
                                     : WriteShortPlaylists(writer, random, tracks, options.playlists, totals);
   if (!playlistsWritten) return false;
+  if (options.shape == Shape::Moved) WriteMusicFolder(writer.Buffer(), media);
   writer.Buffer() += "</dict>\n</plist>\n";
   const bool drained = writer.Drain(true);
   *bytes = writer.Written();

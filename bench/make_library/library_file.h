@@ -10,7 +10,7 @@
 
 namespace make_library {
 
-enum class Shape { Full, Short, Accented };
+enum class Shape { Full, Short, Accented, Moved };
 enum class TrackIds { Sequential, Colliding };
 
 struct LibraryOptions {
@@ -21,7 +21,8 @@ struct LibraryOptions {
   uint64_t seed = 1;
 };
 
-// "full", "short" or "accented", as the command line and the .expected file name it.
+// "full", "short", "accented" or "moved", as the command line and the
+// .expected file name it.
 const char* ShapeName(Shape shape);
 
 // The library into `file`; counts what it wrote into `totals` and `bytes`.

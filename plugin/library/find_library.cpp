@@ -27,6 +27,16 @@ class SystemQueries final : public FileQueries {
     return platform::FolderLastWriteTime(path);
   }
 
+  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
+    platform::InputFile file;
+    if (!file.Open(path) || !file.SeekToLast(bytes)) return std::nullopt;
+    std::string end(bytes, '\0');
+    size_t delivered = 0;
+    if (file.Read(end.data(), end.size(), &delivered) == platform::InputFile::ReadResult::Failed) return std::nullopt;
+    end.resize(delivered);
+    return end;
+  }
+
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     platform::InputFile file;
     if (!file.Open(path)) return std::nullopt;
@@ -109,6 +119,8 @@ std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, 
 }
 
 }  // namespace
+
+std::optional<std::string> FileQueries::ReadEnd(const std::string&, size_t) { return std::nullopt; }
 
 FileQueries& SystemFileQueries() {
   static SystemQueries queries;

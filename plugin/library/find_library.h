@@ -27,6 +27,9 @@ class FileQueries {
   bool IsFolder(const std::string& path) { return FolderLastWriteTime(path).has_value(); }
   // The whole file; none when it cannot be read or holds more than `limit` bytes.
   virtual std::optional<std::string> ReadWhole(const std::string& path, size_t limit) = 0;
+  // The file's last `bytes` bytes, or all of a shorter one; none when it
+  // cannot be read. Unless told otherwise, a file system without any.
+  virtual std::optional<std::string> ReadEnd(const std::string& path, size_t bytes);
 };
 
 FileQueries& SystemFileQueries();

@@ -76,6 +76,13 @@ bool IsFolderName(std::string_view name) {
 
 // --- FolderUrl -------------------------------------------------------------
 
+FolderUrl::FolderUrl(std::string host, std::string path, bool composedAsOne)
+    : host_(std::move(host)),
+      path_(std::move(path)),
+      compared_(composedAsOne ? platform::ComposedForm(path_) : path_),
+      separators_(static_cast<size_t>(std::count(path_.begin(), path_.end(), '/'))),
+      composedAsOne_(composedAsOne) {}
+
 std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
   const std::optional<UrlParts> parts = PartsOf(url);
   if (!parts) return std::nullopt;
@@ -85,7 +92,10 @@ std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
   text::PercentDecodeInPlace(path);
   while (!path.empty() && path.back() == '/') path.pop_back();
   if (path.empty()) return std::nullopt;
-  return FolderUrl(std::move(host), std::move(path));
+  // A Mac's path has no drive: "/Users/...", not "/C:/...".
+  const bool onADrive = path.size() >= 3 && text::IsAsciiLetter(path[1]) && path[2] == ':';
+  const bool fromAMac = host.empty() && !onADrive;
+  return FolderUrl(std::move(host), std::move(path), fromAMac);
 }
 
 std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) const {
@@ -93,12 +103,20 @@ std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) con
   if (!parts) return std::nullopt;
   if (IsLocalhost(parts->host) ? !host_.empty() : !text::EqualsIgnoringAsciiCase(parts->host, host_))
     return std::nullopt;
+  // As many components as the folder has, and the "/" after them.
   const std::string_view path = parts->path;
-  std::string decoded;
-  decoded.reserve(path_.size());
-  const size_t taken = text::PercentDecodePrefix(path, path_.size(), decoded);
-  if (taken >= path.size() || path[taken] != '/' || !text::SameAsNames(decoded, path_)) return std::nullopt;
-  return path.substr(taken + 1);
+  size_t end = 0;
+  for (size_t seen = 0; seen <= separators_; ++seen) {
+    end = path.find('/', seen == 0 ? 0 : end + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+  }
+  std::string decoded(path.substr(0, end));
+  text::PercentDecodeInPlace(decoded);
+  if (decoded != path_) {
+    if (composedAsOne_) decoded = platform::ComposedForm(decoded);
+    if (!platform::SameNames(decoded, compared_)) return std::nullopt;
+  }
+  return path.substr(end + 1);
 }
 
 std::string_view FolderUrl::LastName() const {
@@ -107,57 +125,125 @@ std::string_view FolderUrl::LastName() const {
 
 // --- Where the media folder is now ------------------------------------------
 
-std::optional<std::string> MediaFolderNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                          platform::PathStyle style, library::FileQueries& files) {
+std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
+                                         platform::PathStyle style, library::FileQueries& files) {
   const std::optional<FolderUrl> folder = FolderUrl::Of(musicFolderUrl);
-  if (!folder) return std::nullopt;
+  if (!folder) return {};
   const OldPlace old = OldPlaceOf(musicFolderUrl, style);
-  if (old.kind == OldPlace::Kind::OnAShare) return std::nullopt;
-  if (old.kind == OldPlace::Kind::Local && files.IsFolder(old.path)) return std::nullopt;
+  if (old.kind == OldPlace::Kind::OnAShare) return {};
+  if (old.kind == OldPlace::Kind::Local && files.IsFolder(old.path)) return {};
 
   constexpr std::string_view kMedia = "iTunes Media", kMusic = "iTunes Music";
   const std::string_view ownName = folder->LastName();
   const std::string_view names[] = {kMedia, kMusic, ownName};
   const size_t looked = IsFolderName(ownName) && ownName != kMedia && ownName != kMusic ? 3 : 2;
+  std::vector<std::string> there;
   for (size_t at = 0; at < looked; ++at) {
     std::string candidate = Joined(libraryFolder, names[at], style);
-    if (files.IsFolder(candidate)) return candidate;
+    if (files.IsFolder(candidate)) there.push_back(std::move(candidate));
   }
-  return std::nullopt;
+  return there;
 }
 
 // --- One import's moved tracks -----------------------------------------------
 
+void MovedMedia::TakeTailMusicFolder(std::string_view url) { tailUrl_ = std::string(url); }
+
 void MovedMedia::TakeMusicFolder(std::string_view url) {
-  if (state_ == State::Undecided) musicFolderUrl_ = std::string(url);
+  if (state_ == State::Undecided) {
+    musicFolderUrl_ = std::string(url);
+  } else if (!musicFolderUrl_ && url != tailUrl_) {
+    TurnOff();
+  }
 }
 
 void MovedMedia::Decide() {
   if (state_ != State::Undecided) return;
   state_ = State::Off;
-  if (!musicFolderUrl_) return;
-  std::optional<std::string> now = MediaFolderNow(*musicFolderUrl_, libraryFolder_, style_, files_);
-  if (!now) return;
-  from_ = FolderUrl::Of(*musicFolderUrl_);
-  to_ = std::move(*now);
+  if (!musicFolderUrl_ && !tailUrl_ && endReader_) tailUrl_ = endReader_();
+  const std::optional<std::string>& url = musicFolderUrl_ ? musicFolderUrl_ : tailUrl_;
+  if (!url) return;
+  candidates_ = MediaFoldersNow(*url, libraryFolder_, style_, files_);
+  if (candidates_.empty()) return;
+  from_ = FolderUrl::Of(*url);
   state_ = State::Unconfirmed;
 }
 
-std::optional<std::string> MovedMedia::PathOf(std::string_view url) {
-  if (!Active()) return std::nullopt;
+std::optional<std::string> MovedMedia::RestOf(std::string_view url) const {
   const std::optional<std::string_view> rest = from_->RestOf(url);
   if (!rest) return std::nullopt;
   std::string tail(*rest);
   if (style_ == platform::PathStyle::Windows) std::replace(tail.begin(), tail.end(), '/', '\\');
   text::PercentDecodeInPlace(tail);
-  std::string path = Joined(to_, tail, style_);
-  if (state_ == State::Unconfirmed) {
-    const bool there = path.find('\0') == std::string::npos && files_.LastWriteTime(path);
-    state_ = there ? State::Confirmed : State::Off;
-    if (!there) return std::nullopt;
+  return tail;
+}
+
+// A Mac's decomposed name may be held composed by the copy.
+bool MovedMedia::IsThere(size_t at, const std::string& rest) {
+  const std::string path = Joined(candidates_[at], rest, style_);
+  if (path.find('\0') != std::string::npos) return false;
+  if (files_.LastWriteTime(path)) return true;
+  const std::string composed = platform::ComposedForm(path);
+  return composed != path && files_.LastWriteTime(composed);
+}
+
+bool MovedMedia::Hold(int32_t trackId, std::string_view url) {
+  if (state_ != State::Unconfirmed) return false;
+  const std::optional<std::string> rest = RestOf(url);
+  if (!rest) return false;
+  held_.push_back({trackId, std::string(url)});
+  if (IsThere(0, *rest)) {
+    Confirm(0);
+  } else if (held_.size() == kMostHeld) {
+    TryCandidates(1);
   }
+  return true;
+}
+
+void MovedMedia::Forget(int32_t trackId) {
+  if (state_ != State::Unconfirmed) return;
+  held_.erase(std::remove_if(held_.begin(), held_.end(),
+                             [trackId](const HeldTrack& track) { return track.trackId == trackId; }),
+              held_.end());
+}
+
+void MovedMedia::EndTracks() {
+  if (state_ == State::Unconfirmed) TryCandidates(1);
+}
+
+// The first candidate was tried on each track as it came.
+void MovedMedia::TryCandidates(size_t first) {
+  for (size_t at = first; at < candidates_.size(); ++at) {
+    for (const HeldTrack& track : held_) {
+      if (IsThere(at, *RestOf(track.url))) return Confirm(at);
+    }
+  }
+  TurnOff();
+}
+
+void MovedMedia::Confirm(size_t at) {
+  to_ = candidates_[at];
+  state_ = State::Confirmed;
+  released_ = true;
+}
+
+void MovedMedia::TurnOff() {
+  state_ = State::Off;
+  released_ = true;
+}
+
+std::vector<MovedMedia::HeldTrack> MovedMedia::TakeReleased() {
+  if (!released_) return {};
+  released_ = false;
+  return std::exchange(held_, {});
+}
+
+std::optional<std::string> MovedMedia::PathOf(std::string_view url) {
+  if (!Active()) return std::nullopt;
+  const std::optional<std::string> rest = RestOf(url);
+  if (!rest) return std::nullopt;
   ++count_;
-  return path;
+  return Joined(to_, *rest, style_);
 }
 
 }  // namespace m3u

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "library/find_library.h"
 #include "platform/platform.h"
@@ -18,9 +20,12 @@
 namespace m3u {
 
 // A folder that a file URL names, as a track's location is compared with it:
-// as Windows compares paths. The scheme and the host ignore letter case, a
-// "localhost" host is the same as none, and the path is compared after
-// percent-decoding, its names as Windows compares them (text::SameAsNames).
+// as the system that wrote them compares paths. The scheme and the host
+// ignore letter case, a "localhost" host is the same as none, and the path
+// is compared after percent-decoding, component for component, its names
+// ignoring letter case as Windows does (platform::SameNames, for all of
+// Unicode); in a Mac's folder (one without a drive) composed and decomposed
+// names are the same name, as they are on a Mac.
 class FolderUrl {
  public:
   // None for what is no file URL, or names no folder below the root.
@@ -37,48 +42,86 @@ class FolderUrl {
   std::string_view LastName() const;
 
  private:
-  FolderUrl(std::string host, std::string path) : host_(std::move(host)), path_(std::move(path)) {}
+  FolderUrl(std::string host, std::string path, bool composedAsOne);
 
-  std::string host_;  // in ASCII lower case; empty for "localhost"
-  std::string path_;  // decoded, from the "/" after the host, without a "/" at its end
+  std::string host_;    // in ASCII lower case; empty for "localhost"
+  std::string path_;    // decoded, from the "/" after the host, without a "/" at its end
+  std::string compared_;  // path_ as it is compared: composed, for a Mac's
+  size_t separators_;   // the "/"s of path_
+  bool composedAsOne_;  // a Mac's folder
 };
 
-// Where the media folder that the library records as `musicFolderUrl` is
-// now, when it is no longer where it was: the first folder of these in
-// `libraryFolder`, as iTunes looks for it:
+// Where the media folder that the library records as `musicFolderUrl` may be
+// now, when it is no longer where it was: those of these folders that are in
+// `libraryFolder`, in the order iTunes looks for them:
 //   "iTunes Media"  (iTunes 9 and later),
 //   "iTunes Music"  (earlier versions),
 //   one named as the media folder itself.
-// None while a folder is at the old place, when none of these is there, and
-// for a media folder on a network share (\\server\...), which does not move
-// with its library. The old place is the URL as a path of `style`, by the
-// rules of a track's location; on Windows one without a drive (a Mac's) is
-// never there, on POSIX one not from the root. Asks at most four questions
-// of `files`.
-std::optional<std::string> MediaFolderNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                          platform::PathStyle style, library::FileQueries& files);
+// None while a folder is at the old place, and for a media folder on a
+// network share (\\server\...), which does not move with its library. The
+// old place is the URL as a path of `style`, by the rules of a track's
+// location; on Windows one without a drive (a Mac's) is never there, on
+// POSIX one not from the root. Asks at most four questions of `files`.
+std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
+                                         platform::PathStyle style, library::FileQueries& files);
 
 // One import's moved tracks. The media folder is read from the library before
-// its tracks, decided on when they begin, and confirmed on the first track
-// under it: tracks are written at the new place only when that first one's
-// file is there, since an "iTunes Media" folder often stands beside a library
-// whose music is on a drive that is unplugged today.
+// its tracks (or from the end of the file, where some versions of iTunes
+// write it), and decided on when they begin: each folder that may hold it now
+// is confirmed by the first few tracks under it, since an "iTunes Media"
+// folder often stands beside a library whose music is elsewhere (on a drive
+// unplugged today, or in the folder "iTunes Music" beside it). The first of
+// these tracks that is there at a folder confirms that folder; tried in
+// order, none confirmed, no track is moved. Tracks are held, unwritten, until
+// the decision.
 class MovedMedia {
  public:
+  // Tracks under the media folder held until a folder is confirmed.
+  static constexpr size_t kMostHeld = 16;
+
   // `libraryFolder` holds the library file; `files` is asked after the media
-  // folder and the first track under it, a few questions in all.
+  // folder and the first tracks under it, a few questions in all.
   MovedMedia(std::string libraryFolder, platform::PathStyle style, library::FileQueries& files)
       : libraryFolder_(std::move(libraryFolder)), style_(style), files_(files) {}
   MovedMedia(const MovedMedia&) = delete;
   MovedMedia& operator=(const MovedMedia&) = delete;
 
-  // The library's "Music Folder", a file URL; only before Decide.
+  // The library's "Music Folder" read from the end of its file: it counts
+  // unless the parse meets one before the tracks.
+  void TakeTailMusicFolder(std::string_view url);
+  // How the end of the file is read for it, by Decide, only when the parse
+  // met none before the tracks: most libraries spare the question.
+  using EndReader = std::function<std::optional<std::string>()>;
+  void ReadTheEndWith(EndReader reader) { endReader_ = std::move(reader); }
+  // The library's "Music Folder", a file URL, as the parse meets it: before
+  // Decide it decides; after, it is only compared with the tail's, and one
+  // that differs turns the moving off for whatever is still to come.
   void TakeMusicFolder(std::string_view url);
-  // When the tracks begin: whether the media folder has moved, and where.
+  // When the tracks begin: whether the media folder has moved, and where it
+  // may be now.
   void Decide();
 
-  // Whether a track may still be written at the new place.
-  bool Active() const { return state_ == State::Unconfirmed || state_ == State::Confirmed; }
+  // A track whose file is to be looked for first. While no folder is
+  // confirmed yet, a track under the media folder is held: true, and the
+  // caller writes it once TakeReleased gives it back. False for any other
+  // track, which the caller writes at once.
+  bool Hold(int32_t trackId, std::string_view url);
+  // A track written at once takes the place of an earlier one of its ID
+  // still held.
+  void Forget(int32_t trackId);
+  // The tracks have ended: the folders are tried on the tracks held.
+  void EndTracks();
+
+  struct HeldTrack {
+    int32_t trackId;
+    std::string url;
+  };
+  // The tracks held and decided on since the last call, in their order: for
+  // the caller to write, PathOf now answering for them.
+  std::vector<HeldTrack> TakeReleased();
+
+  // Whether a track may be written at the new place.
+  bool Active() const { return state_ == State::Confirmed; }
   // The local path at the new place of a track whose Location is `url`, in
   // `style`: the new folder, a separator and the rest of the URL after the
   // media folder, percent-decoded, each "/" of it a "\" on Windows. None for
@@ -91,12 +134,28 @@ class MovedMedia {
  private:
   enum class State : uint8_t { Undecided, Off, Unconfirmed, Confirmed };
 
+  // The rest of `url` after the media folder as a relative path of style_,
+  // decoded; none for a track outside it.
+  std::optional<std::string> RestOf(std::string_view url) const;
+  // Whether the track of `rest` is in the candidate folder `at`.
+  bool IsThere(size_t at, const std::string& rest);
+  // Confirms the first candidate from `first` on that holds a held track,
+  // or turns the moving off when none does.
+  void TryCandidates(size_t first);
+  void Confirm(size_t at);
+  void TurnOff();
+
   const std::string libraryFolder_;
   const platform::PathStyle style_;
   library::FileQueries& files_;
-  std::optional<std::string> musicFolderUrl_;
+  std::optional<std::string> musicFolderUrl_;  // the parse's, before the tracks
+  std::optional<std::string> tailUrl_;         // the one at the end of the file
+  EndReader endReader_;
   std::optional<FolderUrl> from_;
+  std::vector<std::string> candidates_;
   std::string to_;
+  std::vector<HeldTrack> held_;
+  bool released_ = false;  // held_ is decided on, to be taken
   State state_ = State::Undecided;
   size_t count_ = 0;
 };

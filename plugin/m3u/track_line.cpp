@@ -100,6 +100,41 @@ std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp93
   return LineWithShortNames(path, *shortPath, cp932);
 }
 
+// `path` with each component code page 932 cannot hold composed (NFC): a
+// Mac writes names decomposed, and a copy may hold them composed. The
+// others stay as they are, since composing changes some that code page 932
+// holds (its compatibility ideographs). None where nothing changes.
+std::optional<std::string> WithComposedComponents(std::string_view path, const text::Cp932Table& cp932) {
+  const std::vector<std::string_view> components = text::SplitAt(path, '\\');
+  std::string composed;
+  composed.reserve(path.size());
+  bool changed = false;
+  for (size_t at = 0; at < components.size(); ++at) {
+    if (at > 0) composed += '\\';
+    if (HoldsOnlyCp932(components[at], cp932)) {
+      composed.append(components[at]);
+      continue;
+    }
+    const std::string form = platform::ComposedForm(components[at]);
+    changed = changed || form != components[at];
+    composed += form;
+  }
+  if (!changed) return std::nullopt;
+  return composed;
+}
+
+// The line of a decoded `path` with short names, or, where the system finds
+// no file of that name, of its composed form: as it stands where code page
+// 932 holds all of it, with short names otherwise.
+std::optional<std::string> ShortOrComposedLine(std::string_view path, const text::Cp932Table& cp932,
+                                               const ShortPathSource& shortPathOf) {
+  if (std::optional<std::string> line = ShortNameLine(path, cp932, shortPathOf)) return line;
+  if (!MayHaveShortPath(path)) return std::nullopt;
+  const std::optional<std::string> composed = WithComposedComponents(path, cp932);
+  if (!composed) return std::nullopt;
+  return ShortNameLine(*composed, cp932, shortPathOf);
+}
+
 // `text` in code page 932, each character it lacks a space, counted.
 std::string LineOf(std::string_view text, const text::Cp932Table& cp932, size_t* replaced) {
   std::string line;
@@ -115,7 +150,7 @@ std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_
   const size_t lacking = text::AppendUtf8AsCp932(line, path, cp932);
   if (lacking > 0 && shortPathOf) {
     // The line stops at a NUL that a "%00" put in; so does the path asked for.
-    if (std::optional<std::string> shortLine = ShortNameLine(text::UpToNul(path), cp932, shortPathOf)) {
+    if (std::optional<std::string> shortLine = ShortOrComposedLine(text::UpToNul(path), cp932, shortPathOf)) {
       return std::move(*shortLine);
     }
   }

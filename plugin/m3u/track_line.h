@@ -50,6 +50,13 @@ using ShortPathSource =
 // with the path component for component, each component code page 932
 // cannot hold becomes its short name and every other one stays as it is:
 //   C:\Music\Björk\Post\01 Army of Me.mp3 → C:\Music\BJRK~1\Post\01 Army of Me.mp3
+// Where the system finds no file of that name, and composing (NFC) the
+// components code page 932 cannot hold changes them, the composed path is
+// asked for instead, once: a Mac writes names decomposed ("テ" and U+3099 for
+// "デ"), and a copy of its files may hold them composed. When that is
+// there, its line is written, as it stands where code page 932 holds all of
+// it and with short names otherwise:
+//   C:\Music\テ<U+3099>ス\01.mp3, the file there "デス" → C:\Music\デス\01.mp3
 // Without an answer, or where a short name holds such a character too, the
 // line keeps its spaces.
 //

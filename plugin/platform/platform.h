@@ -55,6 +55,18 @@ std::optional<FileTime> FolderLastWriteTime(const std::string& path);
 // `folder` + the system's separator + `name`.
 std::string JoinPath(const std::string& folder, std::string_view name);
 
+// Whether `a` and `b` name one file where names are compared ignoring
+// letter case as Windows compares them: on Windows the system's own
+// comparison (CompareStringOrdinal, ignoring case), elsewhere its rule
+// (text::SameAsNames), which gives the same answers.
+bool SameNames(std::string_view a, std::string_view b);
+
+// `utf8` in Unicode's normalisation form C, composed (a Mac writes names
+// decomposed: "e" and U+0301 for "é"): on Windows from NormalizeString,
+// elsewhere by text::ComposedForm, from the Unicode data. Text that is not
+// UTF-8, or that the system cannot normalise, is given back as it is.
+std::string ComposedForm(std::string_view utf8);
+
 // How a system writes a local path: Windows from a drive ("C:\"), each
 // component after a "\"; POSIX from the root "/", each after a "/".
 enum class PathStyle : uint8_t { Windows, Posix };
@@ -158,6 +170,9 @@ class InputFile {
   ~InputFile();
 
   bool Open(const std::string& path);
+  // Before the first read: moves to the last `bytes` bytes of the file, or
+  // stays at its start when it is no longer; false when the system refuses.
+  bool SeekToLast(size_t bytes);
 
   enum class ReadResult { More, End, Failed };
   // Stores up to `wanted` bytes into `buffer` and their count in `delivered`.

@@ -1,67 +1,90 @@
 #include "text/name_case.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #include "text/utf8.h"
 
 namespace text {
 
 namespace {
 
-bool Within(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+struct CasePair {
+  char16_t lower;
+  char16_t upper;
+};
+
+// Made at build time from the Unicode data (cmake/name_case_table.cmake).
+constexpr CasePair kUpperCase[] = {
+#include "name_case_table.inc"
+};
+
+constexpr bool IsInOrder() {
+  for (size_t at = 1; at < std::size(kUpperCase); ++at) {
+    if (kUpperCase[at - 1].lower >= kUpperCase[at].lower) return false;
+  }
+  return true;
+}
+static_assert(IsInOrder(), "the table is searched by halves");
+
+char AsciiUpper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte; }
+
+// One character of `utf8` in its upper-case form, or the byte that is no
+// character, and how much of `utf8` it took.
+struct Folded {
+  char32_t codePoint;  // kReplacementCharacter for a byte that is no UTF-8
+  size_t length;
+};
+
+Folded FoldFront(std::string_view utf8) {
+  const Utf8Character character = ReadUtf8(utf8);
+  if (character.codePoint == kReplacementCharacter) return {kReplacementCharacter, character.length};
+  return {NameUpperCase(character.codePoint), character.length};
+}
 
 }  // namespace
 
 char32_t NameUpperCase(char32_t c) {
-  if (Within(c, U'a', U'z') || Within(c, 0xFF41, 0xFF5A)) return c - 0x20;  // ASCII, full-width Latin
-  if (c == 0x03C2) return 0x03A3;                                           // final sigma: Σ
-  if (Within(c, 0x03B1, 0x03CB)) return c - 0x20;                           // α..ϋ
-  if (c == 0x03AC) return 0x0386;                                           // ά
-  if (Within(c, 0x03AD, 0x03AF)) return c - 0x25;                           // έ ή ί
-  if (c == 0x03CC) return 0x038C;                                           // ό
-  if (Within(c, 0x03CD, 0x03CE)) return c - 0x3F;                           // ύ ώ
-  if (Within(c, 0x0430, 0x044F)) return c - 0x20;                           // а..я
-  if (Within(c, 0x0450, 0x045F)) return c - 0x50;                           // ѐ..џ
-  if (Within(c, 0x2170, 0x217F)) return c - 0x10;                           // ⅰ..ⅿ
-  return c;
+  if (c < 0x80) return static_cast<char32_t>(AsciiUpper(static_cast<char>(c)));
+  if (c > 0xFFFF) return c;
+  const auto found = std::lower_bound(std::begin(kUpperCase), std::end(kUpperCase), c,
+                                      [](const CasePair& pair, char32_t wanted) { return pair.lower < wanted; });
+  return found != std::end(kUpperCase) && found->lower == c ? found->upper : c;
 }
 
-// Every change keeps a character's UTF-8 length, so the form is made in
-// place, and ASCII, most of any name, needs no decoding.
+// ASCII, most of any name, needs no decoding.
 std::string NameUpperCase(std::string_view utf8) {
-  std::string upper(utf8);
-  for (size_t at = 0; at < upper.size();) {
-    const char byte = upper[at];
-    if (static_cast<unsigned char>(byte) < 0x80) {
-      if (byte >= 'a' && byte <= 'z') upper[at] = static_cast<char>(byte - 0x20);
-      ++at;
+  std::string upper;
+  upper.reserve(utf8.size());
+  while (!utf8.empty()) {
+    if (static_cast<unsigned char>(utf8.front()) < 0x80) {
+      upper += AsciiUpper(utf8.front());
+      utf8.remove_prefix(1);
       continue;
     }
-    const Utf8Character character = ReadUtf8(std::string_view(upper).substr(at));
-    const char32_t mapped = character.codePoint == kReplacementCharacter ? character.codePoint
-                                                                         : NameUpperCase(character.codePoint);
-    if (mapped != character.codePoint) {
-      std::string encoded;
-      AppendUtf8(encoded, mapped);
-      upper.replace(at, character.length, encoded);
+    const Folded folded = FoldFront(utf8);
+    if (folded.codePoint == kReplacementCharacter) {
+      upper.append(utf8.substr(0, folded.length));  // as it is: a bad byte, or U+FFFD itself
+    } else {
+      AppendUtf8(upper, folded.codePoint);
     }
-    at += character.length;
+    utf8.remove_prefix(folded.length);
   }
   return upper;
 }
 
 bool SameAsNames(std::string_view a, std::string_view b) {
-  // NameUpperCase keeps every character's length, so the two are read in step.
-  if (a.size() != b.size()) return false;
-  while (!a.empty()) {
-    const Utf8Character ofA = ReadUtf8(a);
-    const Utf8Character ofB = ReadUtf8(b);
+  while (!a.empty() && !b.empty()) {
+    const Folded ofA = FoldFront(a);
+    const Folded ofB = FoldFront(b);
     const bool bothCharacters = ofA.codePoint != kReplacementCharacter && ofB.codePoint != kReplacementCharacter;
-    if (bothCharacters ? NameUpperCase(ofA.codePoint) != NameUpperCase(ofB.codePoint)
-                       : a.substr(0, ofA.length) != b.substr(0, ofB.length))
+    if (bothCharacters ? ofA.codePoint != ofB.codePoint : a.substr(0, ofA.length) != b.substr(0, ofB.length))
       return false;
     a.remove_prefix(ofA.length);
     b.remove_prefix(ofB.length);
   }
-  return true;
+  return a.empty() && b.empty();
 }
 
 }  // namespace text

@@ -7,13 +7,16 @@
 
 namespace text {
 
-// The upper-case form of `c` by which Windows compares names, for the cased
-// letters a playlist file name can hold: ASCII, full-width Latin, Greek
-// (with its accented letters and final sigma), Cyrillic and the small Roman
-// numerals of code page 932. Any other character is itself.
+// The upper-case form of `c` by which Windows compares names: the simple
+// upper-case mapping of the Unicode Character Database where that capital's
+// lower case is `c` again (not "ς" to "Σ", nor "ı" to "I"), for the
+// characters of the Basic Multilingual Plane, since Windows compares a name
+// one UTF-16 unit at a time. Any other character is itself. The system's own
+// comparison (platform::SameNames on Windows) gives the same answers.
 char32_t NameUpperCase(char32_t c);
 
-// `utf8` with every character in its NameUpperCase form.
+// `utf8` with every character in its NameUpperCase form; bytes that are no
+// UTF-8 stay as they are.
 std::string NameUpperCase(std::string_view utf8);
 
 // Whether `a` and `b` name one file there: NameUpperCase(a) ==

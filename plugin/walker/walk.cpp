@@ -58,7 +58,7 @@ struct NodeTable {
       {Node::Plist, Node::Document, Element::Plist, "plist/"},
       {Node::Library, Node::Plist, Element::Dict, "plist/dict/"},
       {Node::LibraryKey, Node::Library, Element::Key, "plist/dict/key/", &Walk::Always, &Walk::TakeLibraryKey},
-      {Node::LibraryString, Node::Library, Element::String, "plist/dict/string/", &Walk::IsMusicFolderBeforeTracks,
+      {Node::LibraryString, Node::Library, Element::String, "plist/dict/string/", &Walk::AfterMusicFolderKey,
        &Walk::TakeMusicFolder},
       {Node::Tracks, Node::Library, Element::Dict, "plist/dict/dict/", nullptr, nullptr, &Walk::StartTracks,
        &Walk::EndTracks},
@@ -159,11 +159,10 @@ void Walk::TakeLibraryKey(std::string_view text) {
 }
 
 void Walk::TakeMusicFolder(std::string_view text) {
-  if (IsMusicFolderBeforeTracks() && moved_) moved_->TakeMusicFolder(text);
+  if (AfterMusicFolderKey() && moved_) moved_->TakeMusicFolder(text::UpToNul(text));
 }
 
 void Walk::StartTracks() {
-  tracksBegun_ = true;
   if (moved_) moved_->Decide();
 }
 
@@ -190,7 +189,26 @@ void Walk::TakeTrackId(std::string_view text) { currentTrackId_ = IntegerValue(t
 
 void Walk::TakeLocation(std::string_view text) {
   if (!AfterLocationKey()) return;
-  tracks_.Store(currentTrackId_, m3u::TrackLine(text, cp932_, &charactersReplaced_, shortPathOf_, moved_));
+  if (moved_) {
+    if (moved_->Hold(currentTrackId_, text)) return StoreReleased();
+    moved_->Forget(currentTrackId_);
+  }
+  StoreLine(currentTrackId_, text);
+}
+
+void Walk::StoreLine(int32_t trackId, std::string_view url) {
+  tracks_.Store(trackId, m3u::TrackLine(url, cp932_, &charactersReplaced_, shortPathOf_, moved_));
+}
+
+void Walk::StoreReleased() {
+  for (const m3u::MovedMedia::HeldTrack& track : moved_->TakeReleased()) StoreLine(track.trackId, track.url);
+}
+
+void Walk::EndTracks() {
+  tracksRead_ = true;
+  if (!moved_) return;
+  moved_->EndTracks();
+  StoreReleased();
 }
 
 void Walk::TakePlaylistString(std::string_view text) {
@@ -273,6 +291,7 @@ void Walk::Attach(xml::XmlParser& target) {
 }
 
 void Walk::Finish(bool parsed) {
+  if (!tracksRead_) EndTracks();  // a parse that stopped in the tracks
   OpenNamedPlaylist();
   playlists_.Finish(parsed);
   for (const HeldPlaylist& held : heldPlaylists_) {

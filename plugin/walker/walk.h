@@ -110,16 +110,20 @@ class Walk {
   bool AfterLocationKey() const { return lastKey_ == Key::Location; }
   bool AfterNameOrPersistentIdKey() const { return lastKey_ == Key::Name || lastKey_ == Key::PersistentId; }
   bool IsEntry() const { return inPlaylistItems_ && lastKey_ == Key::TrackId; }
-  // The media folder counts only where it comes before the tracks, as it
-  // does in iTunes' order and in a library whose keys are sorted.
-  bool IsMusicFolderBeforeTracks() const { return lastKey_ == Key::MusicFolder && !tracksBegun_; }
+  // The media folder decides where it comes before the tracks, as it does in
+  // iTunes' usual order and in a library whose keys are sorted; one after
+  // them is compared with the one read from the end of the file.
+  bool AfterMusicFolderKey() const { return lastKey_ == Key::MusicFolder; }
   void TakeLibraryKey(std::string_view text);
   void TakeMusicFolder(std::string_view text);
   void StartTracks();
   void TakeKey(std::string_view text);
   void TakeTrackId(std::string_view text);
   void TakeLocation(std::string_view text);
-  void EndTracks() { tracksRead_ = true; }
+  void StoreLine(int32_t trackId, std::string_view url);
+  // Stores the tracks the moved media folder held and has now decided on.
+  void StoreReleased();
+  void EndTracks();
   void StartPlaylists() { playlistsMet_ = playlistsMet_ || lastKey_ == Key::Playlists; }
   void TakePlaylistString(std::string_view text);
   void TakePlaylistName(std::string_view text);
@@ -146,7 +150,6 @@ class Walk {
   TrackTable tracks_;
   int32_t currentTrackId_ = 0;
   Key lastKey_ = Key::Other;
-  bool tracksBegun_ = false;                  // the track section has begun
   bool tracksRead_ = false;                   // the track section has ended
   bool playlistsMet_ = false;                 // the playlists array has begun
   bool inPlaylistItems_ = false;              // inside the array after a playlist's "Playlist Items" key

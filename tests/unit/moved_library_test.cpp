@@ -12,6 +12,7 @@
 #include "import_parts.h"
 #include "one_playlist_library.h"
 #include "temp_folder.h"
+#include "text/percent_decode.h"
 
 namespace fs = std::filesystem;
 
@@ -138,15 +139,117 @@ TEST(MovedLibrary, AMediaFolderStillThereKeepsEveryLine) {
   EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
 }
 
-// As when the music is on a drive that is unplugged today: the first track
-// under the media folder is not beside the library, so none is written there.
-TEST(MovedLibrary, AFirstTrackNotBesideTheLibraryKeepsEveryLine) {
+// As when the music is on a drive that is unplugged today: an "iTunes
+// Media" folder beside the library, but none of the first tracks under the
+// media folder in it, so none is written there.
+TEST(MovedLibrary, NoneOfTheFirstTracksBesideTheLibraryKeepsEveryLine) {
   Music music;
-  music.MakeFile({"iTunes Media", "Music", "02 Two.mp3"});
-  const std::vector<std::string> locations = {kDriveDMedia + "Music/01%20One.mp3", kDriveDMedia + "Music/02%20Two.mp3"};
+  music.MakeFile({"iTunes Media", "Music", "Other.mp3"});
+  std::vector<std::string> locations;
+  for (int track = 1; track <= 20; ++track) locations.push_back(kDriveDMedia + std::to_string(track) + ".mp3");
   const ImportOutcome outcome = music.Import(OnePlaylistLibrary(locations, kDriveDMedia));
   EXPECT_EQ(outcome.tracksMoved, 0u);
   EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
+}
+
+// The shapes of real moved libraries: each track under the media folder is
+// written at its place in the folder that holds them now.
+struct ShapeCase {
+  const char* name;
+  MusicFolderAt at;
+  std::vector<std::string> emptyFolders;  // beside the library
+  std::string holding;                    // the folder beside the library that holds the music
+  std::vector<bool> copied;               // of each track, whether it is there
+};
+
+void PrintTo(const ShapeCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class MovedShape : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MovedShape, WritesEveryTrackWhereItsFolderIsNow) {
+  const ShapeCase& shape = GetParam();
+  Music music;
+  for (const std::string& folder : shape.emptyFolders) fs::create_directories(music.itunes() / fs::u8path(folder));
+  std::vector<std::string> locations;
+  std::string expected;
+  for (size_t at = 0; at < shape.copied.size(); ++at) {
+    // 曲, which code page 932 holds: the same line on both builds.
+    const std::string name = std::to_string(at + 1) + " \xE6\x9B\xB2.mp3";
+    if (shape.copied[at]) music.MakeFile({shape.holding, "Music", name});
+    locations.push_back(kMacMedia + "Music/" + std::to_string(at + 1) + "%20%E6%9B%B2.mp3");
+    expected += LineOf(PathIn(music.itunes(), {shape.holding, "Music", name}));
+  }
+  const ImportOutcome outcome = music.Import(OnePlaylistLibrary(locations, kMacMedia, shape.at));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, locations.size());
+  EXPECT_EQ(music.Playlists(), (Files{{"All.m3u", expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Real, MovedShape,
+    testing::Values(ShapeCase{"MusicFolderLast", MusicFolderAt::Last, {}, "iTunes Media", {true, true}},
+                    ShapeCase{"FirstTracksNotCopied",
+                              MusicFolderAt::BeforeTheTracks,
+                              {},
+                              "iTunes Media",
+                              {false, false, true, false}},
+                    ShapeCase{"EmptyITunesMediaBesideITunesMusic",
+                              MusicFolderAt::BeforeTheTracks,
+                              {"iTunes Media"},
+                              "iTunes Music",
+                              {true, true, true}},
+                    ShapeCase{"AllAtOnce", MusicFolderAt::Last, {"iTunes Media"}, "iTunes Music", {false, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The locations of a library's tracks, as its XML spells them (only the
+// references iTunes writes read).
+std::vector<std::string> LocationsIn(const std::string& library) {
+  std::vector<std::string> locations;
+  const std::string key = "<key>Location</key><string>";
+  for (size_t at = library.find(key); at != std::string::npos; at = library.find(key, at)) {
+    at += key.size();
+    std::string location = library.substr(at, library.find('<', at) - at);
+    for (const auto& [reference, character] : {std::pair<std::string, std::string>{"&#38;", "&"}, {"&amp;", "&"},
+                                               {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}}) {
+      for (size_t found = location.find(reference); found != std::string::npos; found = location.find(reference, found))
+        location.replace(found, reference.size(), character);
+    }
+    locations.push_back(std::move(location));
+  }
+  return locations;
+}
+
+// The two real libraries whose media folder is their last key, copied with
+// their music beside them: every track under the media folder is written
+// at its new place.
+TEST(MovedLibrary, RealLibrariesWithTheirMediaFolderLast) {
+  const fs::path samples = MAROVEL_SAMPLES_DIR;
+  const struct {
+    const char* file;
+    std::string media;
+    size_t underMedia;  // most of the Windows library's tracks lie elsewhere
+  } libraries[] = {
+      {"itunes-12.10-windows.xml", "file://localhost/C:/Users/Adam/Music/iTunes/iTunes%20Media/", 1},
+      {"itunes-12.3-mac.xml", "file:///Users/jettairlines/Music/iTunes/iTunes%20Media/", 682},
+  };
+  for (const auto& library : libraries) {
+    if (!fs::exists(samples / library.file)) GTEST_SKIP() << "no sample libraries beside the project";
+    SCOPED_TRACE(library.file);
+    const std::string bytes = ReadWholeFile(samples / library.file);
+    Music music;
+    size_t underMedia = 0;
+    for (const std::string& location : LocationsIn(bytes)) {
+      if (location.rfind(library.media, 0) != 0) continue;
+      ++underMedia;
+      std::string rest = location.substr(library.media.size());
+      text::PercentDecodeInPlace(rest);
+      music.MakeFile({"iTunes Media", rest});
+    }
+    ASSERT_EQ(underMedia, library.underMedia);
+    const ImportOutcome outcome = music.Import(bytes);
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_EQ(outcome.tracksMoved, underMedia);
+  }
 }
 
 // The system's files, each question counted.
@@ -164,9 +267,64 @@ class CountedFiles final : public library::FileQueries {
     ++asked;
     return library::SystemFileQueries().ReadWhole(path, limit);
   }
+  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
+    ++asked;
+    ++endsRead;
+    if (endUnreadable) return std::nullopt;
+    return library::SystemFileQueries().ReadEnd(path, bytes);
+  }
 
   size_t asked = 0;
+  size_t endsRead = 0;
+  bool endUnreadable = false;
 };
+
+// Only a library without a media folder before its tracks has its end read.
+TEST(MovedLibrary, TheEndIsReadOnlyWithoutAMediaFolderBeforeTheTracks) {
+  Music music;
+  music.MakeFile({"iTunes Media", "1.mp3"});
+  const std::vector<std::string> locations = {kMacMedia + "1.mp3"};
+  for (const MusicFolderAt at : {MusicFolderAt::BeforeTheTracks, MusicFolderAt::Last}) {
+    WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, at));
+    CountedFiles files;
+    const ImportOutcome outcome = Import(
+        {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+    EXPECT_EQ(outcome.tracksMoved, 1u);
+    EXPECT_EQ(files.endsRead, at == MusicFolderAt::Last ? 1u : 0u);
+  }
+}
+
+TEST(MovedLibrary, AnEndThatCannotBeReadIsNoMediaFolder) {
+  Music music;
+  music.MakeFile({"iTunes Media", "1.mp3"});
+  const std::vector<std::string> locations = {kMacMedia + "1.mp3"};
+  WriteWholeFile(music.itunes() / "iTunes Library.xml",
+                 OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
+  CountedFiles files;
+  files.endUnreadable = true;
+  const ImportOutcome outcome = Import(
+      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, 0u);
+  EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
+}
+
+// The end of a file is read as far as it goes, and of nothing that is no file.
+TEST(SystemFileQueries, ReadEndGivesTheLastBytesOfAFile) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "library.xml";
+  std::string bytes(100000, 'x');
+  for (size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>('a' + at % 26);
+  WriteWholeFile(file, bytes);
+  library::FileQueries& files = library::SystemFileQueries();
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 65536), bytes.substr(bytes.size() - 65536));
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 200000), bytes);
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 0), "");
+  WriteWholeFile(file, "");
+  EXPECT_EQ(files.ReadEnd(file.u8string(), 65536), "");
+  EXPECT_EQ(files.ReadEnd((folder.path() / "missing.xml").u8string(), 65536), std::nullopt);
+  EXPECT_EQ(files.ReadEnd(folder.path().u8string(), 65536), std::nullopt);
+}
 
 TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
   Music music;
@@ -176,14 +334,15 @@ TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
     music.MakeFile({"iTunes Media", name});
     locations.push_back(kMacMedia + name);
   }
-  WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia));
+  WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
   CountedFiles files;
   const ImportOutcome outcome = Import(
       {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
   EXPECT_EQ(outcome.tracksMoved, locations.size());
-  // The two library names of the search; the old place (POSIX only), "iTunes
-  // Media" and the first track; and whether an Apple Music library is there.
-  EXPECT_LE(files.asked, 6u);
+  // The two library names of the search; the end of the library, read for
+  // its media folder; the old place (POSIX only), "iTunes Media", "iTunes
+  // Music" and the first track; and whether an Apple Music library is there.
+  EXPECT_LE(files.asked, 8u);
 }
 
 }  // namespace

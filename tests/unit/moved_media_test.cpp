@@ -73,7 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"NotAFileUrl", kMedia, "http://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/a.mp3",
                    std::nullopt},
         PrefixCase{"APathNoUrl", kMedia, "C:/Users/taro/Music/iTunes/iTunes Media/a.mp3", std::nullopt},
-        PrefixCase{"AShorterLocation", kMedia, "file:///C:/Users", std::nullopt}),
+        PrefixCase{"AShorterLocation", kMedia, "file:///C:/Users", std::nullopt},
+        PrefixCase{"LetterCaseBeyondAscii", "file://localhost/C:/Users/Jos%C3%A9/Music/",
+                   "file:///C:/Users/JOS%C3%89/Music/a.mp3", "a.mp3"},  // José, JOSÉ
+        PrefixCase{"CapitalsOfAnotherLength", "file:///C:/%C9%90/", "file:///C:/%E2%B1%AF/a.mp3", "a.mp3"},  // ɐ, Ɐ
+        PrefixCase{"NoCapitalOfItsOwn", "file:///C:/%CF%82/", "file:///C:/%CE%A3/a.mp3", std::nullopt},  // ς, Σ
+        PrefixCase{"AMacsNamesComposedOrNot", "file:///Users/Jos%C3%A9/Music/",
+                   "file:///Users/Jose%CC%81/Music/a%CC%81.mp3", "a%CC%81.mp3"},
+        PrefixCase{"AMacsNamesDecomposedOrNot", "file:///Users/Jose%CC%81/",
+                   "file://localhost/Users/Jos%C3%A9/a.mp3", "a.mp3"},
+        PrefixCase{"AMacsNamesInAnyCaseAndForm", "file:///Users/jos%C3%A9/%E3%83%86%E3%82%99/",
+                   "file:///Users/JOSE%CC%81/%E3%83%87/a.mp3", "a.mp3"},  // テ and U+3099, デ
+        PrefixCase{"AWindowsNameDecomposedIsAnother", "file:///C:/Users/Jos%C3%A9/",
+                   "file:///C:/Users/Jose%CC%81/a.mp3", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
@@ -118,22 +130,22 @@ struct DecisionCase {
   PathStyle style;
   const char* musicFolder;
   std::set<std::string> folders;     // of this machine
-  std::optional<std::string> taken;  // none: the tracks stay where they were
+  std::vector<std::string> there;  // none: the tracks stay where they were
   std::vector<std::string> asked;
 };
 
 void PrintTo(const DecisionCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class MediaFolderNow : public testing::TestWithParam<DecisionCase> {};
+class MediaFoldersNow : public testing::TestWithParam<DecisionCase> {};
 
 const std::string kLibrary = "C:\\Users\\hanako\\Music\\iTunes";
 const std::string kPosixLibrary = "/home/hanako/Music/iTunes";
 
-TEST_P(MediaFolderNow, IsTheFirstFolderBesideTheLibraryWhenTheOldOneIsGone) {
+TEST_P(MediaFoldersNow, AreTheFoldersBesideTheLibraryWhenTheOldOneIsGone) {
   const DecisionCase& testCase = GetParam();
   FakeFiles files(testCase.folders);
   const std::string& library = testCase.style == PathStyle::Windows ? kLibrary : kPosixLibrary;
-  EXPECT_EQ(m3u::MediaFolderNow(testCase.musicFolder, library, testCase.style, files), testCase.taken);
+  EXPECT_EQ(m3u::MediaFoldersNow(testCase.musicFolder, library, testCase.style, files), testCase.there);
   EXPECT_EQ(files.asked, testCase.asked);
 }
 
@@ -143,110 +155,120 @@ const std::string kOlderBeside = kLibrary + "\\iTunes Music";
 const std::string kPosixBeside = kPosixLibrary + "/iTunes Media";
 
 INSTANTIATE_TEST_SUITE_P(
-    Windows, MediaFolderNow,
+    Windows, MediaFoldersNow,
     testing::Values(
         DecisionCase{"StillWhereItWas",
                      PathStyle::Windows,
                      kMedia,
                      {kBeside, "C:\\Users\\taro\\Music\\iTunes\\iTunes Media"},
-                     std::nullopt,
+                     {},
                      {kOld}},
         DecisionCase{"ITunesMediaFirst",
                      PathStyle::Windows,
                      kMedia,
                      {kBeside, kOlderBeside},
-                     kBeside,
-                     {kOld, "folder " + kBeside}},
+                     {kBeside, kOlderBeside},
+                     {kOld, "folder " + kBeside, "folder " + kOlderBeside}},
         DecisionCase{"ITunesMusic",
                      PathStyle::Windows,
                      "file://localhost/D:/Music/iTunes/iTunes%20Music/",
                      {kOlderBeside},
-                     kOlderBeside,
+                     {kOlderBeside},
                      {"folder D:\\Music\\iTunes\\iTunes Music", "folder " + kBeside, "folder " + kOlderBeside}},
         DecisionCase{"NamedAsItWas",
                      PathStyle::Windows,
                      "file://localhost/E:/Meine%20Musik/",
                      {kLibrary + "\\Meine Musik"},
-                     kLibrary + "\\Meine Musik",
+                     {kLibrary + "\\Meine Musik"},
                      {"folder E:\\Meine Musik", "folder " + kBeside, "folder " + kOlderBeside,
                       "folder " + kLibrary + "\\Meine Musik"}},
         DecisionCase{"NamedAsItWasDecoded",
                      PathStyle::Windows,
                      "file:///D:/%E9%9F%B3%E6%A5%BD",  // 音楽
                      {kLibrary + "\\\xE9\x9F\xB3\xE6\xA5\xBD"},
-                     kLibrary + "\\\xE9\x9F\xB3\xE6\xA5\xBD",
+                     {kLibrary + "\\\xE9\x9F\xB3\xE6\xA5\xBD"},
                      {"folder D:\\\xE9\x9F\xB3\xE6\xA5\xBD", "folder " + kBeside, "folder " + kOlderBeside,
                       "folder " + kLibrary + "\\\xE9\x9F\xB3\xE6\xA5\xBD"}},
         DecisionCase{"NoneBeside",
                      PathStyle::Windows,
                      kMedia,
                      {},
-                     std::nullopt,
+                     {},
                      {kOld, "folder " + kBeside, "folder " + kOlderBeside}},
         // A Mac's folder has no drive: it is never on this machine, and not asked after.
-        DecisionCase{"FromAMac", PathStyle::Windows, kMacMedia, {kBeside}, kBeside, {"folder " + kBeside}},
+        DecisionCase{"FromAMac",
+                     PathStyle::Windows,
+                     kMacMedia,
+                     {kBeside},
+                     {kBeside},
+                     {"folder " + kBeside, "folder " + kOlderBeside}},
         DecisionCase{"FromAMacAsLocalhost",
                      PathStyle::Windows,
                      "file://localhost/Users/taro/Music/iTunes/iTunes%20Media/",
                      {kBeside},
-                     kBeside,
-                     {"folder " + kBeside}},
-        DecisionCase{"OnAShare", PathStyle::Windows, "file://nas/music/iTunes%20Media/", {kBeside}, std::nullopt, {}},
+                     {kBeside},
+                     {"folder " + kBeside, "folder " + kOlderBeside}},
+        DecisionCase{"OnAShare", PathStyle::Windows, "file://nas/music/iTunes%20Media/", {kBeside}, {}, {}},
         DecisionCase{"OnAShareAsLocalhost",
                      PathStyle::Windows,
                      "file://localhost//nas/music/iTunes%20Media/",
                      {kBeside},
-                     std::nullopt,
+                     {},
                      {}},
         DecisionCase{"ParentIsNoName",
                      PathStyle::Windows,
                      "file://localhost/D:/Music/..",
                      {kLibrary + "\\.."},
-                     std::nullopt,
+                     {},
                      {"folder D:\\Music\\..", "folder " + kBeside, "folder " + kOlderBeside}},
         DecisionCase{"ADriveIsNoName",
                      PathStyle::Windows,
                      "file://localhost/D:/",
                      {kLibrary + "\\D:"},
-                     std::nullopt,
+                     {},
                      {"folder D:\\", "folder " + kBeside, "folder " + kOlderBeside}},
         DecisionCase{
-            "NotAFileUrl", PathStyle::Windows, "http://example.com/iTunes%20Media/", {kBeside}, std::nullopt, {}},
-        DecisionCase{"TheRoot", PathStyle::Windows, "file://localhost/", {kBeside}, std::nullopt, {}}),
+            "NotAFileUrl", PathStyle::Windows, "http://example.com/iTunes%20Media/", {kBeside}, {}, {}},
+        DecisionCase{"TheRoot", PathStyle::Windows, "file://localhost/", {kBeside}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Posix, MediaFolderNow,
+    Posix, MediaFoldersNow,
     testing::Values(
         DecisionCase{"StillWhereItWas",
                      PathStyle::Posix,
                      "file:///home/taro/Music/iTunes/iTunes%20Media/",
                      {kPosixBeside, "/home/taro/Music/iTunes/iTunes Media"},
-                     std::nullopt,
+                     {},
                      {"folder /home/taro/Music/iTunes/iTunes Media"}},
         DecisionCase{"FromAMac",
                      PathStyle::Posix,
                      kMacMedia,
                      {kPosixBeside},
-                     kPosixBeside,
-                     {"folder /Users/taro/Music/iTunes/iTunes Media", "folder " + kPosixBeside}},
+                     {kPosixBeside},
+                     {"folder /Users/taro/Music/iTunes/iTunes Media", "folder " + kPosixBeside, "folder " + kPosixLibrary + "/iTunes Music"}},
         DecisionCase{"FromAMacAsLocalhost",
                      PathStyle::Posix,
                      "file://localhost/Users/taro/Music/iTunes/iTunes%20Media/",
                      {kPosixBeside},
-                     kPosixBeside,
-                     {"folder /Users/taro/Music/iTunes/iTunes Media", "folder " + kPosixBeside}},
+                     {kPosixBeside},
+                     {"folder /Users/taro/Music/iTunes/iTunes Media", "folder " + kPosixBeside, "folder " + kPosixLibrary + "/iTunes Music"}},
         // A Windows folder is not from the root: never on this machine.
-        DecisionCase{"FromWindows", PathStyle::Posix, kMedia, {kPosixBeside}, kPosixBeside, {"folder " + kPosixBeside}},
+        DecisionCase{"FromWindows",
+                     PathStyle::Posix,
+                     kMedia,
+                     {kPosixBeside},
+                     {kPosixBeside},
+                     {"folder " + kPosixBeside, "folder " + kPosixLibrary + "/iTunes Music"}},
         DecisionCase{"NamedAsItWas",
                      PathStyle::Posix,
                      "file:///media/old/Musik/",
                      {kPosixLibrary + "/Musik"},
-                     kPosixLibrary + "/Musik",
+                     {kPosixLibrary + "/Musik"},
                      {"folder /media/old/Musik", "folder " + kPosixBeside, "folder " + kPosixLibrary + "/iTunes Music",
                       "folder " + kPosixLibrary + "/Musik"}},
         DecisionCase{
-            "OnAShare", PathStyle::Posix, "file://nas/music/iTunes%20Media/", {kPosixBeside}, std::nullopt, {}}),
+            "OnAShare", PathStyle::Posix, "file://nas/music/iTunes%20Media/", {kPosixBeside}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- When the tracks are written there ---------------------------------------
@@ -254,33 +276,139 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr const char* kTrack = "file://localhost/C:/Users/taro/Music/iTunes/iTunes%20Media/Music/A/01%20One.mp3";
 constexpr const char* kSecondTrack = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Music/A/02%20Two.mp3";
 const std::string kTrackNow = kBeside + "\\Music\\A\\01 One.mp3";
+const std::string kSecondTrackNow = kBeside + "\\Music\\A\\02 Two.mp3";
 
-std::optional<std::string> PathOf(m3u::MovedMedia& moved, const char* url) { return moved.PathOf(url); }
+// What a walk writes for each track, in the order it writes them: the ID
+// and the path at the new place, none where the track keeps its own.
+using Written = std::vector<std::pair<int32_t, std::optional<std::string>>>;
+
+// The tracks `urls`, IDs 1, 2, ..., through `moved` as a walk passes them.
+Written WriteTracks(m3u::MovedMedia& moved, const std::vector<std::string>& urls) {
+  Written written;
+  const auto writeReleased = [&] {
+    for (const m3u::MovedMedia::HeldTrack& track : moved.TakeReleased())
+      written.emplace_back(track.trackId, moved.PathOf(track.url));
+  };
+  for (size_t at = 0; at < urls.size(); ++at) {
+    const auto trackId = static_cast<int32_t>(at + 1);
+    if (moved.Hold(trackId, urls[at])) {
+      writeReleased();
+      continue;
+    }
+    moved.Forget(trackId);
+    written.emplace_back(trackId, moved.PathOf(urls[at]));
+  }
+  moved.EndTracks();
+  writeReleased();
+  return written;
+}
+
+// A moved library's track N under the media folder, and where it is now.
+std::string TrackUrl(int n) {
+  return "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/" + std::to_string(n) + ".mp3";
+}
+std::string TrackIn(const std::string& folder, int n) { return folder + "\\" + std::to_string(n) + ".mp3"; }
 
 TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
   FakeFiles files({kBeside}, {kTrackNow});
   m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
-  EXPECT_EQ(PathOf(moved, "file://localhost/D:/Elsewhere/x.mp3"), std::nullopt);
-  EXPECT_EQ(PathOf(moved, kTrack), kTrackNow);
-  EXPECT_EQ(PathOf(moved, kSecondTrack), kBeside + "\\Music\\A\\02 Two.mp3");  // not asked after
-  EXPECT_EQ(PathOf(moved, "http://radio.example/live.mp3"), std::nullopt);
+  EXPECT_EQ(WriteTracks(moved, {"file://localhost/D:/Elsewhere/x.mp3", kTrack, kSecondTrack,
+                                "http://radio.example/live.mp3"}),
+            (Written{{1, std::nullopt}, {2, kTrackNow}, {3, kSecondTrackNow}, {4, std::nullopt}}));
   EXPECT_EQ(moved.Count(), 2u);
-  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "file " + kTrackNow}));
+  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside,
+                                                   "file " + kTrackNow}));
 }
 
-// As when the music is on a drive that is unplugged today.
-TEST(MovedMedia, WritesNoneThereWhenTheFirstTrackIsNot) {
-  FakeFiles files({kBeside}, {kBeside + "\\Music\\A\\02 Two.mp3"});
+// The first track not copied, or the candidate beside the library empty:
+// the first of the first few tracks that is there confirms the folder, and
+// the tracks before it, held until then, are written there too.
+struct ConfirmationCase {
+  const char* name;
+  std::set<std::string> folders;
+  std::set<std::string> files;
+  int tracks;                        // TrackUrl(1) to TrackUrl(tracks)
+  std::optional<std::string> to;     // the folder confirmed; none: no track moved
+  size_t fileQuestions;              // of the tracks
+};
+
+void PrintTo(const ConfirmationCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
+
+TEST_P(Confirmation, TakesTheFirstFolderWhereOneOfTheFirstTracksIsThere) {
+  const ConfirmationCase& testCase = GetParam();
+  FakeFiles files(testCase.folders, testCase.files);
   m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
-  EXPECT_EQ(PathOf(moved, kTrack), std::nullopt);
-  EXPECT_FALSE(moved.Active());
-  EXPECT_EQ(PathOf(moved, kSecondTrack), std::nullopt);
-  EXPECT_EQ(moved.Count(), 0u);
-  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "file " + kTrackNow}));
+  std::vector<std::string> urls;
+  Written expected;
+  for (int n = 1; n <= testCase.tracks; ++n) {
+    urls.push_back(TrackUrl(n));
+    expected.emplace_back(n, testCase.to ? std::optional<std::string>(TrackIn(*testCase.to, n)) : std::nullopt);
+  }
+  EXPECT_EQ(WriteTracks(moved, urls), expected);
+  EXPECT_EQ(moved.Count(), testCase.to ? urls.size() : 0u);
+  const size_t folderQuestions = 3;  // the old place and the two beside
+  EXPECT_EQ(files.asked.size(), folderQuestions + testCase.fileQuestions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Confirmation,
+    testing::Values(
+        ConfirmationCase{"FirstThere", {kBeside}, {TrackIn(kBeside, 1)}, 20, kBeside, 1},
+        ConfirmationCase{"FirstMissing", {kBeside}, {TrackIn(kBeside, 2), TrackIn(kBeside, 3)}, 20, kBeside, 2},
+        ConfirmationCase{"SixteenthThere", {kBeside}, {TrackIn(kBeside, 16)}, 20, kBeside, 16},
+        ConfirmationCase{"SeventeenthTooLate", {kBeside}, {TrackIn(kBeside, 17)}, 20, std::nullopt, 16},
+        ConfirmationCase{"NoneOfFewerTracks", {kBeside}, {}, 5, std::nullopt, 5},
+        ConfirmationCase{"EmptyMediaBesideMusic",
+                         {kBeside, kOlderBeside},
+                         {TrackIn(kOlderBeside, 1)},
+                         20,
+                         kOlderBeside,
+                         16 + 1},
+        ConfirmationCase{"EmptyMediaBesideMusicOfFewTracks",
+                         {kBeside, kOlderBeside},
+                         {TrackIn(kOlderBeside, 3)},
+                         3,
+                         kOlderBeside,
+                         3 + 3},
+        ConfirmationCase{"BothHoldingTheFirstOneTaken",
+                         {kBeside, kOlderBeside},
+                         {TrackIn(kBeside, 2), TrackIn(kOlderBeside, 1)},
+                         20,
+                         kBeside,
+                         2},
+        ConfirmationCase{"NeitherHolding", {kBeside, kOlderBeside}, {}, 20, std::nullopt, 16 + 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A Mac's decomposed name confirms the folder where the copy holds it composed.
+TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
+  FakeFiles files({kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
+  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMacMedia);
+  moved.Decide();
+  EXPECT_EQ(WriteTracks(moved, {"file:///Users/taro/Music/iTunes/iTunes%20Media/Beyonce%CC%81.mp3"}),
+            (Written{{1, kBeside + "\\Beyonce\xCC\x81.mp3"}}));
+  EXPECT_EQ(files.asked.back(), "file " + kBeside + "\\Beyonc\xC3\xA9.mp3");
+}
+
+TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
+  FakeFiles files({kBeside}, {TrackIn(kBeside, 2)});
+  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMedia);
+  moved.Decide();
+  // Track 1's later location is elsewhere: it replaces the one held.
+  EXPECT_TRUE(moved.Hold(1, TrackUrl(1)));
+  EXPECT_FALSE(moved.Hold(1, "file:///D:/x.mp3"));
+  moved.Forget(1);
+  EXPECT_TRUE(moved.Hold(2, TrackUrl(2)));
+  const std::vector<m3u::MovedMedia::HeldTrack> released = moved.TakeReleased();
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_EQ(released[0].trackId, 2);
 }
 
 TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
@@ -288,15 +416,38 @@ TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
   m3u::MovedMedia windows(kLibrary, PathStyle::Windows, windowsFiles);
   windows.TakeMusicFolder(kMacMedia);
   windows.Decide();
-  EXPECT_EQ(PathOf(windows, "file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"),
-            kBeside + "\\AC/DC\\a b.mp3");
+  EXPECT_EQ(WriteTracks(windows, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"}),
+            (Written{{1, kBeside + "\\AC/DC\\a b.mp3"}}));
 
   FakeFiles posixFiles({kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
   m3u::MovedMedia posix(kPosixLibrary, PathStyle::Posix, posixFiles);
   posix.TakeMusicFolder(kMacMedia);
   posix.Decide();
-  EXPECT_EQ(PathOf(posix, "file:///Users/taro/Music/iTunes/iTunes%20Media/AC%5CDC/a%20b.mp3"),
-            kPosixBeside + "/AC\\DC/a b.mp3");
+  EXPECT_EQ(WriteTracks(posix, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%5CDC/a%20b.mp3"}),
+            (Written{{1, kPosixBeside + "/AC\\DC/a b.mp3"}}));
+}
+
+// The parse's media folder before the tracks decides; the one read from the
+// end of the file counts without it; one after the tracks that differs from
+// the end's turns the moving off for what follows.
+TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
+  FakeFiles files({kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
+  m3u::MovedMedia fromTheEnd(kLibrary, PathStyle::Windows, files);
+  fromTheEnd.TakeTailMusicFolder(kMedia);
+  fromTheEnd.Decide();
+  EXPECT_EQ(WriteTracks(fromTheEnd, {TrackUrl(1)}), (Written{{1, TrackIn(kBeside, 1)}}));
+  fromTheEnd.TakeMusicFolder(kMedia);
+  EXPECT_TRUE(fromTheEnd.Active());
+  fromTheEnd.TakeMusicFolder("file:///C:/Other/");
+  EXPECT_FALSE(fromTheEnd.Active());
+
+  m3u::MovedMedia beforeTheTracks(kLibrary, PathStyle::Windows, files);
+  beforeTheTracks.TakeTailMusicFolder("file:///C:/Other/");
+  beforeTheTracks.TakeMusicFolder(kMedia);
+  beforeTheTracks.Decide();
+  EXPECT_EQ(WriteTracks(beforeTheTracks, {TrackUrl(1)}), (Written{{1, TrackIn(kBeside, 1)}}));
+  beforeTheTracks.TakeMusicFolder("file:///C:/Other/");  // a second key after the tracks: only the end's is compared
+  EXPECT_TRUE(beforeTheTracks.Active());
 }
 
 TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
@@ -309,27 +460,31 @@ TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
   late.Decide();
   EXPECT_FALSE(none.Active());
   EXPECT_FALSE(late.Active());
-  EXPECT_EQ(PathOf(late, kTrack), std::nullopt);
+  EXPECT_EQ(WriteTracks(late, {kTrack}), (Written{{1, std::nullopt}}));
   EXPECT_EQ(files.asked, std::vector<std::string>{});
 }
 
-TEST(MovedMedia, AFirstTrackWithANulInItsPathIsNotThere) {
+TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
   FakeFiles files({kBeside}, {kBeside + "\\a"});
   m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
-  EXPECT_EQ(PathOf(moved, "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/a%00b"), std::nullopt);
-  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside}));
+  EXPECT_EQ(WriteTracks(moved, {"file:///C:/Users/taro/Music/iTunes/iTunes%20Media/a%00b"}),
+            (Written{{1, std::nullopt}}));
+  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside}));
 }
 
 // The line of a moved track is made as any other: in code page 932, with
 // short names for what code page 932 lacks.
 TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
+  const std::string url = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3";
   const std::string track = kBeside + "\\Bj\xC3\xB6rk\\\xE9\x9F\xB3.mp3";  // Björk, 音
   FakeFiles files({kBeside}, {track});
   m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
+  ASSERT_TRUE(moved.Hold(1, url));
+  ASSERT_EQ(moved.TakeReleased().size(), 1u);
   std::vector<std::string> askedShort;
   const m3u::ShortPathSource shortPathOf = [&askedShort](const std::string& path,
                                                          platform::ShortNamesFor) -> std::optional<std::string> {
@@ -337,9 +492,7 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
     return "C:\\Users\\hanako\\Music\\iTunes\\ITUNES~1\\BJRK~1\\\xE9\x9F\xB3.mp3";
   };
   size_t replaced = 0;
-  EXPECT_EQ(m3u::TrackLine("file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3", SystemCp932(),
-                           &replaced, shortPathOf, &moved),
-            kBeside + "\\BJRK~1\\\x89\xB9.mp3");
+  EXPECT_EQ(m3u::TrackLine(url, SystemCp932(), &replaced, shortPathOf, &moved), kBeside + "\\BJRK~1\\\x89\xB9.mp3");
   EXPECT_EQ(replaced, 0u);
   EXPECT_EQ(askedShort, std::vector<std::string>{track});
   EXPECT_EQ(moved.Count(), 1u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,93 @@ INSTANTIATE_TEST_SUITE_P(
         ShortNameCase{"AllInCp932", "file:///C:/%E9%9F%B3%E6%A5%BD/%E3%82%BD.mp3", kUnused,
                       "C:\\" + kOnJapanese + "\\" + kSo + ".mp3", "", 0}),
     [](const testing::TestParamInfo<ShortNameCase>& info) { return std::string(info.param.name); });
+
+// A Mac's decomposed names, on a disk that may hold them composed: where the
+// system finds no file of the name, the composed form of each component
+// code page 932 lacks is asked for, and its line written when it is there.
+struct ComposedCase {
+  const char* name;
+  std::string url;
+  std::map<std::string, std::string> there;  // path asked for → the system's answer
+  std::string line;                          // code page 932
+  std::vector<std::string> asked;
+  size_t spaces;
+};
+
+void PrintTo(const ComposedCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class ComposedNames : public testing::TestWithParam<ComposedCase> {};
+
+TEST_P(ComposedNames, AreAskedForWhereTheDecomposedAreNotThere) {
+  const ComposedCase& c = GetParam();
+  std::vector<std::string> asked;
+  const m3u::ShortPathSource system = [&](const std::string& path,
+                                          platform::ShortNamesFor) -> std::optional<std::string> {
+    asked.push_back(path);
+    const auto found = c.there.find(path);
+    return found == c.there.end() ? std::nullopt : std::optional<std::string>(found->second);
+  };
+  size_t spaces = 0;
+  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, system), c.line);
+  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(spaces, c.spaces);
+}
+
+const std::string kDesDecomposed = "\xE3\x83\x86\xE3\x82\x99\xE3\x82\xB9";  // テ, U+3099, ス
+const std::string kDes = "\xE3\x83\x87\xE3\x82\xB9";                       // デス
+const std::string kDesCp932 = "\x83\x66\x83\x58";
+const std::string kBeyonceDecomposed = "Beyonce\xCC\x81", kBeyonce = "Beyonc\xC3\xA9";
+const std::string kHanDecomposed = "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", kHan = "\xED\x95\x9C";  // 한
+const std::string kCompatibility = "\xEF\xA4\xA9";  // U+F929, which code page 932 holds and NFC changes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposedNames,
+    testing::Values(
+        ComposedCase{"VoicedMarkComposedThere",
+                     "file:///C:/Music/%E3%83%86%E3%82%99%E3%82%B9/01.mp3",
+                     {{"C:\\Music\\" + kDes + "\\01.mp3", "C:\\Music\\FA3F~1\\01.mp3"}},
+                     "C:\\Music\\" + kDesCp932 + "\\01.mp3",
+                     {"C:\\Music\\" + kDesDecomposed + "\\01.mp3", "C:\\Music\\" + kDes + "\\01.mp3"},
+                     0},
+        ComposedCase{"AccentComposedThere",
+                     "file:///C:/Music/Beyonce%CC%81/01.mp3",
+                     {{"C:\\Music\\" + kBeyonce + "\\01.mp3", "C:\\Music\\BEYONC~1\\01.mp3"}},
+                     "C:\\Music\\BEYONC~1\\01.mp3",
+                     {"C:\\Music\\" + kBeyonceDecomposed + "\\01.mp3", "C:\\Music\\" + kBeyonce + "\\01.mp3"},
+                     0},
+        ComposedCase{"HangulComposedThere",
+                     "file:///C:/Music/%E1%84%92%E1%85%A1%E1%86%AB.mp3",
+                     {{"C:\\Music\\" + kHan + ".mp3", "C:\\Music\\D55C~1.MP3"}},
+                     "C:\\Music\\D55C~1.MP3",
+                     {"C:\\Music\\" + kHanDecomposed + ".mp3", "C:\\Music\\" + kHan + ".mp3"},
+                     0},
+        ComposedCase{"DecomposedThere",
+                     "file:///C:/Music/Beyonce%CC%81/01.mp3",
+                     {{"C:\\Music\\" + kBeyonceDecomposed + "\\01.mp3", "C:\\Music\\BEYONC~2\\01.mp3"},
+                      {"C:\\Music\\" + kBeyonce + "\\01.mp3", "C:\\Music\\BEYONC~1\\01.mp3"}},
+                     "C:\\Music\\BEYONC~2\\01.mp3",
+                     {"C:\\Music\\" + kBeyonceDecomposed + "\\01.mp3"},
+                     0},
+        ComposedCase{"NeitherThere",
+                     "file:///C:/Music/Beyonce%CC%81/01.mp3",
+                     {},
+                     "C:\\Music\\Beyonce \\01.mp3",
+                     {"C:\\Music\\" + kBeyonceDecomposed + "\\01.mp3", "C:\\Music\\" + kBeyonce + "\\01.mp3"},
+                     1},
+        ComposedCase{"ComposedAlreadyAskedOnce",
+                     "file:///C:/Music/Beyonc%C3%A9/01.mp3",
+                     {},
+                     "C:\\Music\\Beyonc \\01.mp3",
+                     {"C:\\Music\\" + kBeyonce + "\\01.mp3"},
+                     1},
+        ComposedCase{"WhatCp932HoldsStaysAsItIs",
+                     "file:///C:/%EF%A4%A9/Beyonce%CC%81.mp3",
+                     {{"C:\\" + kCompatibility + "\\" + kBeyonce + ".mp3", "C:\\F929~1\\BEYONC~1.MP3"}},
+                     "C:\\\xFA\xE0\\BEYONC~1.MP3",
+                     {"C:\\" + kCompatibility + "\\" + kBeyonceDecomposed + ".mp3",
+                      "C:\\" + kCompatibility + "\\" + kBeyonce + ".mp3"},
+                     0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A track whose own name code page 932 holds is asked for its folders
 // only, which spares the system a look-up of its name; one whose name it

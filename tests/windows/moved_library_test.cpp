@@ -71,11 +71,12 @@ class MovedLibrary : public testing::Test {
 
   std::string Playlist() const { return ReadWholeFile(itunes() / "All.m3u"); }
 
-  // Every line of the tracks opens the file at its place under `now`.
-  void ExpectEachLineOpens(const std::vector<Track>& tracks, const fs::path& now) const {
+  // Every line of the tracks opens the file at its place under `now`, from
+  // the track `first` on.
+  void ExpectEachLineOpens(const std::vector<Track>& tracks, const fs::path& now, size_t first = 0) const {
     const std::vector<std::string> lines = LinesOf(Playlist());
     ASSERT_GE(lines.size(), tracks.size());
-    for (size_t at = 0; at < tracks.size(); ++at) {
+    for (size_t at = first; at < tracks.size(); ++at) {
       const fs::path file = now / tracks[at].path;
       SCOPED_TRACE(file.u8string());
       EXPECT_EQ(ReadThroughAnsi(lines[at]), file.u8string());
@@ -125,6 +126,73 @@ TEST_F(MovedLibrary, FromDriveDEveryLineOpensBesideTheLibrary) {
   EXPECT_EQ(outcome.tracksMoved, kWindowsTracks.size());
   ExpectEachLineOpens(kWindowsTracks, itunes() / "iTunes Media");
   EXPECT_EQ(LinesOf(Playlist()).back(), "D:\\Other\\x.mp3");
+}
+
+// --- The shapes real moved libraries have -------------------------------------
+
+const std::string kMacMediaPath = "/Users/taro/Music/iTunes/iTunes%20Media";
+const std::string kMacMedia = "file://" + kMacMediaPath + "/";
+
+// As iTunes 12.3 on a Mac and 12.9 and 12.10 on Windows write it: after the
+// playlists, the library's last key.
+TEST_F(MovedLibrary, WithItsMediaFolderLastEveryLineOpens) {
+  for (const Track& track : kMacTracks) MakeTrack(itunes() / "iTunes Media" / track.path);
+  const ImportOutcome outcome = Import(
+      OnePlaylistLibrary(LocationsOf(kMacTracks, kMacMediaPath), kMacMedia, MusicFolderAt::Last));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, kMacTracks.size());
+  ExpectEachLineOpens(kMacTracks, itunes() / "iTunes Media");
+}
+
+TEST_F(MovedLibrary, WithItsFirstTracksNotCopiedTheOthersOpen) {
+  for (size_t at = 2; at < kWindowsTracks.size(); ++at) MakeTrack(itunes() / "iTunes Media" / kWindowsTracks[at].path);
+  const ImportOutcome outcome = Import(OnePlaylistLibrary(LocationsOf(kWindowsTracks, "/D:/iTunes/iTunes%20Media"),
+                                                          "file://localhost/D:/iTunes/iTunes%20Media/"));
+  EXPECT_EQ(outcome.tracksMoved, kWindowsTracks.size());
+  ExpectEachLineOpens(kWindowsTracks, itunes() / "iTunes Media", 2);
+}
+
+TEST_F(MovedLibrary, AnEmptyITunesMediaBesideTheMusicInITunesMusicIsPassedOver) {
+  fs::create_directories(itunes() / "iTunes Media");
+  for (const Track& track : kWindowsTracks) MakeTrack(itunes() / "iTunes Music" / track.path);
+  const ImportOutcome outcome = Import(OnePlaylistLibrary(LocationsOf(kWindowsTracks, "/D:/iTunes/iTunes%20Music"),
+                                                          "file://localhost/D:/iTunes/iTunes%20Music/"));
+  EXPECT_EQ(outcome.tracksMoved, kWindowsTracks.size());
+  ExpectEachLineOpens(kWindowsTracks, itunes() / "iTunes Music");
+}
+
+// "José" in the media folder, "JOSÉ" in the tracks: one folder to Windows.
+TEST_F(MovedLibrary, ItsTracksUnderTheMediaFolderInAnotherLetterCaseOpen) {
+  for (const Track& track : kWindowsTracks) MakeTrack(itunes() / "iTunes Media" / track.path);
+  const ImportOutcome outcome = Import(
+      OnePlaylistLibrary(LocationsOf(kWindowsTracks, "/D:/Users/JOS%C3%89/Music/iTunes/iTunes%20Media"),
+                         "file://localhost/D:/Users/Jos%C3%A9/Music/iTunes/iTunes%20Media/"));
+  EXPECT_EQ(outcome.tracksMoved, kWindowsTracks.size());
+  ExpectEachLineOpens(kWindowsTracks, itunes() / "iTunes Media");
+}
+
+// A Mac's tracks written decomposed, and the copy holding every name
+// composed: kMacTracks and a Korean one, as they are there.
+const std::vector<Track> kMacTracksComposed = {
+    {L"Music\\Bj\u00F6rk\\Post\\01 Army of Me.mp3", false},
+    {L"Music\\\u30AC\u30FC\u30EB\u30BA\\02 \u30AC\u30E9\u30B9.m4a", true},  // ガールズ, ガラス
+    {L"Music\\Beyonc\u00E9\\B'Day\\03 D\u00E9j\u00E0 Vu.mp3", false},
+    {L"Music\\\u97F3\u697D\\04 \u66F2.mp3", true},
+    {L"Music\\Plain\\05 Plain.mp3", false},
+    {L"Music\\\uC5F0\uC8FC\\06 \uD55C.mp3", false},  // 연주, 한
+};
+
+TEST_F(MovedLibrary, FromAMacCopiedWithItsNamesComposedEveryLineOpens) {
+  std::vector<Track> decomposed = kMacTracks;
+  // 연주 and 한 as a Mac writes them: each syllable its jamo.
+  decomposed.push_back({L"Music\\\u110B\u1167\u11AB\u110C\u116E\\06 \u1112\u1161\u11AB.mp3", false});
+  for (const Track& track : kMacTracksComposed) MakeTrack(itunes() / "iTunes Media" / track.path);
+  const ImportOutcome outcome = Import(OnePlaylistLibrary(
+      LocationsOf(decomposed, kMacMediaPath), "file:///Users/taro/Music/iTunes/iTunes%20Media/", MusicFolderAt::Last));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, decomposed.size());
+  EXPECT_EQ(outcome.playlists.charactersReplaced, 0u);
+  ExpectEachLineOpens(kMacTracksComposed, itunes() / "iTunes Media");
 }
 
 // The music where the library says, and a copy of it beside the library:

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -39,6 +42,14 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&) { return std::nullopt; }
 std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&, KnownFolders&, ShortNamesFor) {
   return std::nullopt;
+}
+
+bool InputFile::SeekToLast(size_t bytes) {
+  struct stat info;
+  if (fstat(fileno(file_), &info) != 0) return false;
+  const off_t size = info.st_size;
+  const off_t start = static_cast<std::uintmax_t>(size) > bytes ? size - static_cast<off_t>(bytes) : 0;
+  return fseeko(file_, start, SEEK_SET) == 0;
 }
 
 bool InputFile::Open(const std::string& path) {

@@ -62,6 +62,15 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
+// 64-bit offsets: a library may pass 2 GiB.
+bool InputFile::SeekToLast(size_t bytes) {
+  struct _stat64 info;
+  if (_fstat64(_fileno(file_), &info) != 0) return false;
+  const __int64 size = info.st_size;
+  const __int64 start = static_cast<unsigned __int64>(size) > bytes ? size - static_cast<__int64>(bytes) : 0;
+  return _fseeki64(file_, start, SEEK_SET) == 0;
+}
+
 bool InputFile::Open(const std::string& path) {
   const std::wstring widePath = WideOf(path);
   if (widePath.empty()) return false;
