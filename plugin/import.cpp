@@ -7,6 +7,7 @@
 #include "m3u/record.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
+#include "xml/pair_prefilter.h"
 #include "xml/xml_parser.h"
 
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data) {
@@ -35,7 +36,7 @@ m3u::PlaylistFailure FolderFailure(const platform::SystemError& error) {
   return {std::string(m3u::kLockFileName), m3u::PlaylistFailure::Step::Create, error};
 }
 
-bool ParseLibrary(const std::string& path, xml::XmlParser& parser, ImportOutcome& outcome) {
+bool ParseLibrary(const std::string& path, xml::XmlParser& parser, bool prefilter, ImportOutcome& outcome) {
   platform::InputFile libraryFile;
   if (!libraryFile.Open(path)) {
     outcome.messages.push_back(Message::LibraryNotOpened);
@@ -43,7 +44,10 @@ bool ParseLibrary(const std::string& path, xml::XmlParser& parser, ImportOutcome
   }
   // Bad bytes that no parser accepts cost a character each, not the import.
   xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
-  return xml::Parse(&parser, xml::InputRecovery::Read, &recovered);
+  if (!prefilter) return xml::Parse(&parser, xml::InputRecovery::Read, &recovered);
+  // Expat's cost is per byte: the many it would tokenize for nothing go first.
+  xml::PrefilteredInput prefiltered(recovered, walker::PrefilterPlanOfTheWalk());
+  return xml::Parse(&parser, xml::PrefilteredInput::Read, &prefiltered);
 }  // the library file is closed before the parser is released
 
 // After a whole parse: each file the earlier record lists that no playlist
@@ -133,7 +137,7 @@ ImportOutcome Import(const ImportParts& parts) {
     m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
     walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
-    const bool parsed = ParseLibrary(found->path, *parser, outcome);
+    const bool parsed = ParseLibrary(found->path, *parser, parts.prefilter, outcome);
     if (!outcome.messages.empty()) return outcome;  // the library could not be opened
     // A playlist left open is closed before any warning, so that its file
     // is complete on disk while a message box is up.

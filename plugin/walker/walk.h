@@ -19,6 +19,7 @@
 #include "m3u/track_line.h"
 #include "text/cp932.h"
 #include "walker/track_table.h"
+#include "xml/pair_prefilter.h"
 #include "xml/xml_parser.h"
 
 namespace walker {
@@ -44,6 +45,11 @@ enum class Node : uint8_t {
   ItemKey,
   ItemInteger,
 };
+
+// What the input's pre-filter may drop before the walk's parser: the pairs
+// of a track dictionary whose keys no node of the walk reads, derived from
+// the walk's node table.
+const xml::PrefilterPlan& PrefilterPlanOfTheWalk();
 
 class Walk {
  public:
