@@ -55,6 +55,14 @@ class PairPrefilter {
   // Off for the rest of the document, nothing held: bytes may go round it.
   bool PassesEverything() const { return mode_ == Mode::PassThrough && held_.empty(); }
 
+  // Where the lexer stands, for tests: the bytes it holds undecided, and at
+  // their start whether it is in content (outside all markup), how many
+  // elements are open there, and whether it has turned off.
+  size_t HeldBytes() const { return held_.size(); }
+  bool InContent() const { return mode_ == Mode::Content; }
+  size_t OpenElements() const { return depth_; }
+  bool TurnedOff() const { return mode_ == Mode::PassThrough; }
+
  private:
   enum class Mode : unsigned char { Content, StartTag, EndTag, Comment, Cdata, Instruction, Doctype, PassThrough };
 
