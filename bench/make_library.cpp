@@ -1,6 +1,6 @@
 // Writes a synthetic but realistic "iTunes Music Library.xml" for the
 // benchmark, in the key order, value types and tab layout iTunes uses, in one
-// of three shapes:
+// of four shapes:
 //   full   whole track records (about 25 keys), names in English, Japanese and
 //          accented Latin, "&" written as "&#38;", locations percent-escaped
 //          as UTF-8 file URLs; each playlist holds 10 to 500 entries;
@@ -11,9 +11,14 @@
 //   accented  the short shape's records and playlists, in locations under the
 //          library's iTunes Media folder ("Artist N/Album M/NN Title.mp3"),
 //          where one artist in three, and so a third of the paths, holds
-//          letters code page 932 lacks (é, ö and the like).
+//          letters code page 932 lacks (é, ö and the like);
+//   real   the full shape's albums and playlists with the key sets of the
+//          real libraries in ../shared/samples: their keys in iTunes' order,
+//          each about as often as there (20 to 40 a track, 26 on average),
+//          their value types, and one artist in 14 a duo whose "&" is
+//          written "&#38;" in names and locations.
 //
-//   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented]
+//   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|real]
 //                [--track-ids sequential|colliding] OUTPUT
 //
 // Track IDs are sequential by default: rising from 1000 with small gaps, as
@@ -51,7 +56,7 @@ using make_library::TrackIds;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented]\n"
+               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|real]\n"
                "                    [--track-ids sequential|colliding] OUTPUT\n");
   return 2;
 }
@@ -85,6 +90,8 @@ bool ParseArguments(int argc, char** argv, LibraryOptions* options, const char**
         options->shape = Shape::Short;
       } else if (name == ShapeName(Shape::Accented)) {
         options->shape = Shape::Accented;
+      } else if (name == ShapeName(Shape::Real)) {
+        options->shape = Shape::Real;
       } else {
         return false;
       }

@@ -65,12 +65,14 @@ std::string Family(const Library& library) {
 }
 
 ImportOutcome ImportLibrary(const Library& library) {
-  return Import({library.music->Root().string(),
-                 {},
-                 library::SystemFileQueries(),
-                 platform::SystemOutputFiles(),
-                 text::Cp932(platform::SystemCp932OfUnit),
-                 SystemShortPaths()});
+  ImportParts parts{library.music->Root().string(),
+                    {},
+                    library::SystemFileQueries(),
+                    platform::SystemOutputFiles(),
+                    text::Cp932(platform::SystemCp932OfUnit),
+                    SystemShortPaths()};
+  parts.prefilter = library.prefilter;
+  return Import(parts);
 }
 
 }  // namespace import_bench

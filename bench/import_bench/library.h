@@ -43,6 +43,7 @@ struct Library {
   MemoryResult memory;
   PairRatios pairs;
   std::unique_ptr<MusicFolder> music;
+  bool prefilter = true;  // the imports drop the unread track keys before expat (--no-prefilter: not)
 };
 
 // Everything but the timing, before this process grows (the memory child

@@ -27,9 +27,13 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // One step of reading a pair: it matched, it cannot be one, or the bytes ran out.
 enum class Step { Matched, Mismatch, Short };
 
-Step MatchLiteral(std::string_view window, size_t& at, std::string_view literal) {
+// A plain loop: the literals are a few bytes, and inlined it beats a call.
+inline Step MatchLiteral(std::string_view window, size_t& at, std::string_view literal) {
+  const char* const bytes = window.data() + at;
   const size_t available = std::min(literal.size(), window.size() - at);
-  if (window.compare(at, available, literal.substr(0, available)) != 0) return Step::Mismatch;
+  for (size_t index = 0; index < available; ++index) {
+    if (bytes[index] != literal[index]) return Step::Mismatch;
+  }
   if (available < literal.size()) return Step::Short;
   at += literal.size();
   return Step::Matched;
@@ -72,8 +76,12 @@ constexpr ValueForm kValueForms[] = {{"<string>", "</string>"}, {"<integer>", "<
 
 // Which value form starts at `at`; on Matched, `form` is it and `at` is past its opening.
 Step MatchValueOpening(std::string_view window, size_t& at, const ValueForm*& form) {
+  if (window.size() - at < 2) return window.size() == at || window[at] == '<' ? Step::Short : Step::Mismatch;
+  // The letter after '<' leaves one form, or two ("date", "data").
+  const char letter = window[at + 1];
   bool cut = false;
   for (const ValueForm& candidate : kValueForms) {
+    if (candidate.open[1] != letter) continue;
     size_t after = at;
     const Step step = MatchLiteral(window, after, candidate.open);
     if (step == Step::Matched) {
