@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/utf8.h"
 #include "xml/plain_text_scan.h"
@@ -22,26 +27,95 @@ constexpr std::array<bool, 0x100> kPlainTextByte = [] {
   return plain;
 }();
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr std::array<bool, 0x100> kSpaceByte = [] {
+  std::array<bool, 0x100> space{};
+  for (const unsigned char byte : {' ', '\t', '\n', '\r'}) space[byte] = true;
+  return space;
+}();
+
+bool IsSpace(char c) { return kSpaceByte[static_cast<unsigned char>(c)]; }
+
+#if defined(__SSE2__)
+// Plain ASCII (kPlainTextByte) 16 bytes at a time while 16 remain: how many
+// bytes from `at` it passes over. Every x86-64 has SSE2, and the Windows
+// build asks for it.
+size_t PlainAsciiBlocks(const char* at, const char* end) {
+  const char* const start = at;
+  const __m128i space = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
+                carriageReturn = _mm_set1_epi8('\r'), less = _mm_set1_epi8('<'), ampersand = _mm_set1_epi8('&'),
+                greater = _mm_set1_epi8('>');
+  for (; end - at >= 16; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Signed: bytes from 0x80 up count as below 0x20, which they are here.
+    const __m128i low = _mm_cmplt_epi8(block, space);
+    const __m128i allowed = _mm_or_si128(
+        _mm_cmpeq_epi8(block, tab),
+        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
+    const __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(block, less),
+                                        _mm_or_si128(_mm_cmpeq_epi8(block, ampersand), _mm_cmpeq_epi8(block, greater)));
+    const int special = _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(allowed, low), markup));
+    if (special != 0) return static_cast<size_t>(at - start) + static_cast<size_t>(__builtin_ctz(special));
+  }
+  return static_cast<size_t>(at - start);
+}
+#else
+size_t PlainAsciiBlocks(const char*, const char*) { return 0; }
+#endif
 
 // One step of reading a pair: it matched, it cannot be one, or the bytes ran out.
 enum class Step { Matched, Mismatch, Short };
 
-// A plain loop: the literals are a few bytes, and inlined it beats a call.
-inline Step MatchLiteral(std::string_view window, size_t& at, std::string_view literal) {
+// Up to 8 bytes as one word, the rest zero.
+inline uint64_t WordOf(const char* bytes, size_t count) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, count);
+  return word;
+}
+
+// Whether `bytes` begin with the literal, compared a word at a time: the
+// literals are tags of at most 16 bytes, met several times a pair.
+template <size_t N>
+inline bool StartsWithLiteral(const char* bytes, const char (&literal)[N]) {
+  constexpr size_t kLength = N - 1;
+  static_assert(kLength <= 16);
+  if constexpr (kLength <= 8) {
+    return WordOf(bytes, kLength) == WordOf(literal, kLength);
+  } else {
+    return WordOf(bytes, 8) == WordOf(literal, 8) && WordOf(bytes + 8, kLength - 8) == WordOf(literal + 8, kLength - 8);
+  }
+}
+
+// `literal` at `at`.
+template <size_t N>
+inline Step MatchLiteral(std::string_view window, size_t& at, const char (&literal)[N]) {
+  constexpr size_t kLength = N - 1;
   const char* const bytes = window.data() + at;
-  const size_t available = std::min(literal.size(), window.size() - at);
-  for (size_t index = 0; index < available; ++index) {
+  if (window.size() - at >= kLength) {
+    if (!StartsWithLiteral(bytes, literal)) return Step::Mismatch;
+    at += kLength;
+    return Step::Matched;
+  }
+  for (size_t index = 0; index < window.size() - at; ++index) {
     if (bytes[index] != literal[index]) return Step::Mismatch;
   }
+  return Step::Short;
+}
+
+// The same for a literal known only at run time.
+Step MatchLiteral(std::string_view window, size_t& at, std::string_view literal) {
+  const size_t available = std::min(literal.size(), window.size() - at);
+  if (window.compare(at, available, literal.substr(0, available)) != 0) return Step::Mismatch;
   if (available < literal.size()) return Step::Short;
   at += literal.size();
   return Step::Matched;
 }
 
-// Text a pair may hold, up to the '<' after it.
-Step SkipPlainText(std::string_view window, size_t& at) {
+// Text up to the '<' after it. `plain` stays true while every byte is one a
+// dropped pair may hold; the rest is still text (references, '>'), which a
+// kept pair may hold.
+Step SkipText(std::string_view window, size_t& at, bool& plain) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
+  at += PlainAsciiBlocks(window.data() + at, window.data() + window.size());
   while (at < window.size()) {
     const unsigned char byte = bytes[at];
     if (kPlainTextByte[byte]) {
@@ -49,13 +123,25 @@ Step SkipPlainText(std::string_view window, size_t& at) {
       continue;
     }
     if (byte == '<') return Step::Matched;
-    if (byte < 0x80) return Step::Mismatch;
-    const text::Utf8Character character = text::ReadUtf8(window.substr(at));
-    if (character.truncated) return Step::Short;
-    // U+FFFD also stands for an invalid sequence.
-    if (character.codePoint >= text::kReplacementCharacter && character.codePoint <= 0xFFFF) return Step::Mismatch;
-    if (!IsXmlCharacter(character.codePoint)) return Step::Mismatch;
-    at += character.length;
+    if (byte >= 0x80 && plain) {
+      const text::Utf8Character character = text::ReadUtf8(window.substr(at));
+      if (character.truncated) return Step::Short;
+      // U+FFFD also stands for an invalid sequence.
+      const bool allowed = (character.codePoint < text::kReplacementCharacter || character.codePoint > 0xFFFF) &&
+                           IsXmlCharacter(character.codePoint);
+      if (allowed) {
+        at += character.length;
+        continue;
+      }
+    }
+    plain = false;
+    const void* found = std::memchr(bytes + at, '<', window.size() - at);
+    if (!found) {
+      at = window.size();
+      return Step::Short;
+    }
+    at = static_cast<size_t>(static_cast<const unsigned char*>(found) - bytes);
+    return Step::Matched;
   }
   return Step::Short;
 }
@@ -65,42 +151,67 @@ Step SkipSpace(std::string_view window, size_t& at) {
   return at < window.size() ? Step::Matched : Step::Short;
 }
 
-struct ValueForm {
-  std::string_view open;
-  std::string_view close;  // empty for an empty element
-};
-constexpr ValueForm kValueForms[] = {{"<string>", "</string>"}, {"<integer>", "</integer>"},
-                                     {"<date>", "</date>"},     {"<data>", "</data>"},
-                                     {"<real>", "</real>"},     {"<true/>", ""},
-                                     {"<false/>", ""}};
+// The value forms a pair may have.
+enum class Value { String, Integer, Date, Data, Real, True, False };
 
-// Which value form starts at `at`; on Matched, `form` is it and `at` is past its opening.
-Step MatchValueOpening(std::string_view window, size_t& at, const ValueForm*& form) {
+// The value's opening tag at `at`, chosen by the letter after '<'.
+Step MatchValueOpening(std::string_view window, size_t& at, Value& value) {
+  // Too short to choose: Short while it can still be one.
   if (window.size() - at < 2) return window.size() == at || window[at] == '<' ? Step::Short : Step::Mismatch;
-  // The letter after '<' leaves one form, or two ("date", "data").
-  const char letter = window[at + 1];
-  bool cut = false;
-  for (const ValueForm& candidate : kValueForms) {
-    if (candidate.open[1] != letter) continue;
-    size_t after = at;
-    const Step step = MatchLiteral(window, after, candidate.open);
-    if (step == Step::Matched) {
-      at = after;
-      form = &candidate;
-      return Step::Matched;
+  const auto match = [&](const auto& literal, Value form) {
+    value = form;
+    return MatchLiteral(window, at, literal);
+  };
+  switch (window[at + 1]) {
+    case 's': return match("<string>", Value::String);
+    case 'i': return match("<integer>", Value::Integer);
+    case 'r': return match("<real>", Value::Real);
+    case 't': return match("<true/>", Value::True);
+    case 'f': return match("<false/>", Value::False);
+    case 'd': {
+      // "<dat" decides nothing yet.
+      if (window.size() - at < 5) {
+        size_t probe = at;
+        return MatchLiteral(window, probe, std::string_view("<dat")) == Step::Mismatch ? Step::Mismatch : Step::Short;
+      }
+      return window[at + 4] == 'e' ? match("<date>", Value::Date) : match("<data>", Value::Data);
     }
-    cut = cut || step == Step::Short;
+    default: return Step::Mismatch;
   }
-  return cut ? Step::Short : Step::Mismatch;
+}
+
+Step MatchValueClosing(std::string_view window, size_t& at, Value value) {
+  switch (value) {
+    case Value::String: return MatchLiteral(window, at, "</string>");
+    case Value::Integer: return MatchLiteral(window, at, "</integer>");
+    case Value::Date: return MatchLiteral(window, at, "</date>");
+    case Value::Data: return MatchLiteral(window, at, "</data>");
+    case Value::Real: return MatchLiteral(window, at, "</real>");
+    case Value::True:
+    case Value::False: break;
+  }
+  return Step::Matched;
+}
+
+// "</" name ">" at `at`.
+Step MatchClosing(std::string_view input, size_t& at, std::string_view name) {
+  size_t next = at;
+  for (const std::string_view part : {std::string_view("</"), name, std::string_view(">")}) {
+    if (Step step = MatchLiteral(input, next, part); step != Step::Matched) return step;
+  }
+  at = next;
+  return Step::Matched;
 }
 
 struct PairScan {
-  enum Kind { Keep, Drop, Undecided } kind;
-  size_t length = 0;  // of what goes, for Drop
+  // Keep: not a pair this scan knows; the lexer reads it. Skip: a pair that
+  // stays, read whole. Drop: a pair that goes.
+  enum Kind { Keep, Skip, Drop, Undecided } kind;
+  size_t length = 0;  // of what is skipped or goes: to the '<' after the pair
 };
 
-// Whether `input`, at "<key>", starts a pair that may go. The answer depends
-// on its first kWindowBytes only: past them, a pair stays.
+// What `input`, at '<', starts. The answer depends on its first
+// kWindowBytes only: past them, a pair is not one.
 template <typename IsKept>
 PairScan ScanPair(std::string_view input, bool ended, const IsKept& isKept) {
   const std::string_view window = input.substr(0, PairPrefilter::kWindowBytes);
@@ -109,29 +220,65 @@ PairScan ScanPair(std::string_view input, bool ended, const IsKept& isKept) {
     return PairScan{step == Step::Mismatch || allThere ? PairScan::Keep : PairScan::Undecided};
   };
   size_t at = 0;
+  bool plain = true;
   if (Step step = MatchLiteral(window, at, "<key>"); step != Step::Matched) return stop(step);
   const size_t keyStart = at;
-  if (Step step = SkipPlainText(window, at); step != Step::Matched) return stop(step);
+  if (Step step = SkipText(window, at, plain); step != Step::Matched) return stop(step);
   const std::string_view key = window.substr(keyStart, at - keyStart);
   if (Step step = MatchLiteral(window, at, "</key>"); step != Step::Matched) return stop(step);
-  if (isKept(key)) return {PairScan::Keep};
   if (Step step = SkipSpace(window, at); step != Step::Matched) return stop(step);
-  const ValueForm* form = nullptr;
-  if (Step step = MatchValueOpening(window, at, form); step != Step::Matched) return stop(step);
-  if (!form->close.empty()) {
-    if (Step step = SkipPlainText(window, at); step != Step::Matched) return stop(step);
-    if (Step step = MatchLiteral(window, at, form->close); step != Step::Matched) return stop(step);
+  Value value = Value::String;
+  if (Step step = MatchValueOpening(window, at, value); step != Step::Matched) return stop(step);
+  if (value != Value::True && value != Value::False) {
+    if (Step step = SkipText(window, at, plain); step != Step::Matched) return stop(step);
+    if (Step step = MatchValueClosing(window, at, value); step != Step::Matched) return stop(step);
   }
   if (Step step = SkipSpace(window, at); step != Step::Matched) return stop(step);
-  const size_t nextKey = at;
-  if (Step step = MatchLiteral(window, at, "<key>"); step != Step::Matched) return stop(step);
+  // Text after the pair is the lexer's to read.
+  if (window[at] != '<') return {PairScan::Keep};
+  const PairScan skip{PairScan::Skip, at};
+  if (!plain || isKept(key)) return skip;
+  size_t next = at;
+  if (Step step = MatchLiteral(window, next, "<key>"); step != Step::Matched) {
+    return step == Step::Mismatch ? skip : stop(step);
+  }
   // The next key must have text, or the reader's last key would stay this one's.
-  if (at == window.size()) return stop(Step::Short);
-  if (window[at] == '<') return {PairScan::Keep};
-  return {PairScan::Drop, nextKey};
+  if (next == window.size()) return stop(Step::Short);
+  if (window[next] == '<') return skip;
+  return {PairScan::Drop, at};
 }
 
 }  // namespace
+
+size_t PlainAsciiRun(std::string_view bytes) {
+  size_t at = PlainAsciiBlocks(bytes.data(), bytes.data() + bytes.size());
+  while (at < bytes.size() && kPlainTextByte[static_cast<unsigned char>(bytes[at])]) ++at;
+  return at;
+}
+
+size_t PlainAsciiRunByteByByte(std::string_view bytes) {
+  size_t at = 0;
+  while (at < bytes.size() && kPlainTextByte[static_cast<unsigned char>(bytes[at])]) ++at;
+  return at;
+}
+
+// At '<' in the place's parent: the length of "<key>" text "</key>" S? "<"
+// name ">", the place's name, to its end; 0 when it is not that.
+size_t PairPrefilter::ScanPlaceOpening(std::string_view input, bool ended) const {
+  const std::string_view window = input.substr(0, kWindowBytes);
+  const bool allThere = ended || input.size() >= kWindowBytes;
+  size_t at = 0;
+  bool plain = true;
+  Step step = MatchLiteral(window, at, "<key>");
+  if (step == Step::Matched) step = SkipText(window, at, plain);
+  if (step == Step::Matched) step = MatchLiteral(window, at, "</key>");
+  if (step == Step::Matched) step = SkipSpace(window, at);
+  if (step == Step::Matched) step = MatchLiteral(window, at, "<");
+  if (step == Step::Matched) step = MatchLiteral(window, at, plan_.path.back());
+  if (step == Step::Matched) step = MatchLiteral(window, at, ">");
+  if (step == Step::Matched) return at;
+  return step == Step::Mismatch || allThere ? 0 : kUndecided;
+}
 
 void PairPrefilter::Feed(std::string_view bytes, std::string& out) {
   // A held-back tail is decided once a window's worth follows it.
@@ -174,17 +321,52 @@ size_t PairPrefilter::Lex(std::string_view input, bool ended, std::string& out) 
 size_t PairPrefilter::LexContent(std::string_view input, size_t at, bool ended, std::string& out) {
   const void* found = std::memchr(input.data() + at, '<', input.size() - at);
   size_t markup = found ? static_cast<size_t>(static_cast<const char*>(found) - input.data()) : input.size();
-  out.append(input.data() + at, markup - at);
-  if (markup == input.size()) return markup;
-  if (InDroppingPlace()) {
-    const auto isKept = [this](std::string_view key) { return IsKept(key); };
-    for (;;) {
-      const PairScan scan = ScanPair(input.substr(markup), ended, isKept);
-      if (scan.kind == PairScan::Undecided) return markup;
-      if (scan.kind == PairScan::Keep) break;
-      markup += scan.length;
+  if (markup < input.size() && InPlaceParent()) {
+    // A track's "<key>ID</key> <dict>", read whole.
+    const size_t opening = ScanPlaceOpening(input.substr(markup), ended);
+    if (opening == kUndecided) {
+      out.append(input.data() + at, markup - at);
+      return markup;
+    }
+    if (opening > 0) {
+      OpenElement(plan_.path.back());
+      out.append(input.data() + at, markup + opening - at);
+      return markup + opening;
     }
   }
+  if (markup < input.size() && InDroppingPlace()) {
+    // Pairs that stay are passed over whole, those that go cut the run of
+    // bytes handed on: one append for each run, not each tag.
+    const auto isKept = [this](std::string_view key) { return IsKept(key); };
+    PairScan scan{PairScan::Skip};
+    for (; markup < input.size(); markup += scan.length) {
+      scan = ScanPair(input.substr(markup), ended, isKept);
+      if (scan.kind == PairScan::Undecided || scan.kind == PairScan::Keep) break;
+      if (scan.kind == PairScan::Drop) {
+        out.append(input.data() + at, markup - at);
+        at = markup + scan.length;
+      }
+    }
+    if (scan.kind != PairScan::Keep) {
+      out.append(input.data() + at, markup - at);
+      return markup;  // undecided, or the input ended
+    }
+    // The place's end tag, as its plain form.
+    size_t closing = markup;
+    const Step step = MatchClosing(input, closing, plan_.path.back());
+    if (step == Step::Short && !ended) {
+      out.append(input.data() + at, markup - at);
+      return markup;
+    }
+    if (step == Step::Matched) {
+      CloseElement();
+      out.append(input.data() + at, closing - at);
+      if (closesPlace_) mode_ = Mode::PassThrough;
+      return closing;
+    }
+  }
+  out.append(input.data() + at, markup - at);
+  if (markup == input.size()) return markup;
   return LexMarkupOpening(input, markup, ended, out);
 }
 
@@ -303,7 +485,13 @@ size_t PairPrefilter::LexDoctype(std::string_view input, size_t at, std::string&
   return input.size();
 }
 
+PairPrefilter::PairPrefilter(const PrefilterPlan& plan) : plan_(plan) {
+  for (const std::string& kept : plan.keptKeys) keptLengths_ |= uint64_t{1} << std::min<size_t>(kept.size(), 63);
+}
+
 bool PairPrefilter::IsKept(std::string_view key) const {
+  // Most keys differ from every kept one in length.
+  if ((keptLengths_ >> std::min<size_t>(key.size(), 63) & 1) == 0) return false;
   for (const std::string& kept : plan_.keptKeys) {
     if (key == kept) return true;
   }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,7 @@ class PairPrefilter {
  public:
   static constexpr size_t kWindowBytes = 4096;
 
-  explicit PairPrefilter(const PrefilterPlan& plan) : plan_(plan) {}
+  explicit PairPrefilter(const PrefilterPlan& plan);
 
   // Appends to `out` what can be decided of `bytes`.
   void Feed(std::string_view bytes, std::string& out);
@@ -77,11 +78,15 @@ class PairPrefilter {
   size_t LexDoctype(std::string_view input, size_t at, std::string& out);
 
   bool InDroppingPlace() const { return depth_ == plan_.path.size() && matched_ == depth_; }
+  bool InPlaceParent() const { return depth_ + 1 == plan_.path.size() && matched_ == depth_; }
+  static constexpr size_t kUndecided = static_cast<size_t>(-1);
+  size_t ScanPlaceOpening(std::string_view input, bool ended) const;
   bool IsKept(std::string_view key) const;
   void OpenElement(std::string_view name);
   void CloseElement();
 
   const PrefilterPlan& plan_;
+  uint64_t keptLengths_ = 0;  // bit n: a kept key is n bytes long (63: 63 or more)
   Mode mode_ = Mode::Content;
   std::string held_;         // an undecided tail of the input
   size_t depth_ = 0;         // elements open
@@ -91,6 +96,13 @@ class PairPrefilter {
   char quote_ = 0;           // inside a tag or DOCTYPE: the quote open, if any
   bool lastWasSlash_ = false;  // inside a start tag: "/>" would end it empty
 };
+
+// How many bytes at the start of `bytes` are ASCII a dropped pair may hold
+// (XML's characters but '<', '&' and '>'): 16 at a time where SSE2 is there,
+// the way the filter reads text; and the same byte by byte, which the tests
+// hold the first to.
+size_t PlainAsciiRun(std::string_view bytes);
+size_t PlainAsciiRunByteByByte(std::string_view bytes);
 
 // An InputSource that hands on the bytes of an input recovery, filtered while
 // the recovery repairs (reads UTF-8) and passed as they are otherwise:

@@ -221,6 +221,33 @@ TEST(PairPrefilterSplits, RandomLibrariesComeOutTheSameForEverySplit) {
   }
 }
 
+// The 16-byte scan of a pair's text against the plain one, at every offset
+// and length of random bytes drawn mostly from those it must tell apart.
+TEST(PairPrefilterTextScan, SixteenAtATimeStopsWhereByteByByteStops) {
+  std::mt19937 random(3);
+  const std::string alphabet = std::string("ab <>&\t\n\r\x01\x1F\x7F\x80\xC3\xFF", 16);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(static_cast<size_t>(random() % 80), 'x');
+    // Long plain runs, now and then a byte of the alphabet.
+    for (char& byte : bytes) {
+      if (random() % 8 == 0) byte = alphabet[random() % alphabet.size()];
+    }
+    for (size_t offset = 0; offset <= bytes.size(); ++offset) {
+      for (size_t length = 0; offset + length <= bytes.size(); ++length) {
+        const std::string_view piece = std::string_view(bytes).substr(offset, length);
+        ASSERT_EQ(xml::PlainAsciiRun(piece), xml::PlainAsciiRunByteByByte(piece)) << offset << "+" << length;
+      }
+    }
+  }
+  for (int byte = 0; byte < 0x100; ++byte) {
+    const std::string block = std::string(20, 'a') + static_cast<char>(byte) + std::string(20, 'a');
+    for (size_t offset = 0; offset <= 20; ++offset) {
+      const std::string_view piece = std::string_view(block).substr(offset);
+      ASSERT_EQ(xml::PlainAsciiRun(piece), xml::PlainAsciiRunByteByByte(piece)) << "byte " << byte;
+    }
+  }
+}
+
 // --- The lexer against expat -------------------------------------------------
 
 // Where expat has markup, by input byte: for each offset, whether it lies
