@@ -65,7 +65,7 @@ struct NodeTable {
       {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", &Walk::Always, &Walk::TakeTrackId},
       {Node::Track, Node::Tracks, Element::Dict, "plist/dict/dict/dict/"},
       {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", &Walk::Always, &Walk::TakeKey},
-      {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", &Walk::AfterLocationKey,
+      {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", &Walk::AfterKey<Walk::Key::Location>,
        &Walk::TakeLocation},
       {Node::Playlists, Node::Library, Element::Array, "plist/dict/array/"},
       {Node::Playlist, Node::Playlists, Element::Dict, "plist/dict/array/dict/", nullptr, nullptr, nullptr,
@@ -96,8 +96,9 @@ struct NodeTable {
                                                  {"Track ID", Walk::Key::TrackId}};
 
   // What each key node reads of its text: all of it (the text is a value),
-  // or only which of some names it is. The input's pre-filter keeps the
-  // pairs of these names and may drop those of any other key.
+  // or only which of some names it is. In the pre-filter's place, the pairs
+  // of those names after which a value node there wants its text stay; the
+  // pairs of every other key may go.
   struct KeyReading {
     Node node;
     bool readsEveryKey;
@@ -114,6 +115,22 @@ struct NodeTable {
 
   // The dictionary whose unread pairs the pre-filter drops: a track's.
   static constexpr Node kPrefilterPlace = Node::Track;
+
+  using TextPredicate = bool (Walk::*)() const;
+
+  // Whether a row's text is wanted after `key` and only then.
+  static constexpr bool WantsTextAfter(TextPredicate predicate, Walk::Key key) {
+    switch (key) {
+      case Walk::Key::Other: return false;
+      case Walk::Key::Location: return predicate == &Walk::AfterKey<Walk::Key::Location>;
+      case Walk::Key::Name: return predicate == &Walk::AfterKey<Walk::Key::Name>;
+      case Walk::Key::PersistentId: return predicate == &Walk::AfterKey<Walk::Key::PersistentId>;
+      case Walk::Key::PlaylistItems: return predicate == &Walk::AfterKey<Walk::Key::PlaylistItems>;
+      case Walk::Key::TrackId: return predicate == &Walk::AfterKey<Walk::Key::TrackId>;
+      case Walk::Key::MusicFolder: return predicate == &Walk::AfterKey<Walk::Key::MusicFolder>;
+    }
+    return false;
+  }
 
   template <size_t N>
   static Walk::Key KeyNamed(std::string_view text, const NamedKey (&names)[N]) {
@@ -224,20 +241,37 @@ constexpr bool HasChildren(Node node) {
   return false;
 }
 
+// Whether a value row of the place wants its text after the key `named`.
+constexpr bool ValueWantsTextAfter(const NamedKey& named) {
+  for (const NodeRow& row : kNodes) {
+    if (row.parent == NodeTable::kPrefilterPlace && row.element != Element::Key &&
+        NodeTable::WantsTextAfter(row.wantsText, named.key))
+      return true;
+  }
+  return false;
+}
+
 // In the place, a dropped pair may change nothing but the last key, which
 // the key after it sets anew: every node there is a key, read by names, or
-// a string, and none has an action at its start or end or a node inside it.
-// (The string's text is wanted only after a named key, Location.)
+// a string whose text is wanted after one named key only (AfterKey), and
+// none has an action at its start or end or a node inside it. Then what a
+// pair's key means to the walk until the next key is only whether its value
+// is that string's text: the pairs of every other key may go.
 constexpr bool PlaceReadsOnlyNamedKeysAndStrings() {
   constexpr Node place = NodeTable::kPrefilterPlace;
-  for (const NodeRow& row : kNodes) {
-    if (row.parent != place) continue;
-    if (row.element != Element::Key && row.element != Element::String) return false;
-    if (row.onStart || row.onEnd || HasChildren(row.node)) return false;
-    if (row.element == Element::Key && ReadingOf(row.node)->readsEveryKey) return false;
-  }
   const NodeRow* key = ChildOf(place, Element::Key);
-  return key != nullptr && !ReadingOf(key->node)->readsEveryKey;
+  if (key == nullptr || ReadingOf(key->node)->readsEveryKey) return false;
+  const KeyReading& reading = *ReadingOf(key->node);
+  for (const NodeRow& row : kNodes) {
+    if (row.parent != place || row.element == Element::Key) continue;
+    if (row.element != Element::String || row.onStart || row.onEnd || HasChildren(row.node)) return false;
+    if (row.wantsText == nullptr) continue;
+    bool afterANamedKey = false;
+    for (size_t at = 0; at < reading.nameCount; ++at)
+      afterANamedKey = afterANamedKey || NodeTable::WantsTextAfter(row.wantsText, reading.names[at].key);
+    if (!afterANamedKey) return false;
+  }
+  return true;
 }
 static_assert(PlaceReadsOnlyNamedKeysAndStrings(), "the pre-filter's place holds only keys read by name and strings");
 
@@ -270,7 +304,9 @@ const xml::PrefilterPlan& PrefilterPlanOfTheWalk() {
     for (size_t slash; (slash = path.find('/')) != std::string_view::npos; path.remove_prefix(slash + 1))
       built.path.emplace_back(path.substr(0, slash));
     const KeyReading* reading = ReadingOf(ChildOf(place, Element::Key)->node);
-    for (size_t at = 0; at < reading->nameCount; ++at) built.keptKeys.emplace_back(reading->names[at].text);
+    for (size_t at = 0; at < reading->nameCount; ++at) {
+      if (ValueWantsTextAfter(reading->names[at])) built.keptKeys.emplace_back(reading->names[at].text);
+    }
     return built;
   }();
   return plan;

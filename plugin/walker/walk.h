@@ -47,8 +47,8 @@ enum class Node : uint8_t {
 };
 
 // What the input's pre-filter may drop before the walk's parser: the pairs
-// of a track dictionary whose keys no node of the walk reads, derived from
-// the walk's node table.
+// of a track dictionary but those whose value a node of the walk reads
+// (Location), derived from the walk's node table.
 const xml::PrefilterPlan& PrefilterPlanOfTheWalk();
 
 class Walk {
@@ -108,7 +108,13 @@ class Walk {
 
   // The actions of the node table.
   bool Always() const { return true; }
-  bool AfterLocationKey() const { return lastKey_ == Key::Location; }
+  // Text wanted after one key and no other: what the pre-filter can see of
+  // a predicate (walk.cpp), so that it keeps that key's pairs.
+  template <Key key>
+  bool AfterKey() const {
+    return lastKey_ == key;
+  }
+  bool AfterLocationKey() const { return AfterKey<Key::Location>(); }
   bool AfterNameOrPersistentIdKey() const { return lastKey_ == Key::Name || lastKey_ == Key::PersistentId; }
   bool IsEntry() const { return inPlaylistItems_ && lastKey_ == Key::TrackId; }
   // The media folder counts only where it comes before the tracks, as it

@@ -36,24 +36,22 @@ constexpr std::array<bool, 0x100> kSpaceByte = [] {
 bool IsSpace(char c) { return kSpaceByte[static_cast<unsigned char>(c)]; }
 
 #if defined(__SSE2__)
-// Plain ASCII (kPlainTextByte) 16 bytes at a time while 16 remain: how many
-// bytes from `at` it passes over. Every x86-64 has SSE2, and the Windows
+// Plain ASCII 16 bytes at a time while 16 remain: how many bytes from `at`
+// it passes over, all of them ones kPlainTextByte allows. Every x86-64 has SSE2, and the Windows
 // build asks for it.
 size_t PlainAsciiBlocks(const char* at, const char* end) {
   const char* const start = at;
-  const __m128i space = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
-                carriageReturn = _mm_set1_epi8('\r'), less = _mm_set1_epi8('<'), ampersand = _mm_set1_epi8('&'),
-                greater = _mm_set1_epi8('>');
+  // Stops at every control too, TAB, LF and CR included, which a pair's text
+  // seldom holds: the byte-by-byte loop after it goes on over those.
+  const __m128i space = _mm_set1_epi8(0x20), two = _mm_set1_epi8(2), greater = _mm_set1_epi8('>'),
+                ampersand = _mm_set1_epi8('&');
   for (; end - at >= 16; at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // Signed: bytes from 0x80 up count as below 0x20, which they are here.
     const __m128i low = _mm_cmplt_epi8(block, space);
-    const __m128i allowed = _mm_or_si128(
-        _mm_cmpeq_epi8(block, tab),
-        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
-    const __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(block, less),
-                                        _mm_or_si128(_mm_cmpeq_epi8(block, ampersand), _mm_cmpeq_epi8(block, greater)));
-    const int special = _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(allowed, low), markup));
+    // '<' (3C) and '>' (3E) are the bytes that give '>' with bit 1 set.
+    const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(block, two), greater);
+    const int special = _mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(angle, _mm_cmpeq_epi8(block, ampersand))));
     if (special != 0) return static_cast<size_t>(at - start) + static_cast<size_t>(__builtin_ctz(special));
   }
   return static_cast<size_t>(at - start);
@@ -147,6 +145,8 @@ Step SkipText(std::string_view window, size_t& at, bool& plain) {
 }
 
 Step SkipSpace(std::string_view window, size_t& at) {
+  // iTunes ends each pair's line so: one compare for the four bytes.
+  if (window.size() - at >= 4 && WordOf(window.data() + at, 4) == WordOf("\n\t\t\t", 4)) at += 4;
   while (at < window.size() && IsSpace(window[at])) ++at;
   return at < window.size() ? Step::Matched : Step::Short;
 }

@@ -99,10 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"DropsUtf8Text", Library("<key>Artist</key><string>\xE5\xAE\x87\xE5\xA4\x9A\xC3\xA9</string>" +
                                             kLocation),
                    Library(kLocation)},
-        Unchanged("KeepsTheKeysTheWalkReads",
-                  Library("<key>Track ID</key><integer>1</integer><key>Name</key><string>n</string>" + kLocation +
-                          "<key>Playlist Items</key><string>x</string><key>Playlist Persistent ID</key>"
-                          "<string>x</string><key>Genre</key><string>g</string>")),
+        // A track's own Track ID and Name are read by no node: its ID is the key before it.
+        FilterCase{"KeepsLocationAloneOfTheKeysTheWalkTellsApart",
+                   Library("<key>Track ID</key><integer>1</integer><key>Name</key><string>n</string>" + kLocation +
+                           "<key>Playlist Items</key><string>x</string><key>Playlist Persistent ID</key>"
+                           "<string>x</string><key>Genre</key><string>g</string>"),
+                   Library(kLocation + "<key>Genre</key><string>g</string>")},
         Unchanged("KeepsTheLastPairOfADictionary", Library("<key>Genre</key><string>Rock</string>")),
         Unchanged("KeepsAPairBeforeAnEmptyKey", Library("<key>Genre</key><string>R</string><key></key>" + kLocation)),
         Unchanged("KeepsAPairBeforeAKeyOfACommentOnly",
@@ -145,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "</string>" +
                       kLocation + "</dict></dict></dict></plist>")),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+
+// What the walk's node table gives: a track's dictionary, and its Location.
+TEST(PrefilterPlanOfTheWalk, KeepsLocationInTrackDictionaries) {
+  EXPECT_EQ(Plan().path, (std::vector<std::string>{"plist", "dict", "dict", "dict"}));
+  EXPECT_EQ(Plan().keptKeys, std::vector<std::string>{"Location"});
+}
 
 // --- Splits: the same bytes however the input comes ------------------------
 
