@@ -1,5 +1,5 @@
-// The pre-filter: what it drops and keeps, the same bytes for every split of
-// its input, a lexer that agrees with expat on where content is, and whole
+// The pre-filter: what it drops and keeps, the same bytes as a plain
+// reference for every split of its input, a lexer that agrees with expat on where content is, and whole
 // imports that come out the same with it and without it.
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "memory_input.h"
+#include "text/utf8.h"
+#include "xml/plain_text_scan.h"
 #include "prefilter_differential.h"
 #include "temp_folder.h"
 #include "walker/walk.h"
@@ -154,6 +156,165 @@ TEST(PrefilterPlanOfTheWalk, KeepsLocationInTrackDictionaries) {
   EXPECT_EQ(Plan().keptKeys, std::vector<std::string>{"Location"});
 }
 
+// --- A plain reference -------------------------------------------------------
+
+// The filter's rules written as plainly as they go, over the whole document
+// at once: the filter, with its fast paths and its pieces, must give the
+// same bytes.
+bool IsPlainPairText(std::string_view text) {
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    if (byte < 0x80) {
+      if (!xml::IsXmlCharacter(byte) || byte == '<' || byte == '&' || byte == '>') return false;
+      text.remove_prefix(1);
+      continue;
+    }
+    const text::Utf8Character character = text::ReadUtf8(text);
+    if (character.truncated || (character.codePoint >= 0xFFFD && character.codePoint <= 0xFFFF) ||
+        !xml::IsXmlCharacter(character.codePoint))
+      return false;
+    text.remove_prefix(character.length);
+  }
+  return true;
+}
+
+// The length of the droppable pair `rest` starts with, to the next "<key>"; 0 if none.
+size_t DroppablePairLength(std::string_view rest, const xml::PrefilterPlan& plan) {
+  const std::string_view window = rest.substr(0, xml::PairPrefilter::kWindowBytes);
+  size_t at = 0;
+  const auto literal = [&](std::string_view text) {
+    if (window.substr(at, text.size()) != text) return false;
+    at += text.size();
+    return true;
+  };
+  const auto textUpToTag = [&](std::string_view& text) {
+    const size_t start = at;
+    while (at < window.size() && window[at] != '<') ++at;
+    text = window.substr(start, at - start);
+    return at < window.size();
+  };
+  const auto spaces = [&] {
+    while (at < window.size() && std::string_view(" \t\r\n").find(window[at]) != std::string_view::npos) ++at;
+  };
+  std::string_view key, value;
+  if (!literal("<key>") || !textUpToTag(key) || !literal("</key>")) return 0;
+  if (std::find(plan.keptKeys.begin(), plan.keptKeys.end(), key) != plan.keptKeys.end()) return 0;
+  spaces();
+  if (!literal("<true/>") && !literal("<false/>")) {
+    bool matched = false;
+    for (const std::string_view name : {"string", "integer", "date", "data", "real"}) {
+      if (!literal("<" + std::string(name) + ">")) continue;
+      if (!textUpToTag(value) || !literal("</" + std::string(name) + ">")) return 0;
+      matched = true;
+      break;
+    }
+    if (!matched) return 0;
+  }
+  spaces();
+  const size_t next = at;
+  if (!literal("<key>") || at >= window.size() || window[at] == '<') return 0;
+  return IsPlainPairText(key) && IsPlainPairText(value) ? next : 0;
+}
+
+std::string ReferenceFilter(std::string_view in, const xml::PrefilterPlan& plan) {
+  std::string out;
+  std::vector<std::string> open;
+  bool placeOpened = false;
+  const auto matchedDepth = [&] {
+    size_t matched = 0;
+    while (matched < open.size() && matched < plan.path.size() && open[matched] == plan.path[matched]) ++matched;
+    return matched;
+  };
+  const auto starts = [&](size_t at, std::string_view text) { return in.substr(at, text.size()) == text; };
+  size_t at = 0;
+  while (at < in.size()) {
+    const size_t tag = in.find('<', at);
+    out.append(in.substr(at, tag == std::string_view::npos ? std::string_view::npos : tag - at));
+    if (tag == std::string_view::npos) break;
+    at = tag;
+    if (open.size() == plan.path.size() && matchedDepth() == open.size()) {
+      if (const size_t length = DroppablePairLength(in.substr(at), plan)) {
+        at += length;
+        continue;
+      }
+    }
+    // Everything from `at` on passes when the construct is cut or unknown.
+    size_t end = std::string_view::npos;
+    bool rest = false;
+    if (starts(at, "<!--")) {
+      end = in.find("-->", at + 4);
+      if (end != std::string_view::npos) end += 3;
+    } else if (starts(at, "<![CDATA[")) {
+      end = in.find("]]>", at + 9);
+      if (end != std::string_view::npos) end += 3;
+    } else if (starts(at, "<?")) {
+      end = in.find("?>", at + 2);
+      if (end != std::string_view::npos) end += 2;
+    } else if (starts(at, "<!DOCTYPE")) {
+      char quote = 0;
+      for (size_t next = at + 9; next < in.size() && end == std::string_view::npos; ++next) {
+        if (quote != 0) {
+          if (in[next] == quote) quote = 0;
+        } else if (in[next] == '"' || in[next] == '\'') {
+          quote = in[next];
+        } else if (in[next] == '[') {
+          rest = true;
+          break;
+        } else if (in[next] == '>') {
+          end = next + 1;
+        }
+      }
+    } else if (!starts(at, "<!") && at + 1 < in.size()) {
+      const bool endTag = in[at + 1] == '/';
+      size_t nameEnd = at + (endTag ? 2 : 1);
+      while (nameEnd < in.size() && std::string_view(" \t\r\n/>").find(in[nameEnd]) == std::string_view::npos)
+        ++nameEnd;
+      char quote = 0;
+      for (size_t next = nameEnd; next < in.size(); ++next) {
+        if (quote != 0) {
+          if (in[next] == quote) quote = 0;
+        } else if (in[next] == '"' || in[next] == '\'') {
+          quote = in[next];
+        } else if (in[next] == '>') {
+          end = next + 1;
+          break;
+        }
+      }
+      if (end != std::string_view::npos) {
+        const bool empty = !endTag && in[end - 2] == '/' && end - 2 >= nameEnd;
+        const size_t nameStart = at + (endTag ? 2 : 1);
+        if (!endTag) open.emplace_back(in.substr(nameStart, nameEnd - nameStart));
+        if (!endTag && open.size() + 1 == plan.path.size() && matchedDepth() == open.size()) placeOpened = true;
+        if ((endTag || empty) && !open.empty()) open.pop_back();
+        if ((endTag || empty) && placeOpened && matchedDepth() + 1 < plan.path.size()) rest = true;
+      }
+    }
+    if (end == std::string_view::npos && !rest) end = in.size();
+    if (rest) {
+      out.append(in.substr(at));
+      break;
+    }
+    out.append(in.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+// A library with bytes changed, cut or pieces repeated, at random.
+std::string Mutated(std::string library, std::mt19937& random) {
+  const size_t changes = random() % 4;
+  for (size_t change = 0; change < changes && !library.empty(); ++change) {
+    const size_t at = random() % library.size();
+    switch (random() % 4) {
+      case 0: library[at] = static_cast<char>(random()); break;
+      case 1: library.erase(at, random() % 16); break;
+      case 2: library.insert(at, library.substr(random() % library.size(), random() % 64)); break;
+      default: library.resize(at); break;
+    }
+  }
+  return library;
+}
+
 // --- Splits: the same bytes however the input comes ------------------------
 
 std::vector<fs::path> FixtureLibraries() {
@@ -219,13 +380,28 @@ std::string RandomLibrary(std::mt19937& random) {
   return library;
 }
 
-TEST(PairPrefilterSplits, RandomLibrariesComeOutTheSameForEverySplit) {
+TEST(PairPrefilterSplits, RandomLibrariesComeOutAsThePlainReferenceForEverySplit) {
   std::mt19937 random(20270102);
-  for (int round = 0; round < 300; ++round) {
-    const std::string input = RandomLibrary(random);
-    const std::string whole = Filter(input);
+  for (int round = 0; round < 600; ++round) {
+    const std::string input = Mutated(RandomLibrary(random), random);
+    const std::string reference = ReferenceFilter(input, Plan());
+    ASSERT_EQ(Filter(input), reference) << input;
     for (size_t split = 0; split <= input.size(); ++split)
-      ASSERT_EQ(FilterSplitAt(input, split), whole) << input << "\nsplit at " << split;
+      ASSERT_EQ(FilterSplitAt(input, split), reference) << input << "\nsplit at " << split;
+  }
+}
+
+TEST(PairPrefilterSplits, FixturesAndSamplesComeOutAsThePlainReference) {
+  std::vector<fs::path> libraries = FixtureLibraries();
+  for (const fs::path& sample : SampleLibraries()) libraries.push_back(sample);
+  std::mt19937 random(5);
+  for (const fs::path& library : libraries) {
+    const std::string input = ReadWholeFile(library);
+    ASSERT_EQ(Filter(input), ReferenceFilter(input, Plan())) << library;
+    for (int round = 0; round < 20; ++round) {
+      const std::string mutated = Mutated(input, random);
+      ASSERT_EQ(FilterInPieces(mutated, 1 + random() % 5000), ReferenceFilter(mutated, Plan())) << library;
+    }
   }
 }
 
