@@ -37,8 +37,8 @@ bool IsSpace(char c) { return kSpaceByte[static_cast<unsigned char>(c)]; }
 
 #if defined(__SSE2__)
 // Plain ASCII 16 bytes at a time while 16 remain: how many bytes from `at`
-// it passes over, all of them ones kPlainTextByte allows. Every x86-64 has SSE2, and the Windows
-// build asks for it.
+// it passes over, all of them ones kPlainTextByte allows. Every x86-64 has
+// SSE2, and the Windows build asks for it.
 size_t PlainAsciiBlocks(const char* at, const char* end) {
   const char* const start = at;
   // Stops at every control too, TAB, LF and CR included, which a pair's text
@@ -320,54 +320,54 @@ size_t PairPrefilter::Lex(std::string_view input, bool ended, std::string& out) 
 
 size_t PairPrefilter::LexContent(std::string_view input, size_t at, bool ended, std::string& out) {
   const void* found = std::memchr(input.data() + at, '<', input.size() - at);
-  size_t markup = found ? static_cast<size_t>(static_cast<const char*>(found) - input.data()) : input.size();
-  if (markup < input.size() && InPlaceParent()) {
-    // A track's "<key>ID</key> <dict>", read whole.
-    const size_t opening = ScanPlaceOpening(input.substr(markup), ended);
-    if (opening == kUndecided) {
-      out.append(input.data() + at, markup - at);
-      return markup;
-    }
-    if (opening > 0) {
-      OpenElement(plan_.path.back());
-      out.append(input.data() + at, markup + opening - at);
-      return markup + opening;
-    }
-  }
-  if (markup < input.size() && InDroppingPlace()) {
-    // Pairs that stay are passed over whole, those that go cut the run of
-    // bytes handed on: one append for each run, not each tag.
-    const auto isKept = [this](std::string_view key) { return IsKept(key); };
-    PairScan scan{PairScan::Skip};
-    for (; markup < input.size(); markup += scan.length) {
-      scan = ScanPair(input.substr(markup), ended, isKept);
-      if (scan.kind == PairScan::Undecided || scan.kind == PairScan::Keep) break;
-      if (scan.kind == PairScan::Drop) {
-        out.append(input.data() + at, markup - at);
-        at = markup + scan.length;
-      }
-    }
-    if (scan.kind != PairScan::Keep) {
-      out.append(input.data() + at, markup - at);
-      return markup;  // undecided, or the input ended
-    }
-    // The place's end tag, as its plain form.
-    size_t closing = markup;
-    const Step step = MatchClosing(input, closing, plan_.path.back());
-    if (step == Step::Short && !ended) {
-      out.append(input.data() + at, markup - at);
-      return markup;
-    }
-    if (step == Step::Matched) {
-      CloseElement();
-      out.append(input.data() + at, closing - at);
-      if (closesPlace_) mode_ = Mode::PassThrough;
-      return closing;
+  const size_t markup = found ? static_cast<size_t>(static_cast<const char*>(found) - input.data()) : input.size();
+  if (markup < input.size() && InPlaceParent()) return LexInPlaceParent(input, at, markup, ended, out);
+  if (markup < input.size() && InDroppingPlace()) return LexInPlace(input, at, markup, ended, out);
+  return LexMarkup(input, at, markup, ended, out);
+}
+
+size_t PairPrefilter::PassTo(std::string_view input, size_t at, size_t end, std::string& out) {
+  out.append(input.data() + at, end - at);
+  return end;
+}
+
+size_t PairPrefilter::LexMarkup(std::string_view input, size_t at, size_t markup, bool ended, std::string& out) {
+  PassTo(input, at, markup, out);
+  return markup == input.size() ? markup : LexMarkupOpening(input, markup, ended, out);
+}
+
+// A track's "<key>ID</key> <dict>", read whole.
+size_t PairPrefilter::LexInPlaceParent(std::string_view input, size_t at, size_t markup, bool ended,
+                                       std::string& out) {
+  const size_t opening = ScanPlaceOpening(input.substr(markup), ended);
+  if (opening == kUndecided) return PassTo(input, at, markup, out);
+  if (opening == 0) return LexMarkup(input, at, markup, ended, out);
+  OpenElement(plan_.path.back());
+  return PassTo(input, at, markup + opening, out);
+}
+
+// Pairs that stay are passed over whole, those that go cut the run of bytes
+// handed on: one append for each run, not each tag. The place's end tag, in
+// its plain form, is read whole too.
+size_t PairPrefilter::LexInPlace(std::string_view input, size_t at, size_t markup, bool ended, std::string& out) {
+  const auto isKept = [this](std::string_view key) { return IsKept(key); };
+  for (PairScan scan{PairScan::Skip}; markup < input.size(); markup += scan.length) {
+    scan = ScanPair(input.substr(markup), ended, isKept);
+    if (scan.kind == PairScan::Undecided) return PassTo(input, at, markup, out);
+    if (scan.kind == PairScan::Keep) break;
+    if (scan.kind == PairScan::Drop) {
+      PassTo(input, at, markup, out);
+      at = markup + scan.length;
     }
   }
-  out.append(input.data() + at, markup - at);
-  if (markup == input.size()) return markup;
-  return LexMarkupOpening(input, markup, ended, out);
+  if (markup == input.size()) return PassTo(input, at, markup, out);
+  size_t closing = markup;
+  const Step step = MatchClosing(input, closing, plan_.path.back());
+  if (step == Step::Short && !ended) return PassTo(input, at, markup, out);
+  if (step != Step::Matched) return LexMarkup(input, at, markup, ended, out);
+  CloseElement();
+  if (closesPlace_) mode_ = Mode::PassThrough;
+  return PassTo(input, at, closing, out);
 }
 
 size_t PairPrefilter::LexMarkupOpening(std::string_view input, size_t at, bool ended, std::string& out) {

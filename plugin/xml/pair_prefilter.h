@@ -71,6 +71,11 @@ class PairPrefilter {
   // many bytes it used. Unless `ended`, an undecided construct is left.
   size_t Lex(std::string_view input, bool ended, std::string& out);
   size_t LexContent(std::string_view input, size_t at, bool ended, std::string& out);
+  // From `at`, whose next '<' is at `markup`: each returns where it stopped.
+  static size_t PassTo(std::string_view input, size_t at, size_t end, std::string& out);
+  size_t LexMarkup(std::string_view input, size_t at, size_t markup, bool ended, std::string& out);
+  size_t LexInPlaceParent(std::string_view input, size_t at, size_t markup, bool ended, std::string& out);
+  size_t LexInPlace(std::string_view input, size_t at, size_t markup, bool ended, std::string& out);
   size_t LexMarkupOpening(std::string_view input, size_t at, bool ended, std::string& out);
   size_t LexName(std::string_view input, size_t at, bool ended, bool endTag, std::string& out);
   size_t LexInsideTag(std::string_view input, size_t at, std::string& out);
