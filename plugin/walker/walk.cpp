@@ -253,7 +253,9 @@ constexpr bool ValueWantsTextAfter(const NamedKey& named) {
 
 // In the place, a dropped pair may change nothing but the last key, which
 // the key after it sets anew: every node there is a key, read by names, or
-// a string whose text is wanted after one named key only (AfterKey), and
+// a string whose text is wanted after one named key only (AfterKey; a
+// string row without a predicate fails this check too, which the
+// sanitizers' build cannot ask of a member pointer at compile time), and
 // none has an action at its start or end or a node inside it. Then what a
 // pair's key means to the walk until the next key is only whether its value
 // is that string's text: the pairs of every other key may go.
@@ -265,7 +267,6 @@ constexpr bool PlaceReadsOnlyNamedKeysAndStrings() {
   for (const NodeRow& row : kNodes) {
     if (row.parent != place || row.element == Element::Key) continue;
     if (row.element != Element::String || row.onStart || row.onEnd || HasChildren(row.node)) return false;
-    if (row.wantsText == nullptr) continue;
     bool afterANamedKey = false;
     for (size_t at = 0; at < reading.nameCount; ++at)
       afterANamedKey = afterANamedKey || NodeTable::WantsTextAfter(row.wantsText, reading.names[at].key);
