@@ -14,7 +14,7 @@
 //          letters code page 932 lacks (é, ö and the like);
 //   real   the full shape's albums and playlists with the key sets of the
 //          real libraries in ../shared/samples: their keys in iTunes' order,
-//          each about as often as there (20 to 40 a track, 26 on average),
+//          each about as often as there (about 25 a track, as in them),
 //          their value types, and one artist in 14 a duo whose "&" is
 //          written "&#38;" in names and locations.
 //

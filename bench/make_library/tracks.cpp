@@ -129,7 +129,7 @@ void FullTrackWriter::WriteTrack(const Album& album, int disc, int number) {
 
 // A record of the real shape: the keys of the real libraries iTunes 12
 // wrote (../shared/samples), in iTunes' order, each about as often as there,
-// 20 to 40 a track, 26 on average.
+// about 25 a track, as in them.
 void FullTrackWriter::WriteRealTrack(const Album& album, int disc, int number) {
   const int id = ids_.Next(random_);
   tracks_.push_back(id);

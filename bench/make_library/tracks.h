@@ -18,7 +18,7 @@ std::vector<int> WriteFullTracks(Writer& writer, Random& random, int trackCount,
                                  const std::string& media, Totals& totals);
 
 // Whole records with the keys of real libraries (../shared/samples), in
-// iTunes' order and about as often: 20 to 40 a track.
+// iTunes' order and about as often: about 25 a track, as in them.
 std::vector<int> WriteRealTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
                                  const std::string& media, Totals& totals);
 
