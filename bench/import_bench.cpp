@@ -11,7 +11,10 @@
 // process CPU time and wall time, and measures the peak resident memory of
 // one import in a forked child.
 //
-//   import_bench [--pairs=N] [benchmark flags] LIBRARY.xml...
+//   import_bench [--pairs=N] [--no-prefilter] [benchmark flags] LIBRARY.xml...
+//
+// --no-prefilter imports with every byte going to expat, as a build with
+// MAROVEL_PREFILTER=OFF does.
 //
 // Each LIBRARY.xml needs the LIBRARY.xml.expected that make_library wrote
 // beside it. Every import is checked against it: no warning, every playlist
@@ -48,12 +51,13 @@ using import_bench::Library;
 constexpr int kDefaultPairs = 5;
 
 int Usage() {
-  std::fprintf(stderr, "usage: import_bench [--pairs=N] [benchmark flags] LIBRARY.xml...\n");
+  std::fprintf(stderr, "usage: import_bench [--pairs=N] [--no-prefilter] [benchmark flags] LIBRARY.xml...\n");
   return 2;
 }
 
-// What Google Benchmark left of the arguments: --pairs=N and the libraries.
+// What Google Benchmark left of the arguments: --pairs=N, --no-prefilter and the libraries.
 bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int* pairs) {
+  bool prefilter = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--pairs=", 0) == 0) {
@@ -61,6 +65,8 @@ bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int*
       const long count = std::strtol(arg.c_str() + 8, &end, 10);
       if (*end != '\0' || end == arg.c_str() + 8 || count < 0 || count > 1000) return false;
       *pairs = static_cast<int>(count);
+    } else if (arg == "--no-prefilter") {
+      prefilter = false;
     } else if (arg[0] == '-') {
       std::fprintf(stderr, "import_bench: unknown flag %s\n", argv[i]);
       return false;
@@ -68,6 +74,7 @@ bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int*
       libraries->emplace_back().path = arg;
     }
   }
+  for (Library& library : *libraries) library.prefilter = prefilter;
   return !libraries->empty();
 }
 

@@ -1,6 +1,6 @@
 // Writes a synthetic but realistic "iTunes Music Library.xml" for the
 // benchmark, in the key order, value types and tab layout iTunes uses, in one
-// of three shapes:
+// of four shapes:
 //   full   whole track records (about 25 keys), names in English, Japanese and
 //          accented Latin, "&" written as "&#38;", locations percent-escaped
 //          as UTF-8 file URLs; each playlist holds 10 to 500 entries;
@@ -15,8 +15,13 @@
 //   moved  the accented shape from a Mac ("file:///Users/..."), its "Music
 //          Folder" the library's last key, as iTunes 12.3 writes it: a
 //          library to be copied to another machine with its music beside it.
+//   real   the full shape's albums and playlists with the key sets of the
+//          real libraries in ../shared/samples: their keys in iTunes' order,
+//          each about as often as there (about 25 a track, as in them),
+//          their value types, and one artist in 14 a duo whose "&" is
+//          written "&#38;" in names and locations.
 //
-//   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved]
+//   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved|real]
 //                [--track-ids sequential|colliding] OUTPUT
 //
 // Track IDs are sequential by default: rising from 1000 with small gaps, as
@@ -54,7 +59,7 @@ using make_library::TrackIds;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved]\n"
+               "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved|real]\n"
                "                    [--track-ids sequential|colliding] OUTPUT\n");
   return 2;
 }
@@ -90,6 +95,8 @@ bool ParseArguments(int argc, char** argv, LibraryOptions* options, const char**
         options->shape = Shape::Accented;
       } else if (name == ShapeName(Shape::Moved)) {
         options->shape = Shape::Moved;
+      } else if (name == ShapeName(Shape::Real)) {
+        options->shape = Shape::Real;
       } else {
         return false;
       }

@@ -9,6 +9,7 @@
 #include "walker/music_folder_at_end.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
+#include "xml/pair_prefilter.h"
 #include "xml/xml_parser.h"
 
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data) {
@@ -45,12 +46,18 @@ m3u::PlaylistFailure FolderFailure(const platform::SystemError& error) {
 // How reading the library file ended.
 enum class LibraryRead : uint8_t { NotOpened, ParseFailed, Parsed };
 
-LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser) {
+LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, bool prefilter) {
   platform::InputFile libraryFile;
   if (!libraryFile.Open(path)) return LibraryRead::NotOpened;
   // Bad bytes that no parser accepts cost a character each, not the import.
   xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
-  return xml::Parse(&parser, xml::InputRecovery::Read, &recovered) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
+  const auto parse = [&parser](xml::InputSource read, void* data) {
+    return xml::Parse(&parser, read, data) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
+  };
+  if (!prefilter) return parse(xml::InputRecovery::Read, &recovered);
+  // Expat's cost is per byte: the many it would tokenize for nothing go first.
+  xml::PrefilteredInput prefiltered(recovered, walker::PrefilterPlanOfTheWalk());
+  return parse(xml::PrefilteredInput::Read, &prefiltered);
 }  // the library file is closed before the parser is released
 
 // What became of a stale file: gone already, removed, changed by someone
@@ -184,7 +191,7 @@ ImportOutcome Import(const ImportParts& parts) {
     });
     walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
     walk.Attach(*parser);
-    const LibraryRead read = ParseLibrary(found->path, *parser);
+    const LibraryRead read = ParseLibrary(found->path, *parser, parts.prefilter);
     if (read == LibraryRead::NotOpened) {
       outcome.messages.push_back(Message::LibraryNotOpened);
       return outcome;

@@ -16,6 +16,10 @@
 #include "text/cp932.h"
 #include "xml/xml_parser.h"
 
+#ifndef MAROVEL_PREFILTER
+#define MAROVEL_PREFILTER 1
+#endif
+
 // An import into a folder waits this long for one already at work there.
 inline constexpr std::chrono::milliseconds kLockWait{30000};
 
@@ -33,6 +37,9 @@ struct ImportParts {
   m3u::ShortPathSource shortPathOf;
   // How long to wait for another import into the same folder to end.
   std::chrono::milliseconds lockWait = kLockWait;
+  // Whether the track keys the walk never reads are dropped before the
+  // parser (xml/pair_prefilter.h); the build's choice unless told.
+  bool prefilter = MAROVEL_PREFILTER != 0;
 };
 
 struct ImportOutcome {

@@ -130,12 +130,14 @@ std::string Family(const Library& library) {
 ImportOutcome ImportLibrary(const Library& library) { return ImportLibrary(library, library::SystemFileQueries()); }
 
 ImportOutcome ImportLibrary(const Library& library, library::FileQueries& files) {
-  return Import({library.music->Root().string(),
-                 {},
-                 files,
-                 platform::SystemOutputFiles(),
-                 SystemCp932Table(),
-                 SystemShortPaths()});
+  ImportParts parts{library.music->Root().string(),
+                    {},
+                    files,
+                    platform::SystemOutputFiles(),
+                    SystemCp932Table(),
+                    SystemShortPaths()};
+  parts.prefilter = library.prefilter;
+  return Import(parts);
 }
 
 }  // namespace import_bench

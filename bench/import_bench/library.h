@@ -47,6 +47,7 @@ struct Library {
   int64_t fileQueries = -1;
   PairRatios pairs;
   std::unique_ptr<MusicFolder> music;
+  bool prefilter = true;  // the imports drop the unread track keys before expat (--no-prefilter: not)
 };
 
 // Everything but the timing, before this process grows (the memory child

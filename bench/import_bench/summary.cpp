@@ -19,6 +19,11 @@ constexpr double kWallTarget = 1.4;       // import over the floor, wall time
 constexpr double kUnchangedTarget = 1.1;  // an unchanged re-import over the floor, CPU and wall
 // An import over the floor and the file calls it makes, done alone.
 constexpr double kWithFileCallsTarget = 1.1;
+// With the pre-filter, on the full shape and on the real one (real libraries'
+// key sets): a first import and, on the real shape, an unchanged re-import
+// over the floor, process CPU time.
+constexpr double kPrefilterFirstTarget = 0.65;
+constexpr double kPrefilterUnchangedTarget = 0.70;
 // The time per track of the largest library of colliding track IDs over
 // that of the smallest.
 constexpr double kCollidingPerTrackTarget = 1.25;
@@ -101,6 +106,16 @@ Cell PairVerdict(PairSeries series, double target) {
   };
 }
 
+// The pre-filter's targets hold on some shapes only; "-" elsewhere.
+Cell PrefilterVerdict(PairSeries series, double target, std::vector<std::string> shapes) {
+  return [series, target, shapes](const Column& column) {
+    const std::vector<double>& ratios = column.library.pairs.*series;
+    const bool held = std::find(shapes.begin(), shapes.end(), column.library.expected.shape) != shapes.end();
+    if (!held || !column.library.prefilter || ratios.empty()) return std::string("-");
+    return Verdict(Median(ratios) <= target);
+  };
+}
+
 struct Row {
   std::string title;
   Cell cell;
@@ -118,6 +133,7 @@ std::vector<Row> SummaryRows(int pairs) {
       {"", [](const Column& column) { return column.library.label; }},
       {"file size, MiB", [](const Column& column) { return Fixed(column.FileMib(), 1); }},
       {"tracks", [](const Column& column) { return std::to_string(column.library.expected.tracks); }},
+      {"pre-filter", [](const Column& column) { return std::string(column.library.prefilter ? "on" : "off"); }},
       {"playlists/entries (master included)",
        [](const Column& column) {
          const Expected& expected = column.library.expected;
@@ -138,12 +154,16 @@ std::vector<Row> SummaryRows(int pairs) {
       {"first import/floor, CPU, " + ofPairs, PairMedian(&PairRatios::cpu)},
       {"  lowest-highest pair", PairRange(&PairRatios::cpu)},
       {cpuTarget, PairVerdict(&PairRatios::cpu, kCpuTarget)},
+      {"  pre-filter target <= " + Fixed(kPrefilterFirstTarget, 2) + " x (full, real)",
+       PrefilterVerdict(&PairRatios::cpu, kPrefilterFirstTarget, {"full", "real"})},
       {"first import/floor, wall, " + ofPairs, PairMedian(&PairRatios::wall)},
       {"  lowest-highest pair", PairRange(&PairRatios::wall)},
       {wallTarget, PairVerdict(&PairRatios::wall, kWallTarget)},
       {"unchanged re-import/floor, CPU, " + ofPairs, PairMedian(&PairRatios::unchangedCpu)},
       {"  lowest-highest pair", PairRange(&PairRatios::unchangedCpu)},
       {unchangedTarget, PairVerdict(&PairRatios::unchangedCpu, kUnchangedTarget)},
+      {"  pre-filter target <= " + Fixed(kPrefilterUnchangedTarget, 2) + " x (real)",
+       PrefilterVerdict(&PairRatios::unchangedCpu, kPrefilterUnchangedTarget, {"real"})},
       {"unchanged re-import/floor, wall, " + ofPairs, PairMedian(&PairRatios::unchangedWall)},
       {"  lowest-highest pair", PairRange(&PairRatios::unchangedWall)},
       {unchangedTarget, PairVerdict(&PairRatios::unchangedWall, kUnchangedTarget)},

@@ -58,6 +58,7 @@ std::vector<int> WriteTrackDict(Writer& writer, Random& random, const LibraryOpt
   std::vector<int> tracks;
   switch (options.shape) {
     case Shape::Full: tracks = WriteFullTracks(writer, random, options.tracks, ids, media, totals); break;
+    case Shape::Real: tracks = WriteRealTracks(writer, random, options.tracks, ids, media, totals); break;
     case Shape::Short: tracks = WriteShortTracks(writer, random, options.tracks, ids, totals); break;
     case Shape::Accented:
     case Shape::Moved: tracks = WriteAccentedTracks(writer, random, options.tracks, ids, media, totals); break;
@@ -71,6 +72,7 @@ std::vector<int> WriteTrackDict(Writer& writer, Random& random, const LibraryOpt
 const char* ShapeName(Shape shape) {
   switch (shape) {
     case Shape::Full: return "full";
+    case Shape::Real: return "real";
     case Shape::Short: return "short";
     case Shape::Accented: return "accented";
     case Shape::Moved: return "moved";
@@ -85,7 +87,7 @@ bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int
   WriteHead(writer.Buffer(), random, options, media);
   const std::vector<int> tracks = WriteTrackDict(writer, random, options, media, totals);
   if (static_cast<int>(tracks.size()) != options.tracks) return false;
-  const bool playlistsWritten = options.shape == Shape::Full
+  const bool playlistsWritten = options.shape == Shape::Full || options.shape == Shape::Real
                                     ? WriteFullPlaylists(writer, random, tracks, options.playlists, totals)
                                     : WriteShortPlaylists(writer, random, tracks, options.playlists, totals);
   if (!playlistsWritten) return false;

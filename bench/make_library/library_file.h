@@ -10,7 +10,7 @@
 
 namespace make_library {
 
-enum class Shape { Full, Short, Accented, Moved };
+enum class Shape { Full, Short, Accented, Moved, Real };
 enum class TrackIds { Sequential, Colliding };
 
 struct LibraryOptions {

@@ -50,8 +50,15 @@ Album NextAlbum(Random& random, const std::string& artist, const std::string& me
 // as many as the library asks for.
 class FullTrackWriter {
  public:
-  FullTrackWriter(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids, Totals& totals)
-      : writer_(writer), out_(writer.Buffer()), random_(random), ids_(ids), totals_(totals), trackCount_(trackCount) {
+  FullTrackWriter(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids, Totals& totals,
+                  bool real = false)
+      : writer_(writer),
+        out_(writer.Buffer()),
+        random_(random),
+        ids_(ids),
+        totals_(totals),
+        trackCount_(trackCount),
+        real_(real) {
     tracks_.reserve(static_cast<size_t>(trackCount));
   }
   bool Done() const { return static_cast<int>(tracks_.size()) >= trackCount_; }
@@ -61,6 +68,7 @@ class FullTrackWriter {
 
  private:
   void WriteTrack(const Album& album, int disc, int number);
+  void WriteRealTrack(const Album& album, int disc, int number);
   void WriteAlbumPlace(const Album& album, int disc, int number);
   void WritePlays();
   void WriteLocation(const Album& album, int disc, int number, const std::string& title);
@@ -71,13 +79,18 @@ class FullTrackWriter {
   TrackIdSequence& ids_;
   Totals& totals_;
   const int trackCount_;
+  const bool real_;  // the real shape's keys
   std::vector<int> tracks_;
 };
 
 bool FullTrackWriter::WriteAlbum(const Album& album) {
   for (int disc = 1; disc <= album.discs; ++disc) {
     for (int number = 1; number <= album.perDisc && !Done(); ++number) {
-      WriteTrack(album, disc, number);
+      if (real_) {
+        WriteRealTrack(album, disc, number);
+      } else {
+        WriteTrack(album, disc, number);
+      }
       if (!writer_.Drain()) return false;
     }
   }
@@ -111,6 +124,63 @@ void FullTrackWriter::WriteTrack(const Album& album, int disc, int number) {
   String(out_, kTrackIndent, "Genre", album.genre);
   String(out_, kTrackIndent, "Kind", stream ? "Internet audio stream" : album.format->kind);
   if (!stream) WriteLocation(album, disc, number, title);
+  out_ += "\t\t</dict>\n";
+}
+
+// A record of the real shape: the keys of the real libraries iTunes 12
+// wrote (../shared/samples), in iTunes' order, each about as often as there,
+// about 25 a track, as in them.
+void FullTrackWriter::WriteRealTrack(const Album& album, int disc, int number) {
+  const int id = ids_.Next(random_);
+  tracks_.push_back(id);
+  const std::string title = WordsOf(random_, random_.Between(1, 4));
+  const auto often = [this](int percent) { return random_.Between(0, 99) < percent; };
+
+  out_ += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n";
+  Integer(out_, kTrackIndent, "Track ID", id);
+  Integer(out_, kTrackIndent, "Size", random_.Between(2'000'000, 14'000'000));
+  Integer(out_, kTrackIndent, "Total Time", random_.Between(95'000, 480'000));
+  if (album.discs > 1 || often(30)) {
+    Integer(out_, kTrackIndent, "Disc Number", disc);
+    Integer(out_, kTrackIndent, "Disc Count", album.discs);
+  }
+  if (often(90)) Integer(out_, kTrackIndent, "Track Number", number);
+  if (often(40)) Integer(out_, kTrackIndent, "Track Count", album.perDisc);
+  if (often(70)) Integer(out_, kTrackIndent, "Year", album.year);
+  if (often(5)) Integer(out_, kTrackIndent, "BPM", random_.Between(60, 180));
+  Date(out_, kTrackIndent, "Date Modified", DateOf(random_, 2008, 2024));
+  Date(out_, kTrackIndent, "Date Added", DateOf(random_, 2008, 2024));
+  Integer(out_, kTrackIndent, "Bit Rate", album.bitRate);
+  Integer(out_, kTrackIndent, "Sample Rate", random_.OneIn(5) ? 48000 : 44100);
+  if (often(92)) {
+    Integer(out_, kTrackIndent, "Play Count", random_.Between(1, 250));
+    Integer(out_, kTrackIndent, "Play Date", 3'400'000'000ll + random_.Between(0, 400'000'000));
+    Date(out_, kTrackIndent, "Play Date UTC", DateOf(random_, 2012, 2024));
+  }
+  if (often(75)) {
+    Integer(out_, kTrackIndent, "Skip Count", random_.Between(1, 20));
+    Date(out_, kTrackIndent, "Skip Date", DateOf(random_, 2012, 2024));
+  }
+  if (often(3)) Date(out_, kTrackIndent, "Release Date", DateOf(random_, 1955, 2024));
+  if (often(40)) Integer(out_, kTrackIndent, "Rating", 20 * random_.Between(1, 5));
+  if (often(15)) Boolean(out_, kTrackIndent, "Loved", true);
+  if (often(50)) Integer(out_, kTrackIndent, "Artwork Count", 1);
+  if (often(8)) String(out_, kTrackIndent, "Sort Name", title);
+  String(out_, kTrackIndent, "Persistent ID", PersistentId(random_));
+  String(out_, kTrackIndent, "Track Type", "File");
+  if (often(2)) Boolean(out_, kTrackIndent, "Purchased", true);
+  if (often(2)) Boolean(out_, kTrackIndent, "Disabled", true);
+  String(out_, kTrackIndent, "Name", title);
+  if (often(99)) String(out_, kTrackIndent, "Artist", album.artist);
+  if (often(25)) String(out_, kTrackIndent, "Album Artist", album.artist);
+  if (often(5)) String(out_, kTrackIndent, "Composer", WordsOf(random_, 2));
+  if (often(80)) String(out_, kTrackIndent, "Album", album.name);
+  if (often(50)) String(out_, kTrackIndent, "Genre", album.genre);
+  String(out_, kTrackIndent, "Kind", album.format->kind);
+  if (often(35)) String(out_, kTrackIndent, "Comments", WordsOf(random_, random_.Between(2, 8)));
+  if (often(6)) String(out_, kTrackIndent, "Sort Album", album.name);
+  if (often(6)) String(out_, kTrackIndent, "Sort Artist", album.artist);
+  WriteLocation(album, disc, number, title);
   out_ += "\t\t</dict>\n";
 }
 
@@ -192,6 +262,24 @@ std::vector<int> WriteFullTracks(Writer& writer, Random& random, int trackCount,
   FullTrackWriter tracks(writer, random, trackCount, ids, totals);
   for (int artistIndex = 0; !tracks.Done(); ++artistIndex) {
     const std::string artist = ArtistName(random, artistIndex);
+    const int albums = random.Between(1, 4);
+    for (int album = 0; album < albums && !tracks.Done(); ++album) {
+      if (!tracks.WriteAlbum(NextAlbum(random, artist, media))) return {};
+    }
+  }
+  totals.tracks = trackCount;
+  return std::move(tracks).Tracks();
+}
+
+// The real shape: the full shape's albums, the real libraries' keys, and
+// their use of "&", which iTunes writes as "&#38;": one artist in 14 is a
+// duo ("A & B"), whose name, folder and locations carry it.
+std::vector<int> WriteRealTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
+                                 const std::string& media, Totals& totals) {
+  FullTrackWriter tracks(writer, random, trackCount, ids, totals, true);
+  for (int artistIndex = 0; !tracks.Done(); ++artistIndex) {
+    std::string artist = ArtistName(random, artistIndex);
+    if (random.OneIn(14)) artist += " & " + WordsOf(random, 1);
     const int albums = random.Between(1, 4);
     for (int album = 0; album < albums && !tracks.Done(); ++album) {
       if (!tracks.WriteAlbum(NextAlbum(random, artist, media))) return {};

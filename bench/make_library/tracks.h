@@ -1,4 +1,4 @@
-// The library's <dict> of tracks, in the generator's two shapes. Each writer
+// The library's <dict> of tracks, in the generator's shapes. Each writer
 // returns the tracks' IDs in the order written, none when writing failed.
 #pragma once
 
@@ -15,6 +15,11 @@ namespace make_library {
 // Whole records of about 25 keys, an album at a time. `media` is the
 // library's own iTunes Media folder, unescaped.
 std::vector<int> WriteFullTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
+                                 const std::string& media, Totals& totals);
+
+// Whole records with the keys of real libraries (../shared/samples), in
+// iTunes' order and about as often: about 25 a track, as in them.
+std::vector<int> WriteRealTracks(Writer& writer, Random& random, int trackCount, TrackIdSequence& ids,
                                  const std::string& media, Totals& totals);
 
 // Four keys each, a short ASCII location whose only escapes are the spaces

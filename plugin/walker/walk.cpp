@@ -65,7 +65,7 @@ struct NodeTable {
       {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", &Walk::Always, &Walk::TakeTrackId},
       {Node::Track, Node::Tracks, Element::Dict, "plist/dict/dict/dict/"},
       {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", &Walk::Always, &Walk::TakeKey},
-      {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", &Walk::AfterLocationKey,
+      {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", &Walk::AfterKey<Walk::Key::Location>,
        &Walk::TakeLocation},
       {Node::Playlists, Node::Library, Element::Array, "plist/dict/array/", nullptr, nullptr, &Walk::StartPlaylists},
       {Node::Playlist, Node::Playlists, Element::Dict, "plist/dict/array/dict/", nullptr, nullptr, nullptr,
@@ -82,6 +82,64 @@ struct NodeTable {
        &Walk::TakePlaylistEntry},
   };
   static constexpr size_t kMostOpen = Walk::kMostOpen;
+
+  // The key names the key actions tell apart; every other key is Other.
+  struct NamedKey {
+    std::string_view text;
+    Walk::Key key;
+  };
+  static constexpr NamedKey kLibraryKeys[] = {{"Music Folder", Walk::Key::MusicFolder},
+                                              {"Playlists", Walk::Key::Playlists}};
+  static constexpr NamedKey kDictionaryKeys[] = {{"Location", Walk::Key::Location},
+                                                 {"Name", Walk::Key::Name},
+                                                 {"Playlist Persistent ID", Walk::Key::PersistentId},
+                                                 {"Playlist Items", Walk::Key::PlaylistItems},
+                                                 {"Track ID", Walk::Key::TrackId}};
+
+  // What each key node reads of its text: all of it (the text is a value),
+  // or only which of some names it is. In the pre-filter's place, the pairs
+  // of those names after which a value node there wants its text stay; the
+  // pairs of every other key may go.
+  struct KeyReading {
+    Node node;
+    bool readsEveryKey;
+    const NamedKey* names;
+    size_t nameCount;
+  };
+  static constexpr KeyReading kKeyReadings[] = {
+      {Node::LibraryKey, false, kLibraryKeys, std::size(kLibraryKeys)},
+      {Node::TrackIdKey, true, nullptr, 0},
+      {Node::TrackKey, false, kDictionaryKeys, std::size(kDictionaryKeys)},
+      {Node::PlaylistKey, false, kDictionaryKeys, std::size(kDictionaryKeys)},
+      {Node::ItemKey, false, kDictionaryKeys, std::size(kDictionaryKeys)},
+  };
+
+  // The dictionary whose unread pairs the pre-filter drops: a track's.
+  static constexpr Node kPrefilterPlace = Node::Track;
+
+  using TextPredicate = bool (Walk::*)() const;
+
+  // Whether a row's text is wanted after `key` and only then.
+  static constexpr bool WantsTextAfter(TextPredicate predicate, Walk::Key key) {
+    switch (key) {
+      case Walk::Key::Other: return false;
+      case Walk::Key::Location: return predicate == &Walk::AfterKey<Walk::Key::Location>;
+      case Walk::Key::Name: return predicate == &Walk::AfterKey<Walk::Key::Name>;
+      case Walk::Key::PersistentId: return predicate == &Walk::AfterKey<Walk::Key::PersistentId>;
+      case Walk::Key::PlaylistItems: return predicate == &Walk::AfterKey<Walk::Key::PlaylistItems>;
+      case Walk::Key::TrackId: return predicate == &Walk::AfterKey<Walk::Key::TrackId>;
+      case Walk::Key::MusicFolder: return predicate == &Walk::AfterKey<Walk::Key::MusicFolder>;
+    }
+    return false;
+  }
+
+  template <size_t N>
+  static Walk::Key KeyNamed(std::string_view text, const NamedKey (&names)[N]) {
+    for (const NamedKey& named : names) {
+      if (named.text == text) return named.key;
+    }
+    return Walk::Key::Other;
+  }
 };
 
 namespace {
@@ -145,17 +203,121 @@ constexpr Children BuildChildren() {
 
 constexpr Children kChildren = BuildChildren();
 
-const NodeRow* ChildOf(Node parent, Element element) {
+constexpr const NodeRow* ChildOf(Node parent, Element element) {
   return kChildren.of[static_cast<size_t>(parent)][static_cast<size_t>(element)];
 }
 
+// --- What the pre-filter may drop ------------------------------------------
+
+using KeyReading = NodeTable::KeyReading;
+using NamedKey = NodeTable::NamedKey;
+
+constexpr const KeyReading* ReadingOf(Node node) {
+  for (const KeyReading& reading : NodeTable::kKeyReadings) {
+    if (reading.node == node) return &reading;
+  }
+  return nullptr;
+}
+
+constexpr size_t CountReadings(Node node) {
+  size_t count = 0;
+  for (const KeyReading& reading : NodeTable::kKeyReadings) count += reading.node == node ? 1 : 0;
+  return count;
+}
+
+// Every key node says what it reads, once, and only key nodes do: a key node
+// added later cannot be left out of what the pre-filter keeps.
+constexpr bool EveryKeyNodeSaysWhatItReads() {
+  for (const NodeRow& row : kNodes) {
+    if (CountReadings(row.node) != (row.element == Element::Key ? 1 : 0)) return false;
+  }
+  return true;
+}
+static_assert(EveryKeyNodeSaysWhatItReads(), "each key row has one entry in kKeyReadings, and no other row has one");
+
+constexpr bool HasChildren(Node node) {
+  for (const NodeRow& row : kNodes) {
+    if (row.parent == node) return true;
+  }
+  return false;
+}
+
+// Whether a value row of the place wants its text after the key `named`.
+constexpr bool ValueWantsTextAfter(const NamedKey& named) {
+  for (const NodeRow& row : kNodes) {
+    if (row.parent == NodeTable::kPrefilterPlace && row.element != Element::Key &&
+        NodeTable::WantsTextAfter(row.wantsText, named.key))
+      return true;
+  }
+  return false;
+}
+
+// In the place, a dropped pair may change nothing but the last key, which
+// the key after it sets anew: every node there is a key, read by names, or
+// a string whose text is wanted after one named key only (AfterKey; a
+// string row without a predicate fails this check too, which the
+// sanitizers' build cannot ask of a member pointer at compile time), and
+// none has an action at its start or end or a node inside it. Then what a
+// pair's key means to the walk until the next key is only whether its value
+// is that string's text: the pairs of every other key may go.
+constexpr bool PlaceReadsOnlyNamedKeysAndStrings() {
+  constexpr Node place = NodeTable::kPrefilterPlace;
+  const NodeRow* key = ChildOf(place, Element::Key);
+  if (key == nullptr || ReadingOf(key->node)->readsEveryKey) return false;
+  const KeyReading& reading = *ReadingOf(key->node);
+  for (const NodeRow& row : kNodes) {
+    if (row.parent != place || row.element == Element::Key) continue;
+    if (row.element != Element::String || row.onStart || row.onEnd || HasChildren(row.node)) return false;
+    bool afterANamedKey = false;
+    for (size_t at = 0; at < reading.nameCount; ++at)
+      afterANamedKey = afterANamedKey || NodeTable::WantsTextAfter(row.wantsText, reading.names[at].key);
+    if (!afterANamedKey) return false;
+  }
+  return true;
+}
+static_assert(PlaceReadsOnlyNamedKeysAndStrings(), "the pre-filter's place holds only keys read by name and strings");
+
+// The filter compares names as written: only text it cannot misread.
+constexpr bool IsPlainKeyName(std::string_view name) {
+  for (const char c : name) {
+    if (c < 0x21 && c != ' ') return false;
+    if (c > 0x7E || c == '<' || c == '&' || c == '>') return false;
+  }
+  return !name.empty();
+}
+
+constexpr bool KeptKeysArePlain() {
+  for (const KeyReading& reading : NodeTable::kKeyReadings) {
+    for (size_t at = 0; at < reading.nameCount; ++at) {
+      if (!IsPlainKeyName(reading.names[at].text)) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeptKeysArePlain(), "key names are printable ASCII without '<', '&' or '>'");
+
 }  // namespace
+
+const xml::PrefilterPlan& PrefilterPlanOfTheWalk() {
+  static const xml::PrefilterPlan plan = [] {
+    xml::PrefilterPlan built;
+    constexpr Node place = NodeTable::kPrefilterPlace;
+    std::string_view path = RowOf(place)->path;
+    for (size_t slash; (slash = path.find('/')) != std::string_view::npos; path.remove_prefix(slash + 1))
+      built.path.emplace_back(path.substr(0, slash));
+    const KeyReading* reading = ReadingOf(ChildOf(place, Element::Key)->node);
+    for (size_t at = 0; at < reading->nameCount; ++at) {
+      if (ValueWantsTextAfter(reading->names[at])) built.keptKeys.emplace_back(reading->names[at].text);
+    }
+    return built;
+  }();
+  return plan;
+}
 
 // --- The library's own keys --------------------------------------------------
 
 void Walk::TakeLibraryKey(std::string_view text) {
-  text = text::UpToNul(text);
-  lastKey_ = text == "Music Folder" ? Key::MusicFolder : text == "Playlists" ? Key::Playlists : Key::Other;
+  lastKey_ = NodeTable::KeyNamed(text::UpToNul(text), NodeTable::kLibraryKeys);
 }
 
 void Walk::TakeMusicFolder(std::string_view text) {
@@ -169,20 +331,7 @@ void Walk::StartTracks() {
 // --- Keys, tracks and playlists --------------------------------------------
 
 void Walk::TakeKey(std::string_view text) {
-  text = text::UpToNul(text);
-  if (text == "Location") {
-    lastKey_ = Key::Location;
-  } else if (text == "Name") {
-    lastKey_ = Key::Name;
-  } else if (text == "Playlist Persistent ID") {
-    lastKey_ = Key::PersistentId;
-  } else if (text == "Playlist Items") {
-    lastKey_ = Key::PlaylistItems;
-  } else if (text == "Track ID") {
-    lastKey_ = Key::TrackId;
-  } else {
-    lastKey_ = Key::Other;
-  }
+  lastKey_ = NodeTable::KeyNamed(text::UpToNul(text), NodeTable::kDictionaryKeys);
 }
 
 void Walk::TakeTrackId(std::string_view text) { currentTrackId_ = IntegerValue(text); }

@@ -19,6 +19,7 @@
 #include "m3u/track_line.h"
 #include "text/cp932.h"
 #include "walker/track_table.h"
+#include "xml/pair_prefilter.h"
 #include "xml/xml_parser.h"
 
 namespace walker {
@@ -44,6 +45,11 @@ enum class Node : uint8_t {
   ItemKey,
   ItemInteger,
 };
+
+// What the input's pre-filter may drop before the walk's parser: the pairs
+// of a track dictionary but those whose value a node of the walk reads
+// (Location), derived from the walk's node table.
+const xml::PrefilterPlan& PrefilterPlanOfTheWalk();
 
 class Walk {
  public:
@@ -107,7 +113,13 @@ class Walk {
 
   // The actions of the node table.
   bool Always() const { return true; }
-  bool AfterLocationKey() const { return lastKey_ == Key::Location; }
+  // Text wanted after one key and no other: what the pre-filter can see of
+  // a predicate (walk.cpp), so that it keeps that key's pairs.
+  template <Key key>
+  bool AfterKey() const {
+    return lastKey_ == key;
+  }
+  bool AfterLocationKey() const { return AfterKey<Key::Location>(); }
   bool AfterNameOrPersistentIdKey() const { return lastKey_ == Key::Name || lastKey_ == Key::PersistentId; }
   bool IsEntry() const { return inPlaylistItems_ && lastKey_ == Key::TrackId; }
   // The media folder decides where it comes before the tracks, as it does in

@@ -85,6 +85,10 @@ class InputRecovery {
 
   static InputStatus Read(char* buffer, size_t wanted, size_t* delivered, void* recovery);
 
+  // Whether the document is read as UTF-8 and repaired; known once a read
+  // has given bytes.
+  bool Repairs() const { return filter_.Repairs(); }
+
  private:
   InputStatus Deliver(char* buffer, size_t wanted, size_t* delivered);
   // The source read straight into the parser's buffer while the filter is
