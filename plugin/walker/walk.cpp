@@ -129,6 +129,7 @@ struct NodeTable {
       case Walk::Key::PlaylistItems: return predicate == &Walk::AfterKey<Walk::Key::PlaylistItems>;
       case Walk::Key::TrackId: return predicate == &Walk::AfterKey<Walk::Key::TrackId>;
       case Walk::Key::MusicFolder: return predicate == &Walk::AfterKey<Walk::Key::MusicFolder>;
+      case Walk::Key::Playlists: return predicate == &Walk::AfterKey<Walk::Key::Playlists>;
     }
     return false;
   }
