@@ -17,7 +17,7 @@ namespace {
 
 // The keys before the tracks; returns the library's iTunes Media folder,
 // unescaped, as its tracks' locations begin.
-std::string WriteHead(std::string& out, Random& random, uint64_t seed) {
+std::string WriteHead(std::string& out, Random& random, uint64_t seed, MediaCase mediaCase) {
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
@@ -30,7 +30,10 @@ std::string WriteHead(std::string& out, Random& random, uint64_t seed) {
   String(out, indent, "Application Version", "12.13.2.3");
   Integer(out, indent, "Features", 5);
   Boolean(out, indent, "Show Content Ratings", true);
-  const std::string media = std::string("file://localhost/C:/Users/") + UserName(seed) + "/Music/iTunes/iTunes Media/";
+  std::string media = std::string("Users/") + UserName(seed) + "/Music/iTunes/iTunes Media/";
+  if (mediaCase == MediaCase::Lower)
+    for (char& c : media) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  media = "file://localhost/C:/" + media;
   std::string mediaUrl;
   AppendUrlPath(mediaUrl, media);
   String(out, indent, "Music Folder", mediaUrl);
@@ -69,7 +72,7 @@ const char* ShapeName(Shape shape) {
 bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes) {
   Random random(options.seed);
   Writer writer(file);
-  const std::string media = WriteHead(writer.Buffer(), random, options.seed);
+  const std::string media = WriteHead(writer.Buffer(), random, options.seed, options.mediaCase);
   const std::vector<int> tracks = WriteTrackDict(writer, random, options, media, totals);
   if (static_cast<int>(tracks.size()) != options.tracks) return false;
   const bool playlistsWritten = options.shape == Shape::Full
@@ -87,10 +90,11 @@ bool WriteExpected(const std::string& path, const LibraryOptions& options, const
   if (!file) return false;
   const int printed = std::fprintf(
       file,
-      "shape %s\ntrack_ids %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64 "\nentries %" PRId64
-      "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
-      ShapeName(options.shape), options.trackIds == TrackIds::Colliding ? "colliding" : "sequential", bytes,
-      totals.tracks, totals.playlists, totals.entries, totals.emptyLines, totals.locationBytes);
+      "shape %s\ntrack_ids %s\nmedia_case %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
+      "\nentries %" PRId64 "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
+      ShapeName(options.shape), options.trackIds == TrackIds::Colliding ? "colliding" : "sequential",
+      options.mediaCase == MediaCase::Lower ? "lower" : "as-named", bytes, totals.tracks, totals.playlists,
+      totals.entries, totals.emptyLines, totals.locationBytes);
   return std::fclose(file) == 0 && printed > 0;
 }
 

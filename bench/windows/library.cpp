@@ -28,6 +28,7 @@ bool ReadExpected(const fs::path& path, Expected* expected) {
     return *end == '\0' && *target >= 0;
   };
   expected->shape = values["shape"];
+  expected->mediaCase = values["media_case"];
   return !expected->shape.empty() && count("bytes", &expected->bytes) && count("tracks", &expected->tracks) &&
          count("playlists", &expected->playlists) && count("entries", &expected->entries);
 }
