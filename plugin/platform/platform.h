@@ -98,6 +98,9 @@ class KnownFolders {
   struct Folder {
     bool present = false;
     std::string shortForm;  // when present: the folder's short path, as the answer below gives it
+    // When present, on Windows: the folder's path as its entries are named
+    // (UTF-16), under which what lies in it is asked for.
+    std::u16string namedForm;
   };
 
   explicit KnownFolders(size_t boundBytes = kDefaultBound) : boundBytes_(boundBytes) {}
@@ -110,7 +113,8 @@ class KnownFolders {
   // False, and nothing kept, where it would take the table past its bound;
   // from then on it is full.
   bool Remember(std::string key, Folder folder) {
-    const size_t bytes = kBytesPerFolder + key.size() + folder.shortForm.size();
+    const size_t bytes =
+        kBytesPerFolder + key.size() + folder.shortForm.size() + folder.namedForm.size() * sizeof(char16_t);
     if (full_ || bytes_ + bytes > boundBytes_) {
       full_ = true;
       return false;
@@ -126,7 +130,7 @@ class KnownFolders {
   size_t lookups = 0;
 
  private:
-  // A table node, its bucket, two strings and the allocator's own share.
+  // A table node, its bucket, three strings and the allocator's own share.
   static constexpr size_t kBytesPerFolder = 96;
 
   std::unordered_map<std::string, Folder> byKey_;

@@ -88,6 +88,7 @@ struct Entry {
   enum class Found { Yes, No, Unknown } found = Found::Unknown;
   bool isFolder = false;
   std::string shortName;  // the short name, or the name itself where it has none
+  std::u16string name;    // as it is named
 };
 
 // The thread's error mode is set at the first look-up of a track and kept
@@ -111,13 +112,26 @@ Entry EntryOf(const std::wstring& path, KnownFolders& folders, ErrorModeWhileAsk
     // question, which meets it as it always did.
     const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
                         error == ERROR_INVALID_NAME || error == ERROR_NOT_READY;
-    return {absent ? Entry::Found::No : Entry::Found::Unknown, false, {}};
+    return {absent ? Entry::Found::No : Entry::Found::Unknown, false, {}, {}};
   }
   FindClose(search);
   const bool hasShortName = found.cAlternateFileName[0] != L'\0';
-  const std::string name = Utf8Of(hasShortName ? found.cAlternateFileName : found.cFileName);
-  if (name.empty()) return {};
-  return {Entry::Found::Yes, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, name};
+  const std::string shortName = Utf8Of(hasShortName ? found.cAlternateFileName : found.cFileName);
+  if (shortName.empty()) return {};
+  const std::wstring_view name = found.cFileName;
+  return {Entry::Found::Yes, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, shortName,
+          std::u16string(name.begin(), name.end())};
+}
+
+// What lies in a folder known to be there, asked for under the folder's path
+// as its entries are named: the same entry as the path written, whatever
+// letter case or short names it is written in, and it meets the names the
+// system looked up already. (Wine, which keeps names on a file system that
+// tells letter case apart, reads a whole folder for a name in another case
+// than its own; Windows finds either alike.)
+std::wstring InFolder(const KnownFolders::Folder& folder, std::wstring_view rest) {
+  std::wstring path(folder.namedForm.begin(), folder.namedForm.end());
+  return path.append(rest);
 }
 
 // The table's key of a path: its UTF-16 units in the upper case by which
@@ -160,7 +174,8 @@ std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std:
   const auto keyOfFolder = [&](size_t level) { return key.substr(0, separators.wide[level] * sizeof(wchar_t)); };
   // The drive is left as it is written, as GetShortPathNameW leaves it (in a
   // folder known, as the track that first met it wrote it).
-  KnownFolders::Folder known{true, path.substr(0, separators.utf8[0])};
+  KnownFolders::Folder known{true, path.substr(0, separators.utf8[0]),
+                             std::u16string(wide.begin(), wide.begin() + static_cast<ptrdiff_t>(separators.wide[0]))};
   size_t level = depth - 1;
   for (; level > 0; --level) {
     if (const KnownFolders::Folder* found = folders.Find(keyOfFolder(level))) {
@@ -179,10 +194,15 @@ std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std:
   for (++level; level < depth; ++level) {
     KnownFolders::Folder folder;
     if (known.present) {
-      const Entry entry = EntryOf(wide.substr(0, separators.wide[level]), folders, noDialogs);
+      const size_t from = separators.wide[level - 1];
+      const Entry entry = EntryOf(InFolder(known, std::wstring_view(wide).substr(from, separators.wide[level] - from)),
+                                  folders, noDialogs);
       if (entry.found == Entry::Found::Unknown) return std::nullopt;
       folder.present = entry.found == Entry::Found::Yes && entry.isFolder;
-      if (folder.present) folder.shortForm = known.shortForm + '\\' + entry.shortName;
+      if (folder.present) {
+        folder.shortForm = known.shortForm + '\\' + entry.shortName;
+        folder.namedForm = known.namedForm + u'\\' + entry.name;
+      }
     }
     if (!folders.Remember(keyOfFolder(level), folder)) return std::nullopt;
     known = std::move(folder);
@@ -216,11 +236,12 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
   const std::optional<KnownFolders::Folder> folder = FolderOf(path, widePath, folders, noDialogs);
   if (!folder) return alone();
   if (!folder->present) return std::nullopt;
+  const std::wstring asked = InFolder(*folder, std::wstring_view(widePath).substr(widePath.rfind(L'\\')));
   if (wanted == ShortNamesFor::FoldersOnly) {
-    if (!IsThere(widePath, folders, noDialogs)) return std::nullopt;
+    if (!IsThere(asked, folders, noDialogs)) return std::nullopt;
     return folder->shortForm + path.substr(nameAt);
   }
-  const Entry entry = EntryOf(widePath, folders, noDialogs);
+  const Entry entry = EntryOf(asked, folders, noDialogs);
   if (entry.found == Entry::Found::Unknown) return alone();
   if (entry.found == Entry::Found::No) return std::nullopt;
   return folder->shortForm + '\\' + entry.shortName;
