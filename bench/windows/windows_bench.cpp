@@ -15,6 +15,9 @@
 //   windows_bench --count-calls LIBRARY.xml...
 //       Counts each call into the system's DLLs of a first import and of an
 //       unchanged re-import (after one import that builds the tables).
+//   windows_bench --unchanged [--pairs=N] LIBRARY.xml...
+//       After a first import, only unchanged re-imports, N of them back to
+//       back, each timed: for a profiler to watch nothing else.
 //   windows_bench --make-tracks LIBRARY.xml...
 //       Makes every track file on drive C that the library names, empty.
 //
@@ -97,17 +100,29 @@ std::vector<AskedPath> PathsAsked(const Library& library) {
 
 // The tracks asked for whose files are there, by what the import asks of
 // each: its own short name, or only whether it is there; and their folders,
-// each once, from the drive down, which the import looks up once each.
+// each once, from the drive down, which the import looks up once each; all
+// under their folders' names as the disk gives them, as the import asks.
 struct PathsThere {
   std::vector<std::wstring> namesWanted, foldersOnly;
   std::vector<std::wstring> folders;
 };
+// `path`, which is there, with its folders as they are named, under which
+// an import asks for what lies in them.
+std::wstring AsNamed(const std::wstring& path) {
+  std::wstring named(path.size() + MAX_PATH, L'\0');
+  const DWORD length = GetLongPathNameW(path.c_str(), named.data(), static_cast<DWORD>(named.size()));
+  if (length == 0 || length >= named.size()) return path;
+  named.resize(length);
+  return named.substr(0, named.rfind(L'\\')) + path.substr(path.rfind(L'\\'));
+}
+
 PathsThere PathsThereOf(const std::vector<AskedPath>& paths) {
   PathsThere there;
   std::unordered_set<std::wstring> folders;
   for (const AskedPath& asked : paths) {
-    const std::wstring wide = fs::u8path(asked.path).native();
-    if (GetFileAttributesW((L"\\\\?\\" + wide).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    const std::wstring written = fs::u8path(asked.path).native();
+    if (GetFileAttributesW((L"\\\\?\\" + written).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    const std::wstring wide = AsNamed(written);
     (asked.wanted == platform::ShortNamesFor::FoldersOnly ? there.foldersOnly : there.namesWanted).push_back(wide);
     for (size_t at = wide.find(L'\\', 3); at != std::wstring::npos; at = wide.find(L'\\', at + 1))
       if (folders.insert(wide.substr(0, at)).second) there.folders.push_back(wide.substr(0, at));
@@ -403,6 +418,23 @@ int CountCalls(const std::vector<fs::path>& paths) {
   return 0;
 }
 
+int TimeUnchanged(const std::vector<fs::path>& paths, int imports) {
+  for (const fs::path& path : paths) {
+    const Library library(path);
+    if (!library.ok()) return 1;
+    library.RemovePlaylists();
+    if (!library.Check(library.Import(SystemShortPaths()), library.Counts().playlists)) return 1;
+    for (int import = 1; import <= imports; ++import) {
+      Times unchanged;
+      if (!TimedImport(library, SystemShortPaths(), 0, &unchanged)) return 1;
+      std::printf("%s: unchanged re-import %d/%d %.1f ms, CPU %.1f ms\n", library.Label().c_str(), import, imports,
+                  unchanged.wall * 1e3, unchanged.cpu * 1e3);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 int MakeTracks(const std::vector<fs::path>& paths) {
   for (const fs::path& path : paths) {
     const std::vector<std::string> tracks = TrackPathsOf(path);
@@ -421,6 +453,7 @@ int Usage() {
       "usage: windows_bench [--pairs=N] LIBRARY.xml...\n"
       "       windows_bench --parses [--pairs=N] LIBRARY.xml...\n"
       "       windows_bench --count-calls LIBRARY.xml...\n"
+      "       windows_bench --unchanged [--pairs=N] LIBRARY.xml...\n"
       "       windows_bench --make-tracks LIBRARY.xml...\n",
       stderr);
   return 2;
@@ -432,7 +465,7 @@ int Usage() {
 
 int wmain(int argc, wchar_t** argv) {
   using namespace windows_bench;
-  enum class Mode { Time, Parses, CountCalls, MakeTracks } mode = Mode::Time;
+  enum class Mode { Time, Parses, CountCalls, Unchanged, MakeTracks } mode = Mode::Time;
   int pairs = 7;
   std::vector<fs::path> libraries;
   for (int at = 1; at < argc; ++at) {
@@ -444,6 +477,8 @@ int wmain(int argc, wchar_t** argv) {
       mode = Mode::Parses;
     } else if (arg == L"--count-calls") {
       mode = Mode::CountCalls;
+    } else if (arg == L"--unchanged") {
+      mode = Mode::Unchanged;
     } else if (arg == L"--make-tracks") {
       mode = Mode::MakeTracks;
     } else if (arg.rfind(L"--", 0) == 0) {
@@ -457,6 +492,7 @@ int wmain(int argc, wchar_t** argv) {
     case Mode::Time: return TimeLibraries(libraries, pairs);
     case Mode::Parses: return TimeParses(libraries, pairs);
     case Mode::CountCalls: return CountCalls(libraries);
+    case Mode::Unchanged: return TimeUnchanged(libraries, pairs);
     case Mode::MakeTracks: return MakeTracks(libraries);
   }
   return Usage();
