@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -107,22 +108,36 @@ struct PathsThere {
   std::vector<std::wstring> folders;
 };
 // `path`, which is there, with its folders as they are named, under which
-// an import asks for what lies in them.
-std::wstring AsNamed(const std::wstring& path) {
-  std::wstring named(path.size() + MAX_PATH, L'\0');
-  const DWORD length = GetLongPathNameW(path.c_str(), named.data(), static_cast<DWORD>(named.size()));
-  if (length == 0 || length >= named.size()) return path;
-  named.resize(length);
-  return named.substr(0, named.rfind(L'\\')) + path.substr(path.rfind(L'\\'));
+// an import asks for what lies in them: each found by FindFirstFileW under
+// its parent's name, once (`named` keeps them by their written paths).
+std::wstring AsNamed(const std::wstring& path, std::unordered_map<std::wstring, std::wstring>& named) {
+  const size_t nameAt = path.rfind(L'\\');
+  std::wstring folder = path.substr(0, path.find(L'\\'));  // the drive, as written
+  for (size_t at = path.find(L'\\'); at < nameAt;) {
+    const size_t next = path.find(L'\\', at + 1);
+    const std::wstring written = path.substr(0, next);
+    auto known = named.find(written);
+    if (known == named.end()) {
+      WIN32_FIND_DATAW found;
+      const HANDLE search = FindFirstFileW((L"\\\\?\\" + folder + path.substr(at, next - at)).c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) return path;
+      FindClose(search);
+      known = named.emplace(written, folder + L"\\" + found.cFileName).first;
+    }
+    folder = known->second;
+    at = next;
+  }
+  return folder + path.substr(nameAt);
 }
 
 PathsThere PathsThereOf(const std::vector<AskedPath>& paths) {
   PathsThere there;
   std::unordered_set<std::wstring> folders;
+  std::unordered_map<std::wstring, std::wstring> named;
   for (const AskedPath& asked : paths) {
     const std::wstring written = fs::u8path(asked.path).native();
     if (GetFileAttributesW((L"\\\\?\\" + written).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    const std::wstring wide = AsNamed(written);
+    const std::wstring wide = AsNamed(written, named);
     (asked.wanted == platform::ShortNamesFor::FoldersOnly ? there.foldersOnly : there.namesWanted).push_back(wide);
     for (size_t at = wide.find(L'\\', 3); at != std::wstring::npos; at = wide.find(L'\\', at + 1))
       if (folders.insert(wide.substr(0, at)).second) there.folders.push_back(wide.substr(0, at));
