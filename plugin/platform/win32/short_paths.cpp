@@ -123,12 +123,10 @@ Entry EntryOf(const std::wstring& path, KnownFolders& folders, ErrorModeWhileAsk
           std::u16string(name.begin(), name.end())};
 }
 
-// What lies in a folder known to be there, asked for under the folder's path
-// as its entries are named: the same entry as the path written, whatever
-// letter case or short names it is written in, and it meets the names the
-// system looked up already. (Wine, which keeps names on a file system that
-// tells letter case apart, reads a whole folder for a name in another case
-// than its own; Windows finds either alike.)
+// What lies in a folder known to be there is asked for under the folder's
+// path as its entries are named: the entries the table found, whatever
+// letter case or short names the track's path spells them in, so that a
+// track's answer and its folder's are always of the same entries.
 std::wstring InFolder(const KnownFolders::Folder& folder, std::wstring_view rest) {
   std::wstring path(folder.namedForm.begin(), folder.namedForm.end());
   return path.append(rest);
