@@ -22,22 +22,24 @@
 //          written "&#38;" in names and locations.
 //
 //   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved|real]
-//                [--track-ids sequential|colliding] OUTPUT
+//                [--track-ids sequential|colliding] [--media-case as-named|lower] OUTPUT
 //
 // Track IDs are sequential by default: rising from 1000 with small gaps, as
 // iTunes gives them. "colliding" takes IDs far beyond any dense range that
 // all fall together in the track table's sparse part: the worst a library
-// can do to that table.
+// can do to that table. "--media-case lower" spells the media folder
+// ("C:/users/taro yamada/music/itunes/itunes media/") in lower case, the
+// names below it as they are: a library spelled otherwise than its disk.
 //
 // P counts the playlists besides the master "Library" one (which holds every
 // track). The same arguments always give the same bytes: the generator has
 // its own random numbers and never looks at the clock or the locale.
 //
 // Beside OUTPUT it writes OUTPUT.expected, what the library holds as
-// "key value" lines (shape, track_ids, bytes, tracks, playlists with the
-// master one, entries, empty_lines: the entries of tracks without a
-// location, location_bytes), so that the benchmark can check an import against
-// them without parsing the library itself.
+// "key value" lines (shape, track_ids, media_case, bytes, tracks, playlists
+// with the master one, entries, empty_lines: the entries of tracks without a
+// location, location_bytes), so that the benchmark can check an import
+// against them without parsing the library itself.
 //
 // Its parts are in make_library/: the random numbers, the names, the property
 // list's forms, the file URLs, the track IDs, the tracks, the playlists and
@@ -54,13 +56,14 @@
 namespace {
 
 using make_library::LibraryOptions;
+using make_library::MediaCase;
 using make_library::Shape;
 using make_library::TrackIds;
 
 int Usage() {
   std::fprintf(stderr,
                "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved|real]\n"
-               "                    [--track-ids sequential|colliding] OUTPUT\n");
+               "                    [--track-ids sequential|colliding] [--media-case as-named|lower] OUTPUT\n");
   return 2;
 }
 
@@ -100,6 +103,10 @@ bool ParseArguments(int argc, char** argv, LibraryOptions* options, const char**
       } else {
         return false;
       }
+    } else if (arg == "--media-case") {
+      const std::string_view name = i + 1 < argc ? argv[++i] : "";
+      if (name != "as-named" && name != "lower") return false;
+      options->mediaCase = name == "lower" ? MediaCase::Lower : MediaCase::AsNamed;
     } else if (arg == "--track-ids") {
       const std::string_view name = i + 1 < argc ? argv[++i] : "";
       if (name != "sequential" && name != "colliding") return false;

@@ -16,11 +16,13 @@ namespace make_library {
 namespace {
 
 // The media folder, unescaped, as its tracks' locations begin: a Windows
-// user's, or for the moved shape a Mac user's.
+// user's, or for the moved shape a Mac user's; in lower case where the
+// library is to spell it otherwise than the disk names it.
 std::string MediaFolder(const LibraryOptions& options) {
-  const std::string user = UserName(options.seed);
-  return options.shape == Shape::Moved ? "file:///Users/" + user + "/Music/iTunes/iTunes Media/"
-                                       : "file://localhost/C:/Users/" + user + "/Music/iTunes/iTunes Media/";
+  std::string media = "Users/" + UserName(options.seed) + "/Music/iTunes/iTunes Media/";
+  if (options.mediaCase == MediaCase::Lower)
+    for (char& c : media) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return (options.shape == Shape::Moved ? "file:///" : "file://localhost/C:/") + media;
 }
 
 void WriteMusicFolder(std::string& out, const std::string& media) {
@@ -103,10 +105,11 @@ bool WriteExpected(const std::string& path, const LibraryOptions& options, const
   if (!file) return false;
   const int printed = std::fprintf(
       file,
-      "shape %s\ntrack_ids %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64 "\nentries %" PRId64
-      "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
-      ShapeName(options.shape), options.trackIds == TrackIds::Colliding ? "colliding" : "sequential", bytes,
-      totals.tracks, totals.playlists, totals.entries, totals.emptyLines, totals.locationBytes);
+      "shape %s\ntrack_ids %s\nmedia_case %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
+      "\nentries %" PRId64 "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
+      ShapeName(options.shape), options.trackIds == TrackIds::Colliding ? "colliding" : "sequential",
+      options.mediaCase == MediaCase::Lower ? "lower" : "as-named", bytes, totals.tracks, totals.playlists,
+      totals.entries, totals.emptyLines, totals.locationBytes);
   return std::fclose(file) == 0 && printed > 0;
 }
 

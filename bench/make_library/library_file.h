@@ -12,6 +12,10 @@ namespace make_library {
 
 enum class Shape { Full, Short, Accented, Moved, Real };
 enum class TrackIds { Sequential, Colliding };
+// How the library spells its media folder: as its folders are named, or all
+// in lower case, as a library whose folders were renamed since, or that
+// iTunes recorded as it was asked for them, spells them.
+enum class MediaCase { AsNamed, Lower };
 
 struct LibraryOptions {
   Shape shape = Shape::Full;
@@ -19,6 +23,7 @@ struct LibraryOptions {
   int tracks = 0;     // at least 1: entries are picked from the tracks
   int playlists = 0;  // besides the master one
   uint64_t seed = 1;
+  MediaCase mediaCase = MediaCase::AsNamed;
 };
 
 // "full", "short", "accented" or "moved", as the command line and the
@@ -28,7 +33,7 @@ const char* ShapeName(Shape shape);
 // The library into `file`; counts what it wrote into `totals` and `bytes`.
 bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes);
 
-// "key value" lines: shape, track_ids, bytes and the totals.
+// "key value" lines: shape, track_ids, media_case, bytes and the totals.
 bool WriteExpected(const std::string& path, const LibraryOptions& options, const Totals& totals, int64_t bytes);
 
 }  // namespace make_library

@@ -28,6 +28,7 @@ bool ReadExpected(const fs::path& path, Expected* expected) {
     return *end == '\0' && *target >= 0;
   };
   expected->shape = values["shape"];
+  expected->mediaCase = values["media_case"];
   return !expected->shape.empty() && count("bytes", &expected->bytes) && count("tracks", &expected->tracks) &&
          count("playlists", &expected->playlists) && count("entries", &expected->entries);
 }
@@ -43,7 +44,9 @@ Library::Library(const fs::path& file) : file_(fs::absolute(file)) {
                  expected.u8string().c_str());
     return;
   }
-  music_ = file_.parent_path() / ("windows-music-" + std::to_string(GetCurrentProcessId()));
+  // One a library: a run holds its libraries' music folders side by side.
+  music_ = file_.parent_path() /
+           ("windows-music-" + std::to_string(GetCurrentProcessId()) + "-" + file_.stem().u8string());
   fs::remove_all(music_, error);
   fs::create_directories(Playlists(), error);
   const fs::path target = Playlists() / "iTunes Music Library.xml";

@@ -14,6 +14,7 @@ namespace windows_bench {
 // What make_library wrote in LIBRARY.xml.expected.
 struct Expected {
   std::string shape;
+  std::string mediaCase;  // "lower" where the media folder is spelled otherwise than named
   int64_t bytes = -1;
   int64_t tracks = -1;
   int64_t playlists = -1;  // the master one included
@@ -31,7 +32,9 @@ class Library {
   bool ok() const { return ok_; }
   const std::filesystem::path& File() const { return file_; }
   const Expected& Counts() const { return expected_; }
-  std::string Label() const { return expected_.shape + "-" + std::to_string(expected_.tracks); }
+  std::string Label() const {
+    return expected_.shape + (expected_.mediaCase == "lower" ? "-lower" : "") + "-" + std::to_string(expected_.tracks);
+  }
   // Where the playlists go.
   std::filesystem::path Playlists() const { return music_ / "iTunes"; }
 

@@ -33,9 +33,12 @@ struct NormalisedLocation {
 // Anything else loses every "file://localhost/" and has "/" turned into "\".
 NormalisedLocation NormaliseLocation(std::string_view url);
 
-// The short (8.3) form of an existing file's path as the system gives it,
-// UTF-8 in and out, for every component or for its folders only (the file's
-// own name then as it is written); none where it has none.
+// The short (8.3) form of an existing file's path, UTF-8 in and out, for
+// every component or for its folders only (the file's own name then as it is
+// written); none where it has none. Only the components code page 932 lacks
+// are taken from it, which are their entries' short names however the path
+// spells them; of the others the answer says only that they are there
+// (platform::ShortPathOf with its KnownFolders).
 // SystemShortPaths() (import.h) is the system's.
 using ShortPathSource =
     std::function<std::optional<std::string>(const std::string& path, platform::ShortNamesFor wanted)>;

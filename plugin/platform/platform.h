@@ -96,38 +96,43 @@ struct KnownDrives {
 std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives);
 
 // What one import has learnt of the folders its tracks lie in, each by its
-// path exactly as the tracks' paths begin with it ("C:\Music\Björk"):
-// its short form, or that it is not there. An album's tracks share a folder
-// and an artist's albums theirs, so each folder is asked after once an
-// import, and a missing album costs one look-up, not one a track. It never
-// holds more than its bound of bytes (paths and what the table spends on
-// each, estimated); past it, a track in a folder not known is asked for
-// alone, as ShortPathOf above asks.
+// path as the system compares names (on Windows, ignoring letter case as it
+// does: "C:\Users" and "C:\users" are one folder): its short form, or that
+// it is not there. An album's tracks share a folder and an artist's albums
+// theirs, so each folder is asked after once an import, and a missing album
+// costs one look-up, not one a track. It never holds more than its bound of
+// bytes (keys and what the table spends on each, estimated); past it, a
+// track in a folder not known is asked for alone, as ShortPathOf above asks.
 class KnownFolders {
  public:
   static constexpr size_t kDefaultBound = size_t{4} << 20;
 
   struct Folder {
     bool present = false;
-    std::string shortForm;  // when present: as ShortPathOf would give the folder
+    std::string shortForm;  // when present: the folder's short path, as the answer below gives it
+    // When present, on Windows: the folder's path as its entries are named
+    // (UTF-16), under which what lies in it is asked for.
+    std::u16string namedForm;
   };
 
   explicit KnownFolders(size_t boundBytes = kDefaultBound) : boundBytes_(boundBytes) {}
 
-  const Folder* Find(const std::string& path) const {
-    const auto found = byPath_.find(path);
-    return found == byPath_.end() ? nullptr : &found->second;
+  // `key` is the platform's: the folder's path as its names compare.
+  const Folder* Find(const std::string& key) const {
+    const auto found = byKey_.find(key);
+    return found == byKey_.end() ? nullptr : &found->second;
   }
   // False, and nothing kept, where it would take the table past its bound;
   // from then on it is full.
-  bool Remember(std::string path, Folder folder) {
-    const size_t bytes = kBytesPerFolder + path.size() + folder.shortForm.size();
+  bool Remember(std::string key, Folder folder) {
+    const size_t bytes =
+        kBytesPerFolder + key.size() + folder.shortForm.size() + folder.namedForm.size() * sizeof(char16_t);
     if (full_ || bytes_ + bytes > boundBytes_) {
       full_ = true;
       return false;
     }
     bytes_ += bytes;
-    byPath_.emplace(std::move(path), std::move(folder));
+    byKey_.emplace(std::move(key), std::move(folder));
     return true;
   }
   bool Full() const { return full_; }
@@ -137,10 +142,10 @@ class KnownFolders {
   size_t lookups = 0;
 
  private:
-  // A table node, its bucket, two strings and the allocator's own share.
+  // A table node, its bucket, three strings and the allocator's own share.
   static constexpr size_t kBytesPerFolder = 96;
 
-  std::unordered_map<std::string, Folder> byPath_;
+  std::unordered_map<std::string, Folder> byKey_;
   size_t bytes_ = 0;
   size_t boundBytes_;
   bool full_ = false;
@@ -151,11 +156,19 @@ class KnownFolders {
 // caller has no use for the name's short form).
 enum class ShortNamesFor { EveryComponent, FoldersOnly };
 
-// ShortPathOf's answer, byte for byte, with what `folders` knows: the track's
-// folders are taken from it or looked up once and kept, and only the track's
-// own name is asked after each time: for its short name, or, for its
-// folders only, whether it is there (a cheaper question), its name then as
-// it is written.
+// The short path of an existing file as a playlist line uses it, with what
+// `folders` knows: component for component with `path`, each component that
+// holds a character code page 932 lacks as its entry's short name (its name
+// where it has none), however `path` spells it (in another letter case, or
+// by its short name); every other component in a form the line never takes,
+// whose answer says only that it is there: as written, as its entry is
+// named, or its short name. For its folders only, the file's own name is
+// given as it is written. None where the file is not there or the system
+// cannot say. The track's folders are taken from `folders` or looked up once
+// and kept, and only the track's own name is asked after each time: for its
+// short name, or, for its folders only, whether it is there (a cheaper
+// question). A path the system does not take as written is asked for alone,
+// as ShortPathOf above asks, whose answer fits this one.
 std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders,
                                        ShortNamesFor wanted);
 

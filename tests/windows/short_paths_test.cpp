@@ -1,36 +1,60 @@
 // Short names by folder: what an import learns of its tracks' folders gives
-// each track the answer it would get alone, and asks the file system once
-// for each folder.
+// each track the line it would get asked for alone, however the library
+// spells the folders, and asks the file system once for each folder.
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "m3u/track_line.h"
 #include "platform/platform.h"
+#include "system_cp932.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// `path` after its drive in the system's upper or lower case.
+std::wstring InCase(const std::wstring& path, DWORD mapping) {
+  std::wstring mapped = path;
+  const int length = static_cast<int>(path.size()) - 3;
+  LCMapStringEx(LOCALE_NAME_INVARIANT, mapping, path.data() + 3, length, mapped.data() + 3, length, nullptr, nullptr,
+                0);
+  return mapped;
+}
+
+// The last component of the short form of `path`, which is there.
+std::wstring ShortNameOf(const fs::path& path) {
+  wchar_t shortPath[MAX_PATH];
+  const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring() : fs::path(shortPath).filename().native();
+}
+
 // A library's folders as they lie on a disk: artists holding albums holding
 // tracks, with and without characters code page 932 lacks and short names,
-// and what has gone: tracks, an album, an artist, an album that is a file.
-// Every track path is asked for twice, in the order a library lists them,
-// and in other spellings: in another letter case, and in forms the system
-// changes (".", a trailing dot, a doubled separator).
+// letters of several scripts that have case, and what has gone: tracks, an
+// album, an artist, an album that is a file. Every track path is asked for
+// as the disk spells it, in upper and in lower case (its whole path, the
+// temporary folder's too), with an artist's short name written for its long
+// one, and in forms the system changes (".", a trailing dot, a doubled
+// separator); the whole list twice, the second time backwards, so that a
+// folder is met first in one spelling, then in another.
 class LibraryFolders {
  public:
   LibraryFolders() {
-    const std::vector<std::wstring> artists = {L"Bj\u00F6rk", L"Sigur R\u00F3s", L"\u97F3\u697D", L"PLAIN",
-                                               L"Caf\u00E9 gone"};
+    const std::vector<std::wstring> artists = {
+        L"Bj\u00F6rk",  L"Sigur R\u00F3s",           L"\u97F3\u697D",      L"PLAIN", L"Caf\u00E9 gone",
+        L"\u00C9clair", L"\uFF2A\uFF41\uFF5A\uFF5A", L"\u03A9\u03B4\u03AE"};
     const std::vector<std::wstring> albums = {L"Post", L"D\u00E9j\u00E0 Vu", L"ALBUM1", L"Stra\u00DFe gone",
                                               L"Album file.mp3"};
     const std::vector<std::wstring> names = {L"01 Army of Me.mp3", L"02 Stra\u00DFe.mp3", L"A.MP3",
                                              L"04 \U0001F3B5 Theme.mp3", L"05 Caf\u00E9 gone.mp3"};
+    std::vector<fs::path> asWritten;
     for (const std::wstring& artist : artists) {
       for (const std::wstring& album : albums) {
         const fs::path folder = root_.path() / artist / album;
@@ -40,16 +64,25 @@ class LibraryFolders {
         if (!gone && album != L"Album file.mp3") fs::create_directory(folder);
         for (const std::wstring& name : names) {
           if (!gone && !IsGone(name) && album != L"Album file.mp3") WriteWholeFile(folder / name, "x");
-          tracks_.push_back(folder / name);
+          asWritten.push_back(folder / name);
         }
       }
     }
+    for (const fs::path& track : asWritten) {
+      tracks_.push_back(track);
+      tracks_.push_back(InCase(track.native(), LCMAP_UPPERCASE));
+      tracks_.push_back(InCase(track.native(), LCMAP_LOWERCASE));
+      const fs::path artist = track.parent_path().parent_path();
+      const std::wstring shortName = fs::exists(artist) ? ShortNameOf(artist) : std::wstring();
+      if (!shortName.empty() && shortName != artist.filename().native())
+        tracks_.push_back(root_.path() / shortName / track.parent_path().filename() / track.filename());
+    }
     const fs::path post = root_.path() / L"Bj\u00F6rk" / L"Post";
-    for (const wchar_t* spelling : {L"BJ\u00D6RK\\POST\\01 ARMY OF ME.MP3", L"Bj\u00F6rk\\.\\Post\\A.MP3",
-                                    L"Bj\u00F6rk\\Post.\\A.MP3", L"Bj\u00F6rk\\\\Post\\A.MP3"})
+    for (const wchar_t* spelling :
+         {L"Bj\u00F6rk\\.\\Post\\A.MP3", L"Bj\u00F6rk\\Post.\\A.MP3", L"Bj\u00F6rk\\\\Post\\A.MP3"})
       tracks_.push_back(root_.path().native() + L"\\" + std::wstring(spelling));
     const std::vector<fs::path> once = tracks_;
-    tracks_.insert(tracks_.end(), once.begin(), once.end());
+    tracks_.insert(tracks_.end(), once.rbegin(), once.rend());
   }
 
   const fs::path& Root() const { return root_.path(); }
@@ -62,31 +95,44 @@ class LibraryFolders {
   std::vector<fs::path> tracks_;
 };
 
-class ShortPathsByFolder : public testing::TestWithParam<size_t> {};
-
-// What the track alone gets, its own name as it is written.
-std::optional<std::string> WithNameAsWritten(const std::optional<std::string>& alone, const std::string& track) {
-  if (!alone) return std::nullopt;
-  return alone->substr(0, alone->rfind('\\')) + track.substr(track.rfind('\\'));
+// What a line gets from the system: asked for alone, or through an import's
+// table.
+struct Lines {
+  std::string line;
+  size_t replaced = 0;
+};
+Lines LineOf(const std::string& path, const m3u::ShortPathSource& shortPathOf) {
+  Lines lines;
+  lines.line = m3u::TrackLine(path, SystemCp932(), &lines.replaced, shortPathOf);
+  return lines;
 }
 
-// Whatever the table may hold, from nothing to all of it, each answer is the
-// one the track alone gets: for every component, and for the folders only.
-TEST_P(ShortPathsByFolder, GiveWhatEachTrackAloneGets) {
+class ShortPathsByFolder : public testing::TestWithParam<size_t> {};
+
+// Whatever the table may hold, from nothing to all of it, each track's line
+// is the one it gets asked for alone, and a line it gets with short names.
+TEST_P(ShortPathsByFolder, GiveTheLineEachTrackAloneGets) {
   const LibraryFolders library;
   platform::KnownDrives drives, drivesAlone;
   platform::KnownFolders folders(GetParam());
-  size_t answered = 0;
+  const m3u::ShortPathSource byFolder = [&](const std::string& path, platform::ShortNamesFor wanted) {
+    return platform::ShortPathOf(path, drives, folders, wanted);
+  };
+  const m3u::ShortPathSource alone = [&](const std::string& path, platform::ShortNamesFor) {
+    return platform::ShortPathOf(path, drivesAlone);
+  };
+  size_t shortened = 0;
   for (const fs::path& track : library.Tracks()) {
     const std::string path = track.u8string();
-    const std::optional<std::string> alone = platform::ShortPathOf(path, drivesAlone);
-    EXPECT_EQ(platform::ShortPathOf(path, drives, folders, platform::ShortNamesFor::EveryComponent), alone) << path;
-    EXPECT_EQ(platform::ShortPathOf(path, drives, folders, platform::ShortNamesFor::FoldersOnly),
-              WithNameAsWritten(alone, path))
-        << path;
-    answered += alone.has_value();
+    const Lines expected = LineOf(path, alone);
+    const Lines got = LineOf(path, byFolder);
+    EXPECT_EQ(got.line, expected.line) << path;
+    EXPECT_EQ(got.replaced, expected.replaced) << path;
+    shortened += expected.line != LineOf(path, {}).line;
   }
-  EXPECT_GE(answered, 2 * 4 * 3 * 4u);  // the tracks there, twice: no test of nothing but misses
+  // The tracks whose lines take short names, in every spelling, twice: no
+  // test of nothing but misses.
+  EXPECT_GE(shortened, 2 * 3 * 3 * 3u);
   EXPECT_LE(folders.Bytes(), GetParam());
 }
 
@@ -96,10 +142,11 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ShortPathsByFolder,
                            return "Bound" + std::to_string(info.param);
                          });
 
-// Each folder is looked up once an import however many tracks it holds, a
-// missing one too, and each track's own name once; nothing below a folder
-// that is not there.
-TEST(ShortPathsByFolder, LookEachFolderUpOnce) {
+// Each folder is looked up once an import however many tracks it holds and
+// in however many letter cases they spell it, a missing one too, and each
+// track's own name once it is asked for; nothing below a folder that is not
+// there.
+TEST(ShortPathsByFolder, LookEachFolderUpOnceInAnyCase) {
   TempFolder root;
   std::vector<fs::path> tracks;
   size_t folderCount = 0;
@@ -114,6 +161,11 @@ TEST(ShortPathsByFolder, LookEachFolderUpOnce) {
       }
     }
   }
+  const std::vector<fs::path> asWritten = tracks;
+  for (const fs::path& track : asWritten) {
+    tracks.push_back(InCase(track.native(), LCMAP_UPPERCASE));
+    tracks.push_back(InCase(track.native(), LCMAP_LOWERCASE));
+  }
   // The root's own folders, then the artists and what is in the three there.
   for (const fs::path& part : root.path().relative_path()) folderCount += !part.empty();
   folderCount += 4 + 3 * 3;
@@ -122,10 +174,10 @@ TEST(ShortPathsByFolder, LookEachFolderUpOnce) {
   platform::KnownFolders folders;
   size_t answered = 0;
   for (const fs::path& track : tracks)
-    answered += platform::ShortPathOf(track.u8string(), drives, folders, platform::ShortNamesFor::EveryComponent)
-                    .has_value();
-  EXPECT_EQ(answered, tracksThere);
-  EXPECT_EQ(folders.lookups, folderCount + tracksThere);
+    answered +=
+        platform::ShortPathOf(track.u8string(), drives, folders, platform::ShortNamesFor::EveryComponent).has_value();
+  EXPECT_EQ(answered, 3 * tracksThere);
+  EXPECT_EQ(folders.lookups, folderCount + 3 * tracksThere);
 }
 
 }  // namespace

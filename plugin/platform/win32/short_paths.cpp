@@ -7,12 +7,14 @@
 #include "platform/platform.h"
 #include "platform/win32/error_mode.h"
 #include "platform/win32/extended_path.h"
+#include "platform/win32/name_key.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
 
 using win32::ExtendedLengthPath;
 using win32::NoCriticalErrorDialogs;
+using win32::SystemNameUpperCase;
 using win32::Utf8Of;
 using win32::WideOf;
 
@@ -80,39 +82,24 @@ bool IsTakenAsWritten(const std::wstring& path) {
   return length == path.size() && full.compare(0, length, path) == 0;
 }
 
-// One entry of a folder, as FindFirstFileW finds it by its exact name.
+// One entry of a folder, as FindFirstFileW finds it: by its name compared as
+// Windows compares names, or by its short name.
 struct Entry {
   enum class Found { Yes, No, Unknown } found = Found::Unknown;
   bool isFolder = false;
   std::string shortName;  // the short name, or the name itself where it has none
+  std::u16string name;    // as it is named
 };
-
-// Whether `name` may be in 8.3 form already: ASCII, at most eight units,
-// then at most one dot and three more. GetShortPathNameW keeps such a
-// component as it is written, whatever short name its entry has; a name
-// with other characters is taken for a long one (on a Japanese system a
-// character code page 932 lacks never makes a short name).
-bool MayBeShortAlready(std::wstring_view name) {
-  if (name.empty() || name.size() > 12) return false;
-  for (const wchar_t unit : name)
-    if (unit > 0x7E || unit <= L' ') return false;
-  const size_t dot = name.find(L'.');
-  if (dot == std::wstring_view::npos) return name.size() <= 8;
-  return dot >= 1 && dot <= 8 && name.size() - dot - 1 <= 3 && name.find(L'.', dot + 1) == std::wstring_view::npos;
-}
 
 // The thread's error mode is set at the first look-up of a track and kept
 // until its answer.
 using ErrorModeWhileAsking = std::optional<NoCriticalErrorDialogs>;
 
-// A component's short name as GetShortPathNameW finds it, by asking its
-// folder for its entry: the entry's short name, or its name where it has
-// none (short names off, or a name that is 8.3 already). Only a component
-// written as the entry is named, and not one that may be short already
-// while its entry has a short name of its own, is answered so: where the
-// spelling differs (in letter case, or a short name written for the long
-// one), Windows keeps what is short already as it is written, and the track
-// is left to GetShortPathNameW itself.
+// The entry a component names, however the component spells it: in another
+// letter case than the entry's, or by its short name. What a line takes
+// from the answer is the short name of a component code page 932 lacks,
+// which never is 8.3 already, and so is the entry's short name whatever the
+// spelling; of every other component only that it is there.
 Entry EntryOf(const std::wstring& path, KnownFolders& folders, ErrorModeWhileAsking& noDialogs) {
   ++folders.lookups;
   if (!noDialogs) noDialogs.emplace();
@@ -125,15 +112,33 @@ Entry EntryOf(const std::wstring& path, KnownFolders& folders, ErrorModeWhileAsk
     // question, which meets it as it always did.
     const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
                         error == ERROR_INVALID_NAME || error == ERROR_NOT_READY;
-    return {absent ? Entry::Found::No : Entry::Found::Unknown, false, {}};
+    return {absent ? Entry::Found::No : Entry::Found::Unknown, false, {}, {}};
   }
   FindClose(search);
-  const std::wstring_view written = std::wstring_view(path).substr(path.rfind(L'\\') + 1);
   const bool hasShortName = found.cAlternateFileName[0] != L'\0';
-  if (written != found.cFileName || (hasShortName && MayBeShortAlready(written))) return {};
-  const std::string name = Utf8Of(hasShortName ? found.cAlternateFileName : found.cFileName);
-  if (name.empty()) return {};
-  return {Entry::Found::Yes, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, name};
+  const std::string shortName = Utf8Of(hasShortName ? found.cAlternateFileName : found.cFileName);
+  if (shortName.empty()) return {};
+  const std::wstring_view name = found.cFileName;
+  return {Entry::Found::Yes, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, shortName,
+          std::u16string(name.begin(), name.end())};
+}
+
+// What lies in a folder known to be there is asked for under the folder's
+// path as its entries are named: the entries the table found, whatever
+// letter case or short names the track's path spells them in, so that a
+// track's answer and its folder's are always of the same entries.
+std::wstring InFolder(const KnownFolders::Folder& folder, std::wstring_view rest) {
+  std::wstring path(folder.namedForm.begin(), folder.namedForm.end());
+  return path.append(rest);
+}
+
+// The table's key of a path: its UTF-16 units in the upper case by which
+// Windows compares names, as bytes, so that a folder spelled in two letter
+// cases is one entry, looked up once. Upper-casing keeps every unit's
+// offset, so a folder's key is the first bytes of its track's.
+std::string KeyOf(const std::wstring& path) {
+  const std::wstring upper = SystemNameUpperCase(path);
+  return std::string(reinterpret_cast<const char*>(upper.data()), upper.size() * sizeof(wchar_t));
 }
 
 // Where a path's components end: the offset of each separator, in its UTF-8
@@ -163,11 +168,15 @@ std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std:
   const Separators separators = SeparatorsOf(path, wide);
   const size_t depth = separators.utf8.size();  // folders, the drive the first
   if (depth == 0 || depth != separators.wide.size()) return std::nullopt;
-  // The drive is left as it is written, as GetShortPathNameW leaves it.
-  KnownFolders::Folder known{true, path.substr(0, separators.utf8[0])};
+  const std::string key = KeyOf(wide);
+  const auto keyOfFolder = [&](size_t level) { return key.substr(0, separators.wide[level] * sizeof(wchar_t)); };
+  // The drive is left as it is written, as GetShortPathNameW leaves it (in a
+  // folder known, as the track that first met it wrote it).
+  KnownFolders::Folder known{true, path.substr(0, separators.utf8[0]),
+                             std::u16string(wide.begin(), wide.begin() + static_cast<ptrdiff_t>(separators.wide[0]))};
   size_t level = depth - 1;
   for (; level > 0; --level) {
-    if (const KnownFolders::Folder* found = folders.Find(path.substr(0, separators.utf8[level]))) {
+    if (const KnownFolders::Folder* found = folders.Find(keyOfFolder(level))) {
       known = *found;
       break;
     }
@@ -176,19 +185,24 @@ std::optional<KnownFolders::Folder> FolderOf(const std::string& path, const std:
   if (!known.present) {
     // Nothing beneath a folder that is not there: the track's own folder is
     // kept as missing too, so that the next track finds it at once.
-    folders.Remember(path.substr(0, separators.utf8[depth - 1]), known);
+    folders.Remember(keyOfFolder(depth - 1), known);
     return known;
   }
   if (folders.Full()) return std::nullopt;  // nothing looked up could be kept
   for (++level; level < depth; ++level) {
     KnownFolders::Folder folder;
     if (known.present) {
-      const Entry entry = EntryOf(wide.substr(0, separators.wide[level]), folders, noDialogs);
+      const size_t from = separators.wide[level - 1];
+      const Entry entry = EntryOf(InFolder(known, std::wstring_view(wide).substr(from, separators.wide[level] - from)),
+                                  folders, noDialogs);
       if (entry.found == Entry::Found::Unknown) return std::nullopt;
       folder.present = entry.found == Entry::Found::Yes && entry.isFolder;
-      if (folder.present) folder.shortForm = known.shortForm + '\\' + entry.shortName;
+      if (folder.present) {
+        folder.shortForm = known.shortForm + '\\' + entry.shortName;
+        folder.namedForm = known.namedForm + u'\\' + entry.name;
+      }
     }
-    if (!folders.Remember(path.substr(0, separators.utf8[level]), folder)) return std::nullopt;
+    if (!folders.Remember(keyOfFolder(level), folder)) return std::nullopt;
     known = std::move(folder);
   }
   return known;
@@ -220,11 +234,12 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
   const std::optional<KnownFolders::Folder> folder = FolderOf(path, widePath, folders, noDialogs);
   if (!folder) return alone();
   if (!folder->present) return std::nullopt;
+  const std::wstring asked = InFolder(*folder, std::wstring_view(widePath).substr(widePath.rfind(L'\\')));
   if (wanted == ShortNamesFor::FoldersOnly) {
-    if (!IsThere(widePath, folders, noDialogs)) return std::nullopt;
+    if (!IsThere(asked, folders, noDialogs)) return std::nullopt;
     return folder->shortForm + path.substr(nameAt);
   }
-  const Entry entry = EntryOf(widePath, folders, noDialogs);
+  const Entry entry = EntryOf(asked, folders, noDialogs);
   if (entry.found == Entry::Found::Unknown) return alone();
   if (entry.found == Entry::Found::No) return std::nullopt;
   return folder->shortForm + '\\' + entry.shortName;
