@@ -24,7 +24,7 @@ bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
                     {},
                     library::SystemFileQueries(),
                     platform::SystemOutputFiles(),
-                    text::Cp932(platform::SystemCp932OfUnit),
+                    SystemCp932Table(),
                     SystemShortPaths()};
   parts.prefilter = prefilter;
   const ImportOutcome outcome = Import(parts);

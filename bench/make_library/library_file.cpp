@@ -19,10 +19,10 @@ namespace {
 // user's, or for the moved shape a Mac user's; in lower case where the
 // library is to spell it otherwise than the disk names it.
 std::string MediaFolder(const LibraryOptions& options) {
-  std::string media = "Users/" + UserName(options.seed) + "/Music/iTunes/iTunes Media/";
+  std::string media = std::string("Users/") + UserName(options.seed) + "/Music/iTunes/iTunes Media/";
   if (options.mediaCase == MediaCase::Lower)
     for (char& c : media) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return (options.shape == Shape::Moved ? "file:///" : "file://localhost/C:/") + media;
+  return std::string(options.shape == Shape::Moved ? "file:///" : "file://localhost/C:/") + media;
 }
 
 void WriteMusicFolder(std::string& out, const std::string& media) {
