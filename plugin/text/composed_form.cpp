@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace text {
@@ -123,10 +124,6 @@ void Compose(std::u32string& text) {
     text[written++] = c;
   }
   text.resize(written);
-}
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace

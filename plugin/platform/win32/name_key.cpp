@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace platform::win32 {
 
 namespace {
 
 constexpr size_t kUnits = 0x10000;
-
-bool IsSurrogate(size_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // The system's upper case of every unit, asked for once a process in one
 // call (surrogates left out: alone they are no character), unit by unit only
@@ -19,7 +19,7 @@ std::vector<wchar_t> BuildUpperCaseTable() {
   std::vector<wchar_t> units;
   units.reserve(kUnits);
   for (size_t unit = 1; unit < kUnits; ++unit)
-    if (!IsSurrogate(unit)) units.push_back(static_cast<wchar_t>(unit));
+    if (!text::IsSurrogate(static_cast<char32_t>(unit))) units.push_back(static_cast<wchar_t>(unit));
   std::vector<wchar_t> upper(units.size());
   const int size = static_cast<int>(units.size());
   const bool whole = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, units.data(), size, upper.data(), size,
@@ -33,7 +33,7 @@ std::vector<wchar_t> BuildUpperCaseTable() {
       mapped = units[at];
     // A separator or a surrogate made of another unit would split or join
     // what the caller's offsets hold apart.
-    if (mapped != L'\\' && !IsSurrogate(static_cast<size_t>(mapped))) table[static_cast<size_t>(units[at])] = mapped;
+    if (mapped != L'\\' && !text::IsSurrogate(static_cast<char32_t>(mapped))) table[static_cast<size_t>(units[at])] = mapped;
   }
   return table;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
+#include "text/ascii.h"
 #include "text/name_case.h"
 #include "text/utf8.h"
 
@@ -12,17 +13,6 @@ namespace platform {
 
 using win32::Utf8Of;
 using win32::WideOf;
-
-namespace {
-
-bool IsAscii(std::string_view text) {
-  for (const char byte : text) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool SameNames(std::string_view a, std::string_view b) {
   // Text that is no UTF-8 has no UTF-16 form to compare.
@@ -34,7 +24,7 @@ bool SameNames(std::string_view a, std::string_view b) {
 }
 
 std::string ComposedForm(std::string_view utf8) {
-  if (IsAscii(utf8) || !text::IsValidUtf8(utf8) || utf8.size() > INT_MAX / 4) return std::string(utf8);
+  if (text::IsAscii(utf8) || !text::IsValidUtf8(utf8) || utf8.size() > INT_MAX / 4) return std::string(utf8);
   const std::wstring wide = WideOf(utf8);
   const int length = static_cast<int>(wide.size());
   // The size asked for first is an estimate; a buffer too small is told
