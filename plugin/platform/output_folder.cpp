@@ -152,7 +152,7 @@ class SystemOutputFolder final : public OutputFolder {
           NoteShortName(entry);
           if (!entry.isFile) return;
           if (!IsTemporaryFileName(entry.name)) {
-            names_.insert(entry.key);
+            if (!entry.key.empty()) names_.insert(entry.key);  // empty: a name the system could not give
           } else if (const NamePtr leftover = native::NameIn(folder(), entry.name)) {
             native::Remove(folder(), *leftover);
           }

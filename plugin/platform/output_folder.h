@@ -78,7 +78,7 @@ bool Remove(const Folder& folder, const Name& name) noexcept;
 // written; Windows refuses itself).
 bool IsUnguardedReadOnlyFile(const Folder& folder, const Name& name);
 // Whether an entry is there under that very name, not reached through
-// another's short name. True for a name the system will refuse by itself.
+// another's short name.
 bool IsThereByItsOwnName(const Folder& folder, const Name& name);
 // Whether anything other than a link is at `name`.
 bool SomethingIsAt(const Folder& folder, const Name& name);
