@@ -307,9 +307,10 @@ class TheSystemsOutputFiles final : public OutputFiles {
     SystemError lockError;
     const native::LockResult folderLock = WaitForLock(tryLock, deadline, lockError);
     FileHandle lock = kNoFile;
-    if (folderLock == native::LockResult::Failed ||
-        (folderLock == native::LockResult::Unsupported &&
-         !LockFileLocked(*folder, lockName, deadline, lock, lockError))) {
+    const bool locked = folderLock == native::LockResult::Locked ||
+                        (folderLock == native::LockResult::Unsupported &&
+                         LockFileLocked(*folder, lockName, deadline, lock, lockError));
+    if (!locked) {
       error = lockError;
       return nullptr;
     }
