@@ -86,4 +86,28 @@ TEST(OutputFolder, RemovesNoReadOnlyFileButAnyOther) {
   EXPECT_FALSE(fs::exists(folder.path() / "plugin's.m3u"));
 }
 
+// A read-only file that came under a playlist's name after the folder was
+// listed is no more the plugin's than one listed: the commit that would
+// replace it fails, and it stays as it was.
+TEST(OutputFolder, ReplacesNoReadOnlyFileMadeSinceTheListing) {
+  TempFolder folder;
+  platform::SystemError error;
+  const auto opened = platform::SystemOutputFiles().Open(folder.path().u8string(), ".lock", kLockWait, error);
+  ASSERT_TRUE(opened) << error.text;
+  WriteWholeFile(folder.path() / "mine.m3u", "x\r\n");
+  fs::permissions(folder.path() / "mine.m3u", fs::perms::owner_read);
+  auto file = opened->Create(error);
+  ASSERT_TRUE(file) << error.text;
+  ASSERT_TRUE(file->Write("y\r\n"));
+  EXPECT_EQ(file->Commit("mine.m3u", platform::OutputFile::Existing::Replace),
+            platform::OutputFile::CommitResult::Failed);
+  EXPECT_EQ(file->Error().code, EACCES);
+  file.reset();
+  EXPECT_EQ(ReadWholeFile(folder.path() / "mine.m3u"), "x\r\n");
+  std::vector<std::string> names;  // no temporary file left either
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"mine.m3u"});
+}
+
 }  // namespace

@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/posix/linux_calls.h"
 
 namespace platform {
 
 namespace {
 
-FileTime TimeOf(const struct stat& info) { return FileTime{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec; }
+FileTime TimeOf(const struct stat& info) { return linux_only::LastWriteOf(info); }
 
 }  // namespace
 
