@@ -3,6 +3,7 @@
 
 #include "platform/output_folder.h"
 #include "platform/win32/extended_path.h"
+#include "platform/win32/name_key.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide.h"
 
@@ -68,16 +69,9 @@ void Pause(std::chrono::milliseconds length) { Sleep(static_cast<DWORD>(length.c
 
 namespace {
 
-// In upper case as the invariant locale maps it, near enough to how NTFS
-// compares names. Where the two differ, the cost is a file compared that
-// need not be, or one rewritten that could have been left.
-std::wstring FoldedName(const std::wstring& name) {
-  if (name.empty()) return name;
-  std::wstring folded(name.size(), L'\0');
-  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
-                                   folded.data(), static_cast<int>(folded.size()), nullptr, nullptr, 0);
-  return length == static_cast<int>(name.size()) ? folded : name;
-}
+// In the upper case by which Windows compares names, unit by unit, as NTFS
+// does.
+std::wstring FoldedName(const std::wstring& name) { return win32::SystemNameUpperCase(name); }
 
 HANDLE HandleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle FileOf(HANDLE handle) {
