@@ -192,25 +192,6 @@ TEST(ImportFailures, AReadOnlyEarlierFileShowsMessage5AndIsKept) {
                                                                    {"Rock.m3u", earlier}}));
 }
 
-TEST(ImportFailures, MemoryTheParserCannotHaveShowsMessage9) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";
-#endif
-  MusicFolder music(kFixtures / "rock" / "library.xml");
-  ASSERT_EQ(music.Import().errorOutput, "");
-  const std::map<std::string, std::string> earlier = music.Playlists();
-  // One tag of 100 MB, which expat holds whole: within its budget, past what
-  // the system gives the host under the limit.
-  {
-    std::ofstream library(music.libraryPath(), std::ios::binary | std::ios::trunc);
-    library << "<plist><dict a='" << std::string(100 << 20, 'a') << "'/></plist>";
-  }
-  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, long{64} << 20});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.errorOutput, WarningLine(9));
-  EXPECT_EQ(music.Playlists(), earlier);
-}
-
 TEST(Import, ADeletedPlaylistsReadOnlyFileIsKept) {
   // unlink() would remove it; the plugin leaves it to its user, as Windows
   // does. Even for root.
@@ -229,33 +210,59 @@ TEST(Import, ADeletedPlaylistsReadOnlyFileIsKept) {
   EXPECT_EQ(music.Playlists(), earlier);
 }
 
-TEST(ImportFailures, MemoryRunningOutShowsMessage9AndKeepsTheEarlierFiles) {
+// A library that needs more memory than the host is given (an address-space
+// limit on it): message 9, the host goes on (nothing was thrown into it),
+// and every earlier file is there byte for byte, with no temporary one.
+struct OutOfMemoryCase {
+  const char* name;
+  void (*writeLibrary)(std::ostream& library);
+  long addressSpaceBytes;
+};
+
+void PrintTo(const OutOfMemoryCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+// 200 tracks with locations of nearly 1 MiB each, all in one changed
+// playlist: more than the host has room for under the limit.
+void WriteLongLocations(std::ostream& library) {
+  const std::string location = "file://localhost/C:/" + std::string(1000000, 'm');
+  library << "<plist><dict><key>Tracks</key><dict>";
+  for (int track = 1; track <= 200; ++track) {
+    library << "<key>" << track << "</key><dict><key>Track ID</key><integer>" << track
+            << "</integer><key>Location</key><string>" << location << track << "</string></dict>";
+  }
+  library << "</dict><key>Playlists</key><array><dict><key>Name</key><string>Rock</string>"
+             "<key>Playlist Items</key><array>";
+  for (int track = 1; track <= 200; ++track) library << "<dict><key>Track ID</key><integer>" << track << "</integer></dict>";
+  library << "</array></dict></array></dict></plist>";
+}
+
+// One tag of 100 MB, which expat holds whole: within its budget, past what
+// the system gives the host under the limit.
+void WriteOneHugeTag(std::ostream& library) { library << "<plist><dict a='" << std::string(100 << 20, 'a') << "'/></plist>"; }
+
+class MemoryRunningOut : public testing::TestWithParam<OutOfMemoryCase> {};
+
+TEST_P(MemoryRunningOut, ShowsMessage9AndKeepsTheEarlierFiles) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";
 #endif
   MusicFolder music(kFixtures / "rock" / "library.xml");
   ASSERT_EQ(music.Import().errorOutput, "");
   const std::map<std::string, std::string> earlier = music.Playlists();
-  // 200 tracks with locations of nearly 1 MiB each, all in one changed
-  // playlist: more than the host has room for under the limit.
   {
     std::ofstream library(music.libraryPath(), std::ios::binary | std::ios::trunc);
-    const std::string location = "file://localhost/C:/" + std::string(1000000, 'm');
-    library << "<plist><dict><key>Tracks</key><dict>";
-    for (int track = 1; track <= 200; ++track) {
-      library << "<key>" << track << "</key><dict><key>Track ID</key><integer>" << track
-              << "</integer><key>Location</key><string>" << location << track << "</string></dict>";
-    }
-    library << "</dict><key>Playlists</key><array><dict><key>Name</key><string>Rock</string>"
-               "<key>Playlist Items</key><array>";
-    for (int track = 1; track <= 200; ++track) library << "<dict><key>Track ID</key><integer>" << track << "</integer></dict>";
-    library << "</array></dict></array></dict></plist>";
+    GetParam().writeLibrary(library);
   }
-  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, long{150} << 20});
-  EXPECT_EQ(run.exitStatus, 0);  // the host goes on: nothing was thrown into it
+  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, GetParam().addressSpaceBytes});
+  EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, WarningLine(9));
-  EXPECT_EQ(music.Playlists(), earlier);  // every file there, byte for byte, and no temporary one
+  EXPECT_EQ(music.Playlists(), earlier);
 }
+
+INSTANTIATE_TEST_SUITE_P(ImportFailures, MemoryRunningOut,
+                         testing::Values(OutOfMemoryCase{"InTheImport", WriteLongLocations, long{150} << 20},
+                                         OutOfMemoryCase{"InTheParser", WriteOneHugeTag, long{64} << 20}),
+                         [](const testing::TestParamInfo<OutOfMemoryCase>& info) { return info.param.name; });
 
 TEST(Import, AReaderOfAnEarlierFileReadsItWholeWhileItIsReplaced) {
   // Linux has no share modes: the import replaces the file under an open
