@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "m3u/track_line.h"
+#include "library/location.h"
 #include "text/ascii.h"
 #include "text/name_case.h"
 #include "text/percent_decode.h"
@@ -10,26 +10,6 @@
 namespace m3u {
 
 namespace {
-
-constexpr std::string_view kFileScheme = "file://";
-
-// A file URL's host and its path from the "/" after the host on; none for
-// another URL, or one with nothing after its host.
-struct UrlParts {
-  std::string_view host;
-  std::string_view path;
-};
-
-std::optional<UrlParts> PartsOf(std::string_view url) {
-  url = text::UpToNul(url);
-  if (!text::StartsWithIgnoringAsciiCase(url, kFileScheme)) return std::nullopt;
-  url.remove_prefix(kFileScheme.size());
-  const size_t slash = url.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  return UrlParts{url.substr(0, slash), url.substr(slash)};
-}
-
-bool IsLocalhost(std::string_view host) { return host.empty() || text::EqualsIgnoringAsciiCase(host, "localhost"); }
 
 char SeparatorOf(platform::PathStyle style) { return style == platform::PathStyle::Windows ? '\\' : '/'; }
 
@@ -48,7 +28,7 @@ struct OldPlace {
 };
 
 OldPlace OldPlaceOf(std::string_view url, platform::PathStyle style) {
-  NormalisedLocation location = NormaliseLocation(url);
+  library::NormalisedLocation location = library::NormaliseLocation(url);
   if (location.isUrl) return {OldPlace::Kind::Elsewhere, {}};
   std::string& path = location.text;
   if (text::StartsWith(path, "\\\\")) return {OldPlace::Kind::OnAShare, {}};
@@ -84,9 +64,9 @@ FolderUrl::FolderUrl(std::string host, std::string path, bool composedAsOne)
       composedAsOne_(composedAsOne) {}
 
 std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
-  const std::optional<UrlParts> parts = PartsOf(url);
-  if (!parts) return std::nullopt;
-  std::string host(IsLocalhost(parts->host) ? std::string_view() : parts->host);
+  const std::optional<library::FileUrl> parts = library::ReadFileUrl(url);
+  if (!parts || parts->path.empty()) return std::nullopt;
+  std::string host(library::IsLocalhost(parts->host) ? std::string_view() : parts->host);
   std::transform(host.begin(), host.end(), host.begin(), text::AsciiLower);
   std::string path(parts->path);
   text::PercentDecodeInPlace(path);
@@ -99,9 +79,9 @@ std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
 }
 
 std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) const {
-  const std::optional<UrlParts> parts = PartsOf(location);
-  if (!parts) return std::nullopt;
-  if (IsLocalhost(parts->host) ? !host_.empty() : !text::EqualsIgnoringAsciiCase(parts->host, host_))
+  const std::optional<library::FileUrl> parts = library::ReadFileUrl(location);
+  if (!parts || parts->path.empty()) return std::nullopt;
+  if (library::IsLocalhost(parts->host) ? !host_.empty() : !text::EqualsIgnoringAsciiCase(parts->host, host_))
     return std::nullopt;
   // As many components as the folder has, and the "/" after them.
   const std::string_view path = parts->path;

@@ -13,26 +13,6 @@ namespace m3u {
 
 class MovedMedia;
 
-struct NormalisedLocation {
-  std::string text;
-  // A URL of another scheme (http, https, ...) is kept as it stands, since an
-  // M3U line may be a URL that players stream; it is never percent-decoded.
-  bool isUrl = false;
-};
-
-// A file URL as a Windows path, percent-escapes kept. The scheme and the
-// "localhost" host are matched ignoring case:
-//   file://localhost/C:/a%20b.mp3     → C:\a%20b.mp3
-//   file:///C:/Music/a.mp3            → C:\Music\a.mp3
-//   file://C:/Music/a.mp3             → C:\Music\a.mp3
-//   file:///Users/taro/a.mp3          → \Users\taro\a.mp3
-//   file://localhost/Users/taro/a.mp3 → \Users\taro\a.mp3
-//   file://localhost//server/share/a  → \\server\share\a
-//   file://server/share/a             → \\server\share\a
-//   http://radio.example/live.mp3     → itself, a URL
-// Anything else loses every "file://localhost/" and has "/" turned into "\".
-NormalisedLocation NormaliseLocation(std::string_view url);
-
 // The short (8.3) form of an existing file's path as the system gives it,
 // UTF-8 in and out, for every component or for its folders only (the file's
 // own name then as it is written); none where it has none.
