@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "library/location.h"
-#include "m3u/moved_media.h"
+#include "library/moved_media.h"
 #include "text/ascii.h"
 #include "text/percent_decode.h"
 #include "text/utf8.h"
@@ -126,7 +126,7 @@ std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_
 }  // namespace
 
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf, MovedMedia* moved) {
+                      const ShortPathSource& shortPathOf, library::MovedMedia* moved) {
   if (moved && moved->Active()) {
     if (std::optional<std::string> path = moved->PathOf(url)) return PathLine(*path, cp932, replaced, shortPathOf);
   }

@@ -9,9 +9,11 @@
 #include "platform/platform.h"
 #include "text/cp932.h"
 
-namespace m3u {
-
+namespace library {
 class MovedMedia;
+}  // namespace library
+
+namespace m3u {
 
 // The short (8.3) form of an existing file's path as the system gives it,
 // UTF-8 in and out, for every component or for its folders only (the file's
@@ -41,9 +43,9 @@ using ShortPathSource =
 // line keeps its spaces.
 //
 // A track under the media folder of a library moved since is written at its
-// new place instead, when `moved` gives one (moved_media.h), and then on
+// new place instead, when `moved` gives one (library/moved_media.h), and then on
 // POSIX with "/" throughout.
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf = {}, MovedMedia* moved = nullptr);
+                      const ShortPathSource& shortPathOf = {}, library::MovedMedia* moved = nullptr);
 
 }  // namespace m3u

@@ -1,4 +1,4 @@
-#include "m3u/moved_media.h"
+#include "library/moved_media.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "text/name_case.h"
 #include "text/percent_decode.h"
 
-namespace m3u {
+namespace library {
 
 namespace {
 
@@ -28,7 +28,7 @@ struct OldPlace {
 };
 
 OldPlace OldPlaceOf(std::string_view url, platform::PathStyle style) {
-  library::NormalisedLocation location = library::NormaliseLocation(url);
+  NormalisedLocation location = NormaliseLocation(url);
   if (location.isUrl) return {OldPlace::Kind::Elsewhere, {}};
   std::string& path = location.text;
   if (text::StartsWith(path, "\\\\")) return {OldPlace::Kind::OnAShare, {}};
@@ -64,9 +64,9 @@ FolderUrl::FolderUrl(std::string host, std::string path, bool composedAsOne)
       composedAsOne_(composedAsOne) {}
 
 std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
-  const std::optional<library::FileUrl> parts = library::ReadFileUrl(url);
+  const std::optional<FileUrl> parts = ReadFileUrl(url);
   if (!parts || parts->path.empty()) return std::nullopt;
-  std::string host(library::IsLocalhost(parts->host) ? std::string_view() : parts->host);
+  std::string host(IsLocalhost(parts->host) ? std::string_view() : parts->host);
   std::transform(host.begin(), host.end(), host.begin(), text::AsciiLower);
   std::string path(parts->path);
   text::PercentDecodeInPlace(path);
@@ -79,9 +79,9 @@ std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
 }
 
 std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) const {
-  const std::optional<library::FileUrl> parts = library::ReadFileUrl(location);
+  const std::optional<FileUrl> parts = ReadFileUrl(location);
   if (!parts || parts->path.empty()) return std::nullopt;
-  if (library::IsLocalhost(parts->host) ? !host_.empty() : !text::EqualsIgnoringAsciiCase(parts->host, host_))
+  if (IsLocalhost(parts->host) ? !host_.empty() : !text::EqualsIgnoringAsciiCase(parts->host, host_))
     return std::nullopt;
   // As many components as the folder has, and the "/" after them.
   const std::string_view path = parts->path;
@@ -106,7 +106,7 @@ std::string_view FolderUrl::LastName() const {
 // --- Where the media folder is now ------------------------------------------
 
 std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                         platform::PathStyle style, library::FileQueries& files) {
+                                         platform::PathStyle style, FileQueries& files) {
   const std::optional<FolderUrl> folder = FolderUrl::Of(musicFolderUrl);
   if (!folder) return {};
   const OldPlace old = OldPlaceOf(musicFolderUrl, style);
@@ -226,4 +226,4 @@ std::optional<std::string> MovedMedia::PathOf(std::string_view url) {
   return Joined(to_, *rest, style_);
 }
 
-}  // namespace m3u
+}  // namespace library
