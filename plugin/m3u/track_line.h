@@ -23,8 +23,9 @@ using ShortPathSource =
     std::function<std::optional<std::string>(const std::string& path, platform::ShortNamesFor wanted)>;
 
 // The playlist line of a track whose Location is `url`, without its CR LF:
-// normalised, percent-decoded unless a URL, in code page 932. `replaced`
-// counts the characters code page 932 lacks, each written as a space.
+// normalised (library/location.h), percent-decoded unless a URL, in code
+// page 932. `replaced` counts the characters code page 932 lacks, each
+// written as a space.
 //
 // Such a character makes a dead line for a host that opens it through the
 // ANSI file functions, so a path on a drive ("X:\...", never "\\server")
@@ -43,8 +44,8 @@ using ShortPathSource =
 // line keeps its spaces.
 //
 // A track under the media folder of a library moved since is written at its
-// new place instead, when `moved` gives one (library/moved_media.h), and then on
-// POSIX with "/" throughout.
+// new place instead, when `moved` gives one (library/moved_media.h), and
+// then on POSIX with "/" throughout.
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
                       const ShortPathSource& shortPathOf = {}, library::MovedMedia* moved = nullptr);
 
