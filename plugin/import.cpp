@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "library/apple_music.h"
-#include "m3u/moved_media.h"
+#include "library/moved_media.h"
 #include "m3u/record.h"
 #include "walker/music_folder_at_end.h"
 #include "walker/walk.h"
@@ -184,7 +184,7 @@ ImportOutcome Import(const ImportParts& parts) {
       return outcome;
     }
     const m3u::RecordRead earlier = m3u::ReadRecord(*folder);
-    m3u::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
+    library::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
     moved.ReadTheEndWith([&parts, &path = found->path]() -> std::optional<std::string> {
       const std::optional<std::string> end = parts.files.ReadEnd(path, walker::kEndBytes);
       return end ? walker::MusicFolderAtEnd(*end) : std::nullopt;

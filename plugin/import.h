@@ -47,7 +47,7 @@ struct ImportOutcome {
   std::string libraryFolder;      // the folder of the library file read, where the playlists went; empty without one
   m3u::PlaylistCounts playlists;
   // Tracks written at the new place of a media folder moved with its library
-  // (m3u/moved_media.h); no message says so, the guide does.
+  // (library/moved_media.h); no message says so, the guide does.
   size_t tracksMoved = 0;
   // Why files could not be written (the first of them), behind message 5.
   std::vector<m3u::PlaylistFailure> failures;

@@ -9,7 +9,7 @@
 #include "import_bench/checks.h"
 #include "import_bench/floor.h"
 #include "import_bench/memory.h"
-#include "m3u/moved_media.h"
+#include "library/moved_media.h"
 #include "platform/platform.h"
 #include "text/percent_decode.h"
 #include "walker/music_folder_at_end.h"
@@ -64,7 +64,7 @@ class CountedQueries final : public library::FileQueries {
 bool PlaceFirstMovedTrack(const Library& library) {
   const std::optional<std::string> end = library::SystemFileQueries().ReadEnd(library.path, walker::kEndBytes);
   const std::optional<std::string> media = end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
-  const std::optional<m3u::FolderUrl> folder = media ? m3u::FolderUrl::Of(*media) : std::nullopt;
+  const std::optional<library::FolderUrl> folder = media ? library::FolderUrl::Of(*media) : std::nullopt;
   std::ifstream file(library.path, std::ios::binary);
   std::string head(size_t{1} << 20, '\0');
   file.read(head.data(), static_cast<std::streamsize>(head.size()));

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "m3u/track_line.h"
+#include "library/location.h"
 #include "text/percent_decode.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +71,7 @@ std::vector<std::string> TrackPathsOf(const fs::path& library) {
   }
   std::vector<std::string> paths;
   for (const std::string& location : reader.locations) {
-    m3u::NormalisedLocation path = m3u::NormaliseLocation(location);
+    library::NormalisedLocation path = library::NormaliseLocation(location);
     if (path.isUrl) continue;
     text::PercentDecodeInPlace(path.text);
     paths.push_back(std::move(path.text));

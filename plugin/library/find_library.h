@@ -14,7 +14,7 @@ namespace library {
 inline constexpr size_t kMaxPreferenceFileBytes = size_t{16} << 20;
 
 // What an import asks of the file system before it writes: where the
-// library is, and where its media folder is now (m3u/moved_media.h).
+// library is, and where its media folder is now (moved_media.h).
 // SystemFileQueries() asks the system; tests put their own in its place.
 class FileQueries {
  public:

@@ -1,9 +1,9 @@
 #include "m3u/track_line.h"
 
-#include <algorithm>
 #include <vector>
 
-#include "m3u/moved_media.h"
+#include "library/location.h"
+#include "library/moved_media.h"
 #include "text/ascii.h"
 #include "text/percent_decode.h"
 #include "text/utf8.h"
@@ -12,43 +12,8 @@ namespace m3u {
 
 namespace {
 
-constexpr std::string_view kLocalhost = "file://localhost/";
-
 bool StartsWithDrive(std::string_view path) {
   return path.size() >= 2 && text::IsAsciiLetter(path[0]) && path[1] == ':';
-}
-
-// A URL scheme as RFC 3986 writes it, of two characters or more: a single
-// letter before ":" is a drive.
-bool HasOtherScheme(std::string_view url) {
-  const size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon < 2 || !text::IsAsciiLetter(url[0])) return false;
-  return std::all_of(url.begin() + 1, url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-    return text::IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-  });
-}
-
-// Splits a file URL into the Windows prefix its host gives ("\\" for a
-// network share, "\" for a path from the root, nothing for a drive) and
-// leaves in `url` the path that follows it.
-std::string_view SplitHost(std::string_view& url) {
-  url.remove_prefix(std::string_view("file://").size());
-  if (text::StartsWithIgnoringAsciiCase(url, "localhost/")) {
-    url.remove_prefix(std::string_view("localhost/").size());
-    if (!url.empty() && url.front() == '/') {
-      url.remove_prefix(1);
-      return "\\\\";
-    }
-    // A path without a drive is from the root, as after "file:///"; a further
-    // "file://localhost/" is the general rule's below, which removes it.
-    if (url.empty() || StartsWithDrive(url) || text::StartsWith(url, kLocalhost)) return {};
-    return "\\";
-  }
-  if (!url.empty() && url.front() == '/') {
-    url.remove_prefix(1);
-    return StartsWithDrive(url) ? "" : "\\";
-  }
-  return StartsWithDrive(url) ? "" : "\\\\";
 }
 
 // A path a short form may be asked for: valid UTF-8 on a drive ("X:\"),
@@ -160,29 +125,12 @@ std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_
 
 }  // namespace
 
-NormalisedLocation NormaliseLocation(std::string_view url) {
-  url = text::UpToNul(url);
-  const bool isFileUrl = text::StartsWithIgnoringAsciiCase(url, "file://");
-  if (!isFileUrl && HasOtherScheme(url)) return {std::string(url), true};
-
-  std::string path(isFileUrl ? SplitHost(url) : std::string_view());
-  path.reserve(path.size() + url.size());
-  for (size_t at = 0; at < url.size();) {
-    size_t next = url.find(kLocalhost, at);
-    if (next == std::string_view::npos) next = url.size();
-    path.append(url, at, next - at);
-    at = std::min(url.size(), next + kLocalhost.size());
-  }
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return {std::move(path), false};
-}
-
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf, MovedMedia* moved) {
+                      const ShortPathSource& shortPathOf, library::MovedMedia* moved) {
   if (moved && moved->Active()) {
     if (std::optional<std::string> path = moved->PathOf(url)) return PathLine(*path, cp932, replaced, shortPathOf);
   }
-  NormalisedLocation location = NormaliseLocation(url);
+  library::NormalisedLocation location = library::NormaliseLocation(url);
   if (location.isUrl) return LineOf(location.text, cp932, replaced);
   text::PercentDecodeInPlace(location.text);
   return PathLine(location.text, cp932, replaced, shortPathOf);

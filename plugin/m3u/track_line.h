@@ -9,29 +9,11 @@
 #include "platform/platform.h"
 #include "text/cp932.h"
 
-namespace m3u {
-
+namespace library {
 class MovedMedia;
+}  // namespace library
 
-struct NormalisedLocation {
-  std::string text;
-  // A URL of another scheme (http, https, ...) is kept as it stands, since an
-  // M3U line may be a URL that players stream; it is never percent-decoded.
-  bool isUrl = false;
-};
-
-// A file URL as a Windows path, percent-escapes kept. The scheme and the
-// "localhost" host are matched ignoring case:
-//   file://localhost/C:/a%20b.mp3     → C:\a%20b.mp3
-//   file:///C:/Music/a.mp3            → C:\Music\a.mp3
-//   file://C:/Music/a.mp3             → C:\Music\a.mp3
-//   file:///Users/taro/a.mp3          → \Users\taro\a.mp3
-//   file://localhost/Users/taro/a.mp3 → \Users\taro\a.mp3
-//   file://localhost//server/share/a  → \\server\share\a
-//   file://server/share/a             → \\server\share\a
-//   http://radio.example/live.mp3     → itself, a URL
-// Anything else loses every "file://localhost/" and has "/" turned into "\".
-NormalisedLocation NormaliseLocation(std::string_view url);
+namespace m3u {
 
 // The short (8.3) form of an existing file's path, UTF-8 in and out, for
 // every component or for its folders only (the file's own name then as it is
@@ -44,8 +26,9 @@ using ShortPathSource =
     std::function<std::optional<std::string>(const std::string& path, platform::ShortNamesFor wanted)>;
 
 // The playlist line of a track whose Location is `url`, without its CR LF:
-// normalised, percent-decoded unless a URL, in code page 932. `replaced`
-// counts the characters code page 932 lacks, each written as a space.
+// normalised (library/location.h), percent-decoded unless a URL, in code
+// page 932. `replaced` counts the characters code page 932 lacks, each
+// written as a space.
 //
 // Such a character makes a dead line for a host that opens it through the
 // ANSI file functions, so a path on a drive ("X:\...", never "\\server")
@@ -64,9 +47,9 @@ using ShortPathSource =
 // line keeps its spaces.
 //
 // A track under the media folder of a library moved since is written at its
-// new place instead, when `moved` gives one (moved_media.h), and then on
-// POSIX with "/" throughout.
+// new place instead, when `moved` gives one (library/moved_media.h), and
+// then on POSIX with "/" throughout.
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf = {}, MovedMedia* moved = nullptr);
+                      const ShortPathSource& shortPathOf = {}, library::MovedMedia* moved = nullptr);
 
 }  // namespace m3u

@@ -351,7 +351,7 @@ void Walk::StoreLine(int32_t trackId, std::string_view url) {
 }
 
 void Walk::StoreReleased() {
-  for (const m3u::MovedMedia::HeldTrack& track : moved_->TakeReleased()) StoreLine(track.trackId, track.url);
+  for (const library::MovedMedia::HeldTrack& track : moved_->TakeReleased()) StoreLine(track.trackId, track.url);
 }
 
 void Walk::EndTracks() {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "m3u/moved_media.h"
+#include "library/moved_media.h"
 #include "m3u/playlist_writer.h"
 #include "m3u/record.h"
 #include "m3u/track_line.h"
@@ -58,7 +58,7 @@ class Walk {
   // and the new place of a moved library's tracks from `moved`, when given,
   // which is told the library's media folder.
   Walk(platform::OutputFolder& folder, const text::Cp932Table& cp932, m3u::ShortPathSource shortPathOf,
-       const std::optional<m3u::PlaylistRecord>& earlier, m3u::MovedMedia* moved = nullptr)
+       const std::optional<m3u::PlaylistRecord>& earlier, library::MovedMedia* moved = nullptr)
       : cp932_(cp932), shortPathOf_(std::move(shortPathOf)), moved_(moved), playlists_(folder, cp932, earlier) {}
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
@@ -151,7 +151,7 @@ class Walk {
 
   const text::Cp932Table& cp932_;
   const m3u::ShortPathSource shortPathOf_;
-  m3u::MovedMedia* const moved_;
+  library::MovedMedia* const moved_;
   xml::XmlParser* parser_ = nullptr;
   static constexpr size_t kMostOpen = 8;  // deeper than any node of the table
   std::array<Node, kMostOpen> open_{Node::Document};

@@ -1,6 +1,6 @@
 // A moved library's tracks: which locations lie under its media folder, where
 // that folder is now, and when the tracks are written there.
-#include "m3u/moved_media.h"
+#include "library/moved_media.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ void PrintTo(const PrefixCase& testCase, std::ostream* out) { *out << testCase.n
 class LocationUnderFolder : public testing::TestWithParam<PrefixCase> {};
 
 TEST_P(LocationUnderFolder, AsWindowsComparesPaths) {
-  const std::optional<m3u::FolderUrl> folder = m3u::FolderUrl::Of(GetParam().folder);
+  const std::optional<library::FolderUrl> folder = library::FolderUrl::Of(GetParam().folder);
   ASSERT_TRUE(folder);
   const std::optional<std::string_view> rest = folder->RestOf(GetParam().location);
   EXPECT_EQ(rest ? std::optional<std::string>(*rest) : std::nullopt, GetParam().rest);
@@ -89,13 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
-  EXPECT_FALSE(m3u::FolderUrl::Of("file://localhost/"));
-  EXPECT_FALSE(m3u::FolderUrl::Of("file:///"));
-  EXPECT_FALSE(m3u::FolderUrl::Of("file://localhost"));
-  EXPECT_FALSE(m3u::FolderUrl::Of("http://example.com/iTunes%20Media/"));
-  EXPECT_FALSE(m3u::FolderUrl::Of("C:/Users/taro/Music/"));
-  EXPECT_EQ(m3u::FolderUrl::Of(kMedia)->LastName(), "iTunes Media");
-  EXPECT_EQ(m3u::FolderUrl::Of("file://localhost/D:/")->LastName(), "D:");
+  EXPECT_FALSE(library::FolderUrl::Of("file://localhost/"));
+  EXPECT_FALSE(library::FolderUrl::Of("file:///"));
+  EXPECT_FALSE(library::FolderUrl::Of("file://localhost"));
+  EXPECT_FALSE(library::FolderUrl::Of("http://example.com/iTunes%20Media/"));
+  EXPECT_FALSE(library::FolderUrl::Of("C:/Users/taro/Music/"));
+  EXPECT_EQ(library::FolderUrl::Of(kMedia)->LastName(), "iTunes Media");
+  EXPECT_EQ(library::FolderUrl::Of("file://localhost/D:/")->LastName(), "D:");
 }
 
 // --- Where the media folder is now -------------------------------------------
@@ -145,7 +145,7 @@ TEST_P(MediaFoldersNow, AreTheFoldersBesideTheLibraryWhenTheOldOneIsGone) {
   const DecisionCase& testCase = GetParam();
   FakeFiles files(testCase.folders);
   const std::string& library = testCase.style == PathStyle::Windows ? kLibrary : kPosixLibrary;
-  EXPECT_EQ(m3u::MediaFoldersNow(testCase.musicFolder, library, testCase.style, files), testCase.there);
+  EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, testCase.style, files), testCase.there);
   EXPECT_EQ(files.asked, testCase.asked);
 }
 
@@ -283,10 +283,10 @@ const std::string kSecondTrackNow = kBeside + "\\Music\\A\\02 Two.mp3";
 using Written = std::vector<std::pair<int32_t, std::optional<std::string>>>;
 
 // The tracks `urls`, IDs 1, 2, ..., through `moved` as a walk passes them.
-Written WriteTracks(m3u::MovedMedia& moved, const std::vector<std::string>& urls) {
+Written WriteTracks(library::MovedMedia& moved, const std::vector<std::string>& urls) {
   Written written;
   const auto writeReleased = [&] {
-    for (const m3u::MovedMedia::HeldTrack& track : moved.TakeReleased())
+    for (const library::MovedMedia::HeldTrack& track : moved.TakeReleased())
       written.emplace_back(track.trackId, moved.PathOf(track.url));
   };
   for (size_t at = 0; at < urls.size(); ++at) {
@@ -311,7 +311,7 @@ std::string TrackIn(const std::string& folder, int n) { return folder + "\\" + s
 
 TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
   FakeFiles files({kBeside}, {kTrackNow});
-  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file://localhost/D:/Elsewhere/x.mp3", kTrack, kSecondTrack,
@@ -341,7 +341,7 @@ class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
 TEST_P(Confirmation, TakesTheFirstFolderWhereOneOfTheFirstTracksIsThere) {
   const ConfirmationCase& testCase = GetParam();
   FakeFiles files(testCase.folders, testCase.files);
-  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   std::vector<std::string> urls;
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A Mac's decomposed name confirms the folder where the copy holds it composed.
 TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
   FakeFiles files({kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
-  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///Users/taro/Music/iTunes/iTunes%20Media/Beyonce%CC%81.mp3"}),
@@ -398,7 +398,7 @@ TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
 
 TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
   FakeFiles files({kBeside}, {TrackIn(kBeside, 2)});
-  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   // Track 1's later location is elsewhere: it replaces the one held.
@@ -406,21 +406,21 @@ TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
   EXPECT_FALSE(moved.Hold(1, "file:///D:/x.mp3"));
   moved.Forget(1);
   EXPECT_TRUE(moved.Hold(2, TrackUrl(2)));
-  const std::vector<m3u::MovedMedia::HeldTrack> released = moved.TakeReleased();
+  const std::vector<library::MovedMedia::HeldTrack> released = moved.TakeReleased();
   ASSERT_EQ(released.size(), 1u);
   EXPECT_EQ(released[0].trackId, 2);
 }
 
 TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
   FakeFiles windowsFiles({kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
-  m3u::MovedMedia windows(kLibrary, PathStyle::Windows, windowsFiles);
+  library::MovedMedia windows(kLibrary, PathStyle::Windows, windowsFiles);
   windows.TakeMusicFolder(kMacMedia);
   windows.Decide();
   EXPECT_EQ(WriteTracks(windows, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"}),
             (Written{{1, kBeside + "\\AC/DC\\a b.mp3"}}));
 
   FakeFiles posixFiles({kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
-  m3u::MovedMedia posix(kPosixLibrary, PathStyle::Posix, posixFiles);
+  library::MovedMedia posix(kPosixLibrary, PathStyle::Posix, posixFiles);
   posix.TakeMusicFolder(kMacMedia);
   posix.Decide();
   EXPECT_EQ(WriteTracks(posix, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%5CDC/a%20b.mp3"}),
@@ -432,7 +432,7 @@ TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
 // the end's turns the moving off for what follows.
 TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
   FakeFiles files({kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
-  m3u::MovedMedia fromTheEnd(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia fromTheEnd(kLibrary, PathStyle::Windows, files);
   fromTheEnd.TakeTailMusicFolder(kMedia);
   fromTheEnd.Decide();
   EXPECT_EQ(WriteTracks(fromTheEnd, {TrackUrl(1)}), (Written{{1, TrackIn(kBeside, 1)}}));
@@ -441,7 +441,7 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
   fromTheEnd.TakeMusicFolder("file:///C:/Other/");
   EXPECT_FALSE(fromTheEnd.Active());
 
-  m3u::MovedMedia beforeTheTracks(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia beforeTheTracks(kLibrary, PathStyle::Windows, files);
   beforeTheTracks.TakeTailMusicFolder("file:///C:/Other/");
   beforeTheTracks.TakeMusicFolder(kMedia);
   beforeTheTracks.Decide();
@@ -452,9 +452,9 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
 
 TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
   FakeFiles files({kBeside}, {kTrackNow});
-  m3u::MovedMedia none(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia none(kLibrary, PathStyle::Windows, files);
   none.Decide();
-  m3u::MovedMedia late(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia late(kLibrary, PathStyle::Windows, files);
   late.Decide();
   late.TakeMusicFolder(kMedia);
   late.Decide();
@@ -466,7 +466,7 @@ TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
 
 TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
   FakeFiles files({kBeside}, {kBeside + "\\a"});
-  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///C:/Users/taro/Music/iTunes/iTunes%20Media/a%00b"}),
@@ -480,7 +480,7 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   const std::string url = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3";
   const std::string track = kBeside + "\\Bj\xC3\xB6rk\\\xE9\x9F\xB3.mp3";  // Björk, 音
   FakeFiles files({kBeside}, {track});
-  m3u::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   ASSERT_TRUE(moved.Hold(1, url));

@@ -39,7 +39,7 @@ TEST_P(PercentDecodeCases, DecodeInPlaceWithinTheSameBuffer) {
 
 // Decoding a location's start and then its rest gives its whole decoding,
 // wherever the start ends: a comparison of its first bytes with a folder's
-// (moved_media.h) finds where the rest begins.
+// (library/moved_media.h) finds where the rest begins.
 TEST_P(PercentDecodeCases, DecodeThePrefixOfEachLengthThenTheRest) {
   const ExactBytes input(GetParam().location);
   const std::string& whole = GetParam().decoded;

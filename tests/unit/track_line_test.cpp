@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "library/location.h"
 #include "system_cp932.h"
 
 namespace {
@@ -20,7 +21,7 @@ void PrintTo(const LocationCase& testCase, std::ostream* out) { *out << testCase
 class LocationOf : public testing::TestWithParam<LocationCase> {};
 
 TEST_P(LocationOf, IsAWindowsPathWithEscapesKept) {
-  const m3u::NormalisedLocation location = m3u::NormaliseLocation(GetParam().url);
+  const library::NormalisedLocation location = library::NormaliseLocation(GetParam().url);
   EXPECT_EQ(location.text, GetParam().expected);
   EXPECT_EQ(location.isUrl, GetParam().isUrl);
 }

@@ -30,7 +30,7 @@ std::string WithProbe(const std::string& tracks) {
 // Runs a walk over `document` with playlists going to a fresh folder.
 class Walk {
  public:
-  explicit Walk(const std::string& document, size_t chunk = 64 * 1024, m3u::MovedMedia* moved = nullptr) {
+  explicit Walk(const std::string& document, size_t chunk = 64 * 1024, library::MovedMedia* moved = nullptr) {
     platform::SystemError error;
     const std::unique_ptr<platform::OutputFolder> folder = platform::SystemOutputFiles().Open(
         folder_.path().u8string(), "lock", std::chrono::seconds(1), error);
@@ -191,7 +191,7 @@ const std::string kPlaylist =
 TEST_P(MusicFolder, CountsOnlyBeforeTheTracks) {
   for (size_t chunk : {1, 5, 64 * 1024}) {
     MovedHere files;
-    m3u::MovedMedia moved("L", platform::PathStyle::Windows, files);
+    library::MovedMedia moved("L", platform::PathStyle::Windows, files);
     Walk walk(GetParam().document, chunk, &moved);
     EXPECT_TRUE(walk.parsed);
     EXPECT_EQ(walk.Playlists(),

@@ -1,35 +1,15 @@
-#include "m3u/moved_media.h"
+#include "library/moved_media.h"
 
 #include <algorithm>
 
-#include "m3u/track_line.h"
+#include "library/location.h"
 #include "text/ascii.h"
 #include "text/name_case.h"
 #include "text/percent_decode.h"
 
-namespace m3u {
+namespace library {
 
 namespace {
-
-constexpr std::string_view kFileScheme = "file://";
-
-// A file URL's host and its path from the "/" after the host on; none for
-// another URL, or one with nothing after its host.
-struct UrlParts {
-  std::string_view host;
-  std::string_view path;
-};
-
-std::optional<UrlParts> PartsOf(std::string_view url) {
-  url = text::UpToNul(url);
-  if (!text::StartsWithIgnoringAsciiCase(url, kFileScheme)) return std::nullopt;
-  url.remove_prefix(kFileScheme.size());
-  const size_t slash = url.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  return UrlParts{url.substr(0, slash), url.substr(slash)};
-}
-
-bool IsLocalhost(std::string_view host) { return host.empty() || text::EqualsIgnoringAsciiCase(host, "localhost"); }
 
 char SeparatorOf(platform::PathStyle style) { return style == platform::PathStyle::Windows ? '\\' : '/'; }
 
@@ -84,8 +64,8 @@ FolderUrl::FolderUrl(std::string host, std::string path, bool composedAsOne)
       composedAsOne_(composedAsOne) {}
 
 std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
-  const std::optional<UrlParts> parts = PartsOf(url);
-  if (!parts) return std::nullopt;
+  const std::optional<FileUrl> parts = ReadFileUrl(url);
+  if (!parts || parts->path.empty()) return std::nullopt;
   std::string host(IsLocalhost(parts->host) ? std::string_view() : parts->host);
   std::transform(host.begin(), host.end(), host.begin(), text::AsciiLower);
   std::string path(parts->path);
@@ -99,8 +79,8 @@ std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
 }
 
 std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) const {
-  const std::optional<UrlParts> parts = PartsOf(location);
-  if (!parts) return std::nullopt;
+  const std::optional<FileUrl> parts = ReadFileUrl(location);
+  if (!parts || parts->path.empty()) return std::nullopt;
   if (IsLocalhost(parts->host) ? !host_.empty() : !text::EqualsIgnoringAsciiCase(parts->host, host_))
     return std::nullopt;
   // As many components as the folder has, and the "/" after them.
@@ -126,7 +106,7 @@ std::string_view FolderUrl::LastName() const {
 // --- Where the media folder is now ------------------------------------------
 
 std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                         platform::PathStyle style, library::FileQueries& files) {
+                                         platform::PathStyle style, FileQueries& files) {
   const std::optional<FolderUrl> folder = FolderUrl::Of(musicFolderUrl);
   if (!folder) return {};
   const OldPlace old = OldPlaceOf(musicFolderUrl, style);
@@ -246,4 +226,4 @@ std::optional<std::string> MovedMedia::PathOf(std::string_view url) {
   return Joined(to_, *rest, style_);
 }
 
-}  // namespace m3u
+}  // namespace library
