@@ -200,16 +200,16 @@ class InputFile {
 // its folder and takes its own name only when committed, so that a file of
 // that name is replaced whole or not at all, and a reader never sees it half
 // written. Destroying it closes it and, unless it was committed, removes the
-// temporary file. After a call that failed, Error() says why. It is made by
-// an OutputFolder, and the name it commits to is in that folder.
+// temporary file. A call that fails says why in its `error`, as every call
+// of the seam does. It is made by an OutputFolder, and the name it commits
+// to is in that folder.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  const SystemError& Error() const { return error_; }
   // Writes all of `bytes` or reports failure.
-  virtual bool Write(std::string_view bytes) = 0;
+  virtual bool Write(std::string_view bytes, SystemError& error) = 0;
   // False when the system reports that the close failed.
-  virtual bool Close() = 0;
+  virtual bool Close(SystemError& error) = 0;
 
   // What becomes of a file already there under the name committed to.
   enum class Existing {
@@ -218,10 +218,7 @@ class OutputFile {
   };
   enum class CommitResult { Committed, Kept, Failed };
   // After Close: moves the file to `name` in its folder.
-  virtual CommitResult Commit(std::string_view name, Existing existing) = 0;
-
- protected:
-  SystemError error_;
+  virtual CommitResult Commit(std::string_view name, Existing existing, SystemError& error) = 0;
 };
 
 // A file of an output folder, read from its start as raw bytes.

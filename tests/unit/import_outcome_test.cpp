@@ -185,19 +185,21 @@ class FailingOutputFiles final : public platform::OutputFiles {
    public:
     FailingFile(FailingOutputFiles& owner, std::unique_ptr<platform::OutputFile> file)
         : owner_(owner), file_(std::move(file)) {}
-    bool Write(std::string_view bytes) override { return !Fails(Step::Write) && file_->Write(bytes); }
-    bool Close() override {
-      const bool closed = file_->Close();
-      return !Fails(Step::Close) && closed;
+    bool Write(std::string_view bytes, platform::SystemError& error) override {
+      return !Fails(Step::Write, error) && file_->Write(bytes, error);
     }
-    CommitResult Commit(std::string_view name, Existing existing) override {
-      return Fails(Step::Move) ? CommitResult::Failed : file_->Commit(name, existing);
+    bool Close(platform::SystemError& error) override {
+      const bool closed = file_->Close(error);
+      return !Fails(Step::Close, error) && closed;
+    }
+    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
+      return Fails(Step::Move, error) ? CommitResult::Failed : file_->Commit(name, existing, error);
     }
 
    private:
-    bool Fails(Step step) {
+    bool Fails(Step step, platform::SystemError& error) {
       if (!owner_.Fails(step)) return false;
-      error_ = kError;
+      error = kError;
       return true;
     }
 
