@@ -22,7 +22,7 @@ namespace {
 bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
   ImportParts parts{music.Root().string(),
                     {},
-                    library::SystemFileQueries(),
+                    platform::SystemFileQueries(),
                     platform::SystemOutputFiles(),
                     SystemCp932Table(),
                     SystemShortPaths()};

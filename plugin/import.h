@@ -30,7 +30,7 @@ struct ImportParts {
   std::optional<std::string> musicFolder;
   // iTunes' preference files, which may record another library.
   platform::PreferenceFiles preferences;
-  library::FileQueries& files;
+  platform::FileQueries& files;
   platform::OutputFiles& outputs;
   const text::Cp932Table& cp932;
   // Tracks' short names; none when empty.

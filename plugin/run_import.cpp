@@ -5,7 +5,7 @@ int32_t RunImport(void* hostWindow) {
       [hostWindow] {
         const ImportParts system{platform::MyMusicFolder(hostWindow),
                                  platform::ITunesPreferenceFiles(),
-                                 library::SystemFileQueries(),
+                                 platform::SystemFileQueries(),
                                  platform::SystemOutputFiles(),
                                  SystemCp932Table(),
                                  SystemShortPaths()};

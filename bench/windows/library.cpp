@@ -62,7 +62,7 @@ Library::~Library() {
 ImportOutcome Library::Import(const m3u::ShortPathSource& shortPathOf) const {
   return ::Import({music_.u8string(),
                    {},
-                   library::SystemFileQueries(),
+                   platform::SystemFileQueries(),
                    platform::SystemOutputFiles(),
                    SystemCp932Table(),
                    shortPathOf});

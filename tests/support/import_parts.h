@@ -12,5 +12,5 @@
 inline ImportParts PartsOnThisSystem(std::optional<std::string> musicFolder,
                                      platform::OutputFiles& outputs = platform::SystemOutputFiles(),
                                      m3u::ShortPathSource shortPathOf = SystemShortPaths()) {
-  return {std::move(musicFolder), {}, library::SystemFileQueries(), outputs, SystemCp932(), std::move(shortPathOf)};
+  return {std::move(musicFolder), {}, platform::SystemFileQueries(), outputs, SystemCp932(), std::move(shortPathOf)};
 }

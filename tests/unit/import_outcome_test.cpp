@@ -128,18 +128,18 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
 // The system's files, but for one library file the search is told is there
 // that is not: as one removed, or held unshared, between the search and its
 // opening.
-class LibrarySeenButGone final : public library::FileQueries {
+class LibrarySeenButGone final : public platform::FileQueries {
  public:
   explicit LibrarySeenButGone(std::string path) : path_(std::move(path)) {}
   std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
     if (path == path_) return platform::FileTime{1};
-    return library::SystemFileQueries().LastWriteTime(path);
+    return platform::SystemFileQueries().LastWriteTime(path);
   }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    return library::SystemFileQueries().FolderLastWriteTime(path);
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
   }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    return library::SystemFileQueries().ReadWhole(path, limit);
+    return platform::SystemFileQueries().ReadWhole(path, limit);
   }
 
  private:

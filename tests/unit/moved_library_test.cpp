@@ -253,25 +253,25 @@ TEST(MovedLibrary, RealLibrariesWithTheirMediaFolderLast) {
 }
 
 // The system's files, each question counted.
-class CountedFiles final : public library::FileQueries {
+class CountedFiles final : public platform::FileQueries {
  public:
   std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
     ++asked;
-    return library::SystemFileQueries().LastWriteTime(path);
+    return platform::SystemFileQueries().LastWriteTime(path);
   }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
     ++asked;
-    return library::SystemFileQueries().FolderLastWriteTime(path);
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
   }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     ++asked;
-    return library::SystemFileQueries().ReadWhole(path, limit);
+    return platform::SystemFileQueries().ReadWhole(path, limit);
   }
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     ++asked;
     ++endsRead;
     if (endUnreadable) return std::nullopt;
-    return library::SystemFileQueries().ReadEnd(path, bytes);
+    return platform::SystemFileQueries().ReadEnd(path, bytes);
   }
 
   size_t asked = 0;
@@ -316,7 +316,7 @@ TEST(SystemFileQueries, ReadEndGivesTheLastBytesOfAFile) {
   std::string bytes(100000, 'x');
   for (size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>('a' + at % 26);
   WriteWholeFile(file, bytes);
-  library::FileQueries& files = library::SystemFileQueries();
+  platform::FileQueries& files = platform::SystemFileQueries();
   EXPECT_EQ(files.ReadEnd(file.u8string(), 65536), bytes.substr(bytes.size() - 65536));
   EXPECT_EQ(files.ReadEnd(file.u8string(), 200000), bytes);
   EXPECT_EQ(files.ReadEnd(file.u8string(), 0), "");

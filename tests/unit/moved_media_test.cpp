@@ -101,7 +101,7 @@ TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
 // --- Where the media folder is now -------------------------------------------
 
 // Folders and files that are there, and every question asked, in order.
-class FakeFiles final : public library::FileQueries {
+class FakeFiles final : public platform::FileQueries {
  public:
   explicit FakeFiles(std::set<std::string> folders, std::set<std::string> files = {})
       : folders_(std::move(folders)), files_(std::move(files)) {}
