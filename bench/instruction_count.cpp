@@ -25,7 +25,7 @@ bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
                     platform::SystemFileQueries(),
                     platform::SystemOutputFiles(),
                     SystemCp932Table(),
-                    SystemShortPaths()};
+                    platform::SystemShortPaths()};
   parts.prefilter = prefilter;
   const ImportOutcome outcome = Import(parts);
   return outcome.messages.empty() && outcome.failures.empty();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ struct ImportParts {
   platform::FileQueries& files;
   platform::OutputFiles& outputs;
   const text::Cp932Table& cp932;
-  // Tracks' short names; none when empty.
-  m3u::ShortPathSource shortPathOf;
+  // Tracks' short names, for this import alone; none when null.
+  std::unique_ptr<platform::ShortPaths> shortPaths;
   // How long to wait for another import into the same folder to end.
   std::chrono::milliseconds lockWait = kLockWait;
   // Whether the track keys the walk never reads are dropped before the
@@ -52,10 +53,6 @@ struct ImportOutcome {
   // Why files could not be written (the first of them), behind message 5.
   std::vector<m3u::PlaylistFailure> failures;
 };
-
-// The system's short paths for one import, which learns its drives and the
-// folders of its tracks afresh.
-m3u::ShortPathSource SystemShortPaths();
 
 // The system's code page 932 table, built on the first call and kept for
 // every later import of the process.

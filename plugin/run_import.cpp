@@ -8,7 +8,7 @@ int32_t RunImport(void* hostWindow) {
                                  platform::SystemFileQueries(),
                                  platform::SystemOutputFiles(),
                                  SystemCp932Table(),
-                                 SystemShortPaths()};
+                                 platform::SystemShortPaths()};
         return Import(system);
       },
       [hostWindow](Message message) {

@@ -135,7 +135,7 @@ ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files
                     files,
                     platform::SystemOutputFiles(),
                     SystemCp932Table(),
-                    SystemShortPaths()};
+                    platform::SystemShortPaths()};
   parts.prefilter = library.prefilter;
   return Import(parts);
 }

@@ -172,6 +172,18 @@ enum class ShortNamesFor { EveryComponent, FoldersOnly };
 std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders,
                                        ShortNamesFor wanted);
 
+// Where an import asks for its tracks' short paths, UTF-8 in and out, as
+// ShortPathOf above gives them. The system's is SystemShortPaths(), one an
+// import, which learns its drives and the folders of its tracks afresh;
+// tests put their own in its place.
+class ShortPaths {
+ public:
+  virtual ~ShortPaths() = default;
+  virtual std::optional<std::string> Of(const std::string& path, ShortNamesFor wanted) = 0;
+};
+
+std::unique_ptr<ShortPaths> SystemShortPaths();
+
 // A file read as raw bytes (the library, a preference file): a binary C
 // stream, so that no byte (0x1A, CR) is taken for anything. Opening is the
 // platform's; reading is input_file.cpp's, the same everywhere.

@@ -106,7 +106,7 @@ class Music {
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
     ImportParts parts = PartsOnThisSystem(path(), outputs);
-    return ::Import({parts.musicFolder, parts.preferences, files_, parts.outputs, parts.cp932, parts.shortPathOf});
+    return ::Import({parts.musicFolder, parts.preferences, files_, parts.outputs, parts.cp932, std::move(parts.shortPaths)});
   }
 
   // The playlist files written; none but regular files count.

@@ -152,7 +152,7 @@ TEST(Import, ALibraryFileFoundButNotOpenedRaisesMessage3OnlyAndWritesNothing) {
   fs::create_directory(itunes);
   LibrarySeenButGone files(platform::JoinPath(itunes.u8string(), "iTunes Library.xml"));
   const ImportOutcome outcome = Import(
-      {music.path().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+      {music.path().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
   EXPECT_EQ(outcome.playlists.written, 0u);
   for (const auto& entry : fs::directory_iterator(itunes)) EXPECT_EQ(entry.path().filename(), m3u::kLockFileName);

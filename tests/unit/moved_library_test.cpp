@@ -288,7 +288,7 @@ TEST(MovedLibrary, TheEndIsReadOnlyWithoutAMediaFolderBeforeTheTracks) {
     WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, at));
     CountedFiles files;
     const ImportOutcome outcome = Import(
-        {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+        {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
     EXPECT_EQ(outcome.tracksMoved, 1u);
     EXPECT_EQ(files.endsRead, at == MusicFolderAt::Last ? 1u : 0u);
   }
@@ -303,7 +303,7 @@ TEST(MovedLibrary, AnEndThatCannotBeReadIsNoMediaFolder) {
   CountedFiles files;
   files.endUnreadable = true;
   const ImportOutcome outcome = Import(
-      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_TRUE(outcome.messages.empty());
   EXPECT_EQ(outcome.tracksMoved, 0u);
   EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
@@ -337,7 +337,7 @@ TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
   WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
   CountedFiles files;
   const ImportOutcome outcome = Import(
-      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_EQ(outcome.tracksMoved, locations.size());
   // The two library names of the search; the end of the library, read for
   // its media folder; the old place (POSIX only), "iTunes Media", "iTunes
