@@ -24,7 +24,7 @@ bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
                     {},
                     platform::SystemFileQueries(),
                     platform::SystemOutputFiles(),
-                    SystemCp932Table(),
+                    platform::SystemCp932Table(),
                     platform::SystemShortPaths()};
   parts.prefilter = prefilter;
   const ImportOutcome outcome = Import(parts);

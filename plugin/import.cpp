@@ -21,11 +21,6 @@ xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered
   return xml::InputStatus::Failed;
 }
 
-const text::Cp932Table& SystemCp932Table() {
-  static const std::unique_ptr<text::Cp932Table> table = text::BuildCp932Table(platform::SystemCp932OfUnit);
-  return *table;
-}
-
 namespace {
 
 using m3u::PlaylistRecord;

@@ -7,7 +7,7 @@ int32_t RunImport(void* hostWindow) {
                                  platform::ITunesPreferenceFiles(),
                                  platform::SystemFileQueries(),
                                  platform::SystemOutputFiles(),
-                                 SystemCp932Table(),
+                                 platform::SystemCp932Table(),
                                  platform::SystemShortPaths()};
         return Import(system);
       },

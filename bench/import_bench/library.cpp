@@ -134,7 +134,7 @@ ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files
                     {},
                     files,
                     platform::SystemOutputFiles(),
-                    SystemCp932Table(),
+                    platform::SystemCp932Table(),
                     platform::SystemShortPaths()};
   parts.prefilter = library.prefilter;
   return Import(parts);

@@ -65,7 +65,7 @@ ImportOutcome Library::Import(std::unique_ptr<platform::ShortPaths> shortPaths) 
                    {},
                    platform::SystemFileQueries(),
                    platform::SystemOutputFiles(),
-                   SystemCp932Table(),
+                   platform::SystemCp932Table(),
                    std::move(shortPaths)});
 }
 

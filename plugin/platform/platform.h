@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/cp932.h"
+
 namespace platform {
 
 // Why a system call failed, as the system says it: its own error number
@@ -80,6 +82,10 @@ void ShowWarning(void* hostWindow, std::string_view utf8Text);
 // when the code page has no representation. Slow: only used once, to build
 // the conversion table.
 std::string SystemCp932OfUnit(char16_t unit);
+
+// The conversion table an import writes with, of SystemCp932OfUnit's codes:
+// built on the first call and kept for every later import of the process.
+const text::Cp932Table& SystemCp932Table();
 
 // What one import has learnt of its drives, by letter: a library's tracks
 // lie on a few drives, and each drive's type is asked for once.

@@ -76,7 +76,7 @@ void Import(const fs::path& music, platform::ShortPaths* shortPaths) {
 }
 
 void MakeLines(const std::vector<std::string>& locations, platform::ShortPaths* shortPaths) {
-  const text::Cp932Table& cp932 = SystemCp932Table();
+  const text::Cp932Table& cp932 = platform::SystemCp932Table();
   size_t replaced = 0;
   for (const std::string& location : locations) m3u::TrackLine(location, cp932, &replaced, shortPaths);
 }
