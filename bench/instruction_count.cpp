@@ -22,10 +22,10 @@ namespace {
 bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
   ImportParts parts{music.Root().string(),
                     {},
-                    library::SystemFileQueries(),
+                    platform::SystemFileQueries(),
                     platform::SystemOutputFiles(),
-                    SystemCp932Table(),
-                    SystemShortPaths()};
+                    platform::SystemCp932Table(),
+                    platform::SystemShortPaths()};
   parts.prefilter = prefilter;
   const ImportOutcome outcome = Import(parts);
   return outcome.messages.empty() && outcome.failures.empty();

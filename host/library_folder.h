@@ -14,7 +14,7 @@
 // None when there is no library.
 inline std::optional<std::string> LibraryFolder(void* hostWindow) {
   const std::optional<library::LibraryFile> library = library::FindLibrary(
-      platform::MyMusicFolder(hostWindow), platform::ITunesPreferenceFiles(), library::SystemFileQueries());
+      platform::MyMusicFolder(hostWindow), platform::ITunesPreferenceFiles(), platform::SystemFileQueries());
   if (!library) return std::nullopt;
   return library->folder;
 }

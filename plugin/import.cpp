@@ -21,18 +21,6 @@ xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered
   return xml::InputStatus::Failed;
 }
 
-m3u::ShortPathSource SystemShortPaths() {
-  return [drives = platform::KnownDrives{}, folders = platform::KnownFolders{}](
-             const std::string& path, platform::ShortNamesFor wanted) mutable {
-    return platform::ShortPathOf(path, drives, folders, wanted);
-  };
-}
-
-const text::Cp932Table& SystemCp932Table() {
-  static const std::unique_ptr<text::Cp932Table> table = text::BuildCp932Table(platform::SystemCp932OfUnit);
-  return *table;
-}
-
 namespace {
 
 using m3u::PlaylistRecord;
@@ -189,7 +177,7 @@ ImportOutcome Import(const ImportParts& parts) {
       const std::optional<std::string> end = parts.files.ReadEnd(path, walker::kEndBytes);
       return end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
     });
-    walker::Walk walk(*folder, parts.cp932, parts.shortPathOf, earlier.record, &moved);
+    walker::Walk walk(*folder, parts.cp932, parts.shortPaths.get(), earlier.record, &moved);
     walk.Attach(*parser);
     const LibraryRead read = ParseLibrary(found->path, *parser, parts.prefilter);
     if (read == LibraryRead::NotOpened) {

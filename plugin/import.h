@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,18 +24,21 @@
 // An import into a folder waits this long for one already at work there.
 inline constexpr std::chrono::milliseconds kLockWait{30000};
 
-// What an import asks of the system. RunImport hands it the system's own;
-// tests hand it theirs.
+// What an import asks of the system, in one form: what the system said once
+// before the import, as a value, and each part it is asked at work, as an
+// interface of platform/ whose system's own is platform::System...().
+// RunImport hands it the system's own; tests hand it theirs.
 struct ImportParts {
   // The user's music folder; absent when the system could not say where.
   std::optional<std::string> musicFolder;
   // iTunes' preference files, which may record another library.
   platform::PreferenceFiles preferences;
-  library::FileQueries& files;
-  platform::OutputFiles& outputs;
-  const text::Cp932Table& cp932;
-  // Tracks' short names; none when empty.
-  m3u::ShortPathSource shortPathOf;
+  platform::FileQueries& files;    // platform::SystemFileQueries()
+  platform::OutputFiles& outputs;  // platform::SystemOutputFiles()
+  const text::Cp932Table& cp932;   // platform::SystemCp932Table()
+  // Tracks' short names, for this import alone (platform::SystemShortPaths());
+  // none when null.
+  std::unique_ptr<platform::ShortPaths> shortPaths;
   // How long to wait for another import into the same folder to end.
   std::chrono::milliseconds lockWait = kLockWait;
   // Whether the track keys the walk never reads are dropped before the
@@ -52,14 +56,6 @@ struct ImportOutcome {
   // Why files could not be written (the first of them), behind message 5.
   std::vector<m3u::PlaylistFailure> failures;
 };
-
-// The system's short paths for one import, which learns its drives and the
-// folders of its tracks afresh.
-m3u::ShortPathSource SystemShortPaths();
-
-// The system's code page 932 table, built on the first call and kept for
-// every later import of the process.
-const text::Cp932Table& SystemCp932Table();
 
 // Imports the library that the preferences record or, without one, the one
 // in the music folder (library::FindLibrary).

@@ -5,10 +5,10 @@ int32_t RunImport(void* hostWindow) {
       [hostWindow] {
         const ImportParts system{platform::MyMusicFolder(hostWindow),
                                  platform::ITunesPreferenceFiles(),
-                                 library::SystemFileQueries(),
+                                 platform::SystemFileQueries(),
                                  platform::SystemOutputFiles(),
-                                 SystemCp932Table(),
-                                 SystemShortPaths()};
+                                 platform::SystemCp932Table(),
+                                 platform::SystemShortPaths()};
         return Import(system);
       },
       [hostWindow](Message message) {

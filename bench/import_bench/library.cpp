@@ -36,23 +36,23 @@ bool ReadCounts(Library& library) {
 }
 
 // The system's files, each question counted.
-class CountedQueries final : public library::FileQueries {
+class CountedQueries final : public platform::FileQueries {
  public:
   std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
     ++asked;
-    return library::SystemFileQueries().LastWriteTime(path);
+    return platform::SystemFileQueries().LastWriteTime(path);
   }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
     ++asked;
-    return library::SystemFileQueries().FolderLastWriteTime(path);
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
   }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     ++asked;
-    return library::SystemFileQueries().ReadWhole(path, limit);
+    return platform::SystemFileQueries().ReadWhole(path, limit);
   }
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     ++asked;
-    return library::SystemFileQueries().ReadEnd(path, bytes);
+    return platform::SystemFileQueries().ReadEnd(path, bytes);
   }
 
   int64_t asked = 0;
@@ -62,7 +62,7 @@ class CountedQueries final : public library::FileQueries {
 // (the one that confirms the new place) in the "iTunes Media" folder beside
 // the library. False when it cannot be placed.
 bool PlaceFirstMovedTrack(const Library& library) {
-  const std::optional<std::string> end = library::SystemFileQueries().ReadEnd(library.path, walker::kEndBytes);
+  const std::optional<std::string> end = platform::SystemFileQueries().ReadEnd(library.path, walker::kEndBytes);
   const std::optional<std::string> media = end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
   const std::optional<library::FolderUrl> folder = media ? library::FolderUrl::Of(*media) : std::nullopt;
   std::ifstream file(library.path, std::ios::binary);
@@ -127,15 +127,15 @@ std::string Family(const Library& library) {
   return family;
 }
 
-ImportOutcome ImportLibrary(const Library& library) { return ImportLibrary(library, library::SystemFileQueries()); }
+ImportOutcome ImportLibrary(const Library& library) { return ImportLibrary(library, platform::SystemFileQueries()); }
 
-ImportOutcome ImportLibrary(const Library& library, library::FileQueries& files) {
+ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files) {
   ImportParts parts{library.music->Root().string(),
                     {},
                     files,
                     platform::SystemOutputFiles(),
-                    SystemCp932Table(),
-                    SystemShortPaths()};
+                    platform::SystemCp932Table(),
+                    platform::SystemShortPaths()};
   parts.prefilter = library.prefilter;
   return Import(parts);
 }

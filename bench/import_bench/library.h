@@ -42,7 +42,7 @@ struct Library {
   Expected expected;
   MemoryResult memory;
   // The questions an import asks of the file system before it writes
-  // (library::FileQueries): the search, the end of the library read for its
+  // (platform::FileQueries): the search, the end of the library read for its
   // media folder, where that folder is now and its first tracks.
   int64_t fileQueries = -1;
   PairRatios pairs;
@@ -62,6 +62,6 @@ std::string Family(const Library& library);
 // An import of the library's music folder, as RunImport makes one, without
 // iTunes' preferences; asking `files`, the system's unless given.
 ImportOutcome ImportLibrary(const Library& library);
-ImportOutcome ImportLibrary(const Library& library, library::FileQueries& files);
+ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files);
 
 }  // namespace import_bench

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -59,13 +60,13 @@ Library::~Library() {
   if (!music_.empty()) fs::remove_all(music_, ignored);
 }
 
-ImportOutcome Library::Import(const m3u::ShortPathSource& shortPathOf) const {
+ImportOutcome Library::Import(std::unique_ptr<platform::ShortPaths> shortPaths) const {
   return ::Import({music_.u8string(),
                    {},
-                   library::SystemFileQueries(),
+                   platform::SystemFileQueries(),
                    platform::SystemOutputFiles(),
-                   SystemCp932Table(),
-                   shortPathOf});
+                   platform::SystemCp932Table(),
+                   std::move(shortPaths)});
 }
 
 bool Library::Check(const ImportOutcome& outcome, int64_t written) const {

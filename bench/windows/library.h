@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "import.h"
@@ -40,7 +41,7 @@ class Library {
 
   // One import of the music folder as RunImport makes one, without iTunes'
   // preferences; with the system's short names, or none.
-  ImportOutcome Import(const m3u::ShortPathSource& shortPathOf) const;
+  ImportOutcome Import(std::unique_ptr<platform::ShortPaths> shortPaths) const;
   // Whether an import did what the library asks: no warning, every playlist
   // there (`written` of them written), every entry. Says what failed.
   bool Check(const ImportOutcome& outcome, int64_t written) const;

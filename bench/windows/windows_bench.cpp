@@ -86,16 +86,26 @@ struct AskedPath {
   platform::ShortNamesFor wanted;
 };
 
+// The system's short paths, each path asked for kept in `asked`.
+class AskedShortPaths final : public platform::ShortPaths {
+ public:
+  explicit AskedShortPaths(std::vector<AskedPath>& asked) : asked_(asked) {}
+  std::optional<std::string> Of(const std::string& path, platform::ShortNamesFor wanted) override {
+    asked_.push_back({path, wanted});
+    return system_->Of(path, wanted);
+  }
+
+ private:
+  std::vector<AskedPath>& asked_;
+  const std::unique_ptr<platform::ShortPaths> system_ = platform::SystemShortPaths();
+};
+
 // The tracks an import asks short names for: those of a first import,
 // recorded.
 std::vector<AskedPath> PathsAsked(const Library& library) {
   std::vector<AskedPath> asked;
   library.RemovePlaylists();
-  library.Import(
-      [&asked, system = SystemShortPaths()](const std::string& path, platform::ShortNamesFor wanted) mutable {
-        asked.push_back({path, wanted});
-        return system(path, wanted);
-      });
+  library.Import(std::make_unique<AskedShortPaths>(asked));
   return asked;
 }
 
@@ -145,9 +155,10 @@ PathsThere PathsThereOf(const std::vector<AskedPath>& paths) {
   return there;
 }
 
-bool TimedImport(const Library& library, const m3u::ShortPathSource& shortPathOf, int64_t written, Times* times) {
+bool TimedImport(const Library& library, std::unique_ptr<platform::ShortPaths> shortPaths, int64_t written,
+                 Times* times) {
   ImportOutcome outcome;
-  *times = Timed([&] { outcome = library.Import(shortPathOf); });
+  *times = Timed([&] { outcome = library.Import(std::move(shortPaths)); });
   return library.Check(outcome, written);
 }
 
@@ -209,8 +220,8 @@ bool RunPair(Run& run, int pair) {
   library.RemovePlaylists();
   if (!parsed || !parsedOurs || !TimedImport(library, {}, counts.playlists, &without)) return false;
   library.RemovePlaylists();
-  if (!TimedImport(library, SystemShortPaths(), counts.playlists, &first) ||
-      !TimedImport(library, SystemShortPaths(), 0, &unchanged) ||
+  if (!TimedImport(library, platform::SystemShortPaths(), counts.playlists, &first) ||
+      !TimedImport(library, platform::SystemShortPaths(), 0, &unchanged) ||
       !TimedLoops(library, run.files, run.there, &create, &read, &find, &attributes))
     return false;
   results.parse.push_back(ours.wall / floor.wall);
@@ -416,13 +427,13 @@ int CountCalls(const std::vector<fs::path>& paths) {
     if (!library.ok()) return 1;
     const Expected& counts = library.Counts();
     library.RemovePlaylists();
-    library.Import(SystemShortPaths());  // builds the code page table, once a process
+    library.Import(platform::SystemShortPaths());  // builds the code page table, once a process
     library.RemovePlaylists();
     counter.Reset();
-    const bool first = library.Check(library.Import(SystemShortPaths()), counts.playlists);
+    const bool first = library.Check(library.Import(platform::SystemShortPaths()), counts.playlists);
     const std::vector<CallCounts::Count> firstCounts = counter.Counted();
     counter.Reset();
-    const bool unchanged = library.Check(library.Import(SystemShortPaths()), 0);
+    const bool unchanged = library.Check(library.Import(platform::SystemShortPaths()), 0);
     const std::vector<CallCounts::Count> unchangedCounts = counter.Counted();
     if (!first || !unchanged) return 1;
     std::printf("%s (%lld tracks, %lld playlists):\n", library.Label().c_str(), static_cast<long long>(counts.tracks),
@@ -438,10 +449,10 @@ int TimeUnchanged(const std::vector<fs::path>& paths, int imports) {
     const Library library(path);
     if (!library.ok()) return 1;
     library.RemovePlaylists();
-    if (!library.Check(library.Import(SystemShortPaths()), library.Counts().playlists)) return 1;
+    if (!library.Check(library.Import(platform::SystemShortPaths()), library.Counts().playlists)) return 1;
     for (int import = 1; import <= imports; ++import) {
       Times unchanged;
-      if (!TimedImport(library, SystemShortPaths(), 0, &unchanged)) return 1;
+      if (!TimedImport(library, platform::SystemShortPaths(), 0, &unchanged)) return 1;
       std::printf("%s: unchanged re-import %d/%d %.1f ms, CPU %.1f ms\n", library.Label().c_str(), import, imports,
                   unchanged.wall * 1e3, unchanged.cpu * 1e3);
       std::fflush(stdout);

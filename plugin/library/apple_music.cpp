@@ -18,11 +18,12 @@ std::string AppleMusicLibraryFolder(const std::string& musicFolder) {
 
 }  // namespace
 
-bool HasAppleMusicLibrary(const std::string& musicFolder, FileQueries& files) {
+bool HasAppleMusicLibrary(const std::string& musicFolder, platform::FileQueries& files) {
   return files.FolderLastWriteTime(AppleMusicLibraryFolder(musicFolder)).has_value();
 }
 
-bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const std::string& musicFolder, FileQueries& files) {
+bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const std::string& musicFolder,
+                                platform::FileQueries& files) {
   // The folder first: most users have none, and then one question is enough.
   const std::string folder = AppleMusicLibraryFolder(musicFolder);
   const std::optional<platform::FileTime> folderLastWrite = files.FolderLastWriteTime(folder);

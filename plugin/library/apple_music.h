@@ -7,20 +7,21 @@
 
 #include <string>
 
-#include "library/find_library.h"
+#include "platform/file_queries.h"
 #include "platform/platform.h"
 
 namespace library {
 
 // Whether `musicFolder` holds the app's library, the folder
 // "Apple Music/Apple Music Library.musiclibrary".
-bool HasAppleMusicLibrary(const std::string& musicFolder, FileQueries& files);
+bool HasAppleMusicLibrary(const std::string& musicFolder, platform::FileQueries& files);
 
 // Whether a library XML last written at `xmlLastWrite` was written before the
 // app's library in `musicFolder` last was: before its Library.musicdb or,
 // where that file is absent, before the folder itself. So iTunes wrote it
 // before the app took the library over, and its playlists are as they were
 // then. False without such a library.
-bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const std::string& musicFolder, FileQueries& files);
+bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const std::string& musicFolder,
+                                platform::FileQueries& files);
 
 }  // namespace library

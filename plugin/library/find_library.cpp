@@ -17,43 +17,6 @@ constexpr std::string_view kLibraryFileName = "iTunes Library.xml";
 // Written by earlier versions, and still by libraries they made.
 constexpr std::string_view kOlderLibraryFileName = "iTunes Music Library.xml";
 
-class SystemQueries final : public FileQueries {
- public:
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    return platform::LastWriteTime(path);
-  }
-
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    return platform::FolderLastWriteTime(path);
-  }
-
-  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
-    platform::InputFile file;
-    if (!file.Open(path) || !file.SeekToLast(bytes)) return std::nullopt;
-    std::string end(bytes, '\0');
-    size_t delivered = 0;
-    if (file.Read(end.data(), end.size(), &delivered) == platform::InputFile::ReadResult::Failed) return std::nullopt;
-    end.resize(delivered);
-    return end;
-  }
-
-  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    platform::InputFile file;
-    if (!file.Open(path)) return std::nullopt;
-    std::string bytes;
-    std::string chunk(size_t{64} << 10, '\0');
-    platform::InputFile::ReadResult result;
-    do {
-      size_t delivered = 0;
-      result = file.Read(chunk.data(), chunk.size(), &delivered);
-      if (delivered > limit - bytes.size()) return std::nullopt;
-      bytes.append(chunk, 0, delivered);
-    } while (result == platform::InputFile::ReadResult::More);
-    if (result == platform::InputFile::ReadResult::Failed) return std::nullopt;
-    return bytes;
-  }
-};
-
 // The folder of a path iTunes recorded, a Windows path: up to the last
 // separator of either kind, which a root ("C:\", "/") keeps. None for a bare
 // file name, which names no place.
@@ -66,7 +29,7 @@ std::optional<std::string> FolderOf(std::string_view path) {
 }
 
 // The recorded `path`, if it names an existing file.
-std::optional<LibraryFile> RecordedLibrary(const std::optional<std::string>& path, FileQueries& files) {
+std::optional<LibraryFile> RecordedLibrary(const std::optional<std::string>& path, platform::FileQueries& files) {
   if (!path) return std::nullopt;
   const std::optional<platform::FileTime> lastWrite = files.LastWriteTime(*path);
   if (!lastWrite) return std::nullopt;
@@ -78,7 +41,7 @@ std::optional<LibraryFile> RecordedLibrary(const std::optional<std::string>& pat
 using PathReader = std::optional<std::string> (*)(std::string_view file);
 
 std::optional<LibraryFile> FirstRecordedLibrary(const std::vector<std::string>& preferenceFiles, PathReader readPath,
-                                                FileQueries& files) {
+                                                platform::FileQueries& files) {
   for (const std::string& preferences : preferenceFiles) {
     const std::optional<std::string> bytes = files.ReadWhole(preferences, kMaxPreferenceFileBytes);
     if (!bytes) continue;
@@ -89,7 +52,7 @@ std::optional<LibraryFile> FirstRecordedLibrary(const std::vector<std::string>& 
 
 // The binary plists that are there, the one written last first; on a tie,
 // in the order given.
-std::vector<std::string> NewestFirst(const std::vector<std::string>& paths, FileQueries& files) {
+std::vector<std::string> NewestFirst(const std::vector<std::string>& paths, platform::FileQueries& files) {
   std::vector<std::pair<platform::FileTime, const std::string*>> present;
   for (const std::string& path : paths) {
     if (const std::optional<platform::FileTime> time = files.LastWriteTime(path)) present.emplace_back(*time, &path);
@@ -100,7 +63,7 @@ std::vector<std::string> NewestFirst(const std::vector<std::string>& paths, File
   return ordered;
 }
 
-std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, FileQueries& files) {
+std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, platform::FileQueries& files) {
   LibraryFile library{{}, platform::JoinPath(musicFolder, kLibraryFolderName)};
   const std::string itunesLibrary = platform::JoinPath(library.folder, kLibraryFileName);
   const std::string itunesMusicLibrary = platform::JoinPath(library.folder, kOlderLibraryFileName);
@@ -120,15 +83,8 @@ std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, 
 
 }  // namespace
 
-std::optional<std::string> FileQueries::ReadEnd(const std::string&, size_t) { return std::nullopt; }
-
-FileQueries& SystemFileQueries() {
-  static SystemQueries queries;
-  return queries;
-}
-
 std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
-                                       const platform::PreferenceFiles& preferences, FileQueries& files) {
+                                       const platform::PreferenceFiles& preferences, platform::FileQueries& files) {
   if (auto library = FirstRecordedLibrary(NewestFirst(preferences.binaryPlists, files), LibraryPathFromBinaryPlist,
                                           files)) {
     return library;

@@ -106,7 +106,7 @@ std::string_view FolderUrl::LastName() const {
 // --- Where the media folder is now ------------------------------------------
 
 std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                         platform::PathStyle style, FileQueries& files) {
+                                         platform::PathStyle style, platform::FileQueries& files) {
   const std::optional<FolderUrl> folder = FolderUrl::Of(musicFolderUrl);
   if (!folder) return {};
   const OldPlace old = OldPlaceOf(musicFolderUrl, style);

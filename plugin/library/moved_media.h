@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "library/find_library.h"
+#include "platform/file_queries.h"
 #include "platform/platform.h"
 
 namespace library {
@@ -63,7 +63,7 @@ class FolderUrl {
 // location; on Windows one without a drive (a Mac's) is never there, on
 // POSIX one not from the root. Asks at most four questions of `files`.
 std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                         platform::PathStyle style, FileQueries& files);
+                                         platform::PathStyle style, platform::FileQueries& files);
 
 // One import's moved tracks. The media folder is read from the library before
 // its tracks (or from the end of the file, where some versions of iTunes
@@ -81,7 +81,7 @@ class MovedMedia {
 
   // `libraryFolder` holds the library file; `files` is asked after the media
   // folder and the first tracks under it, a few questions in all.
-  MovedMedia(std::string libraryFolder, platform::PathStyle style, FileQueries& files)
+  MovedMedia(std::string libraryFolder, platform::PathStyle style, platform::FileQueries& files)
       : libraryFolder_(std::move(libraryFolder)), style_(style), files_(files) {}
   MovedMedia(const MovedMedia&) = delete;
   MovedMedia& operator=(const MovedMedia&) = delete;
@@ -147,7 +147,7 @@ class MovedMedia {
 
   const std::string libraryFolder_;
   const platform::PathStyle style_;
-  FileQueries& files_;
+  platform::FileQueries& files_;
   std::optional<std::string> musicFolderUrl_;  // the parse's, before the tracks
   std::optional<std::string> tailUrl_;         // the one at the end of the file
   EndReader endReader_;

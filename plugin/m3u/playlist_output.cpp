@@ -46,17 +46,18 @@ PlaylistOutput::Result PlaylistOutput::End(platform::OutputFile::Existing existi
   // An empty playlist with no file to compare with still gets its file.
   if (!failed_ && !file_) CreateFile();
   if (failed_) return Result::Failed;
-  if (!file_->Close()) {
-    Fail(Step::Close, file_->Error());
+  platform::SystemError error;
+  if (!file_->Close(error)) {
+    Fail(Step::Close, error);
     return Result::Failed;
   }
   using CommitResult = platform::OutputFile::CommitResult;
-  switch (file_->Commit(fileName_, existing)) {
+  switch (file_->Commit(fileName_, existing, error)) {
     case CommitResult::Committed: return Result::Written;
     case CommitResult::Kept: return Result::Kept;
     case CommitResult::Failed: break;
   }
-  Fail(Step::Move, file_->Error());
+  Fail(Step::Move, error);
   return Result::Failed;
 }
 
@@ -134,7 +135,8 @@ void PlaylistOutput::StartWriting() {
 
 void PlaylistOutput::Write(std::string_view bytes) {
   if (failed_ || (!file_ && !CreateFile())) return;
-  if (!file_->Write(bytes)) Fail(Step::Write, file_->Error());
+  platform::SystemError error;
+  if (!file_->Write(bytes, error)) Fail(Step::Write, error);
 }
 
 void PlaylistOutput::Fail(Step step, const platform::SystemError& error) {

@@ -55,12 +55,12 @@ std::optional<std::string> LineWithShortNames(std::string_view path, std::string
 // The line of a decoded `path` with short names, when it may have them and
 // the system has them.
 std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp932Table& cp932,
-                                         const ShortPathSource& shortPathOf) {
+                                         platform::ShortPaths* shortPaths) {
   if (!MayHaveShortPath(path)) return std::nullopt;
   const std::string_view name = path.substr(path.rfind('\\') + 1);
   const platform::ShortNamesFor wanted =
       HoldsOnlyCp932(name, cp932) ? platform::ShortNamesFor::FoldersOnly : platform::ShortNamesFor::EveryComponent;
-  const std::optional<std::string> shortPath = shortPathOf(std::string(path), wanted);
+  const std::optional<std::string> shortPath = shortPaths->Of(std::string(path), wanted);
   if (!shortPath) return std::nullopt;
   return LineWithShortNames(path, *shortPath, cp932);
 }
@@ -92,12 +92,12 @@ std::optional<std::string> WithComposedComponents(std::string_view path, const t
 // no file of that name, of its composed form: as it stands where code page
 // 932 holds all of it, with short names otherwise.
 std::optional<std::string> ShortOrComposedLine(std::string_view path, const text::Cp932Table& cp932,
-                                               const ShortPathSource& shortPathOf) {
-  if (std::optional<std::string> line = ShortNameLine(path, cp932, shortPathOf)) return line;
+                                               platform::ShortPaths* shortPaths) {
+  if (std::optional<std::string> line = ShortNameLine(path, cp932, shortPaths)) return line;
   if (!MayHaveShortPath(path)) return std::nullopt;
   const std::optional<std::string> composed = WithComposedComponents(path, cp932);
   if (!composed) return std::nullopt;
-  return ShortNameLine(*composed, cp932, shortPathOf);
+  return ShortNameLine(*composed, cp932, shortPaths);
 }
 
 // `text` in code page 932, each character it lacks a space, counted.
@@ -110,12 +110,12 @@ std::string LineOf(std::string_view text, const text::Cp932Table& cp932, size_t*
 // The line of a decoded local path: in code page 932, with short names
 // where it lacks a character and the system has them.
 std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_t* replaced,
-                     const ShortPathSource& shortPathOf) {
+                     platform::ShortPaths* shortPaths) {
   std::string line;
   const size_t lacking = text::AppendUtf8AsCp932(line, path, cp932);
-  if (lacking > 0 && shortPathOf) {
+  if (lacking > 0 && shortPaths) {
     // The line stops at a NUL that a "%00" put in; so does the path asked for.
-    if (std::optional<std::string> shortLine = ShortOrComposedLine(text::UpToNul(path), cp932, shortPathOf)) {
+    if (std::optional<std::string> shortLine = ShortOrComposedLine(text::UpToNul(path), cp932, shortPaths)) {
       return std::move(*shortLine);
     }
   }
@@ -126,14 +126,14 @@ std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_
 }  // namespace
 
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf, library::MovedMedia* moved) {
+                      platform::ShortPaths* shortPaths, library::MovedMedia* moved) {
   if (moved && moved->Active()) {
-    if (std::optional<std::string> path = moved->PathOf(url)) return PathLine(*path, cp932, replaced, shortPathOf);
+    if (std::optional<std::string> path = moved->PathOf(url)) return PathLine(*path, cp932, replaced, shortPaths);
   }
   library::NormalisedLocation location = library::NormaliseLocation(url);
   if (location.isUrl) return LineOf(location.text, cp932, replaced);
   text::PercentDecodeInPlace(location.text);
-  return PathLine(location.text, cp932, replaced, shortPathOf);
+  return PathLine(location.text, cp932, replaced, shortPaths);
 }
 
 }  // namespace m3u

@@ -1,7 +1,6 @@
 // What a track's Location becomes in a playlist line.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,16 +14,6 @@ class MovedMedia;
 
 namespace m3u {
 
-// The short (8.3) form of an existing file's path, UTF-8 in and out, for
-// every component or for its folders only (the file's own name then as it is
-// written); none where it has none. Only the components code page 932 lacks
-// are taken from it, which are their entries' short names however the path
-// spells them; of the others the answer says only that they are there
-// (platform::ShortPathOf with its KnownFolders).
-// SystemShortPaths() (import.h) is the system's.
-using ShortPathSource =
-    std::function<std::optional<std::string>(const std::string& path, platform::ShortNamesFor wanted)>;
-
 // The playlist line of a track whose Location is `url`, without its CR LF:
 // normalised (library/location.h), percent-decoded unless a URL, in code
 // page 932. `replaced` counts the characters code page 932 lacks, each
@@ -32,7 +21,11 @@ using ShortPathSource =
 //
 // Such a character makes a dead line for a host that opens it through the
 // ANSI file functions, so a path on a drive ("X:\...", never "\\server")
-// that holds one is asked of `shortPathOf`, once. Where the answer lines up
+// that holds one is asked of `shortPaths`, once: for every component, or for
+// its folders only where code page 932 holds the file's own name. Only the
+// components code page 932 lacks are taken from the answer, which are their
+// entries' short names however the path spells them; of the others it says
+// only that they are there. Where the answer lines up
 // with the path component for component, each component code page 932
 // cannot hold becomes its short name and every other one stays as it is:
 //   C:\Music\Björk\Post\01 Army of Me.mp3 → C:\Music\BJRK~1\Post\01 Army of Me.mp3
@@ -50,6 +43,6 @@ using ShortPathSource =
 // new place instead, when `moved` gives one (library/moved_media.h), and
 // then on POSIX with "/" throughout.
 std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      const ShortPathSource& shortPathOf = {}, library::MovedMedia* moved = nullptr);
+                      platform::ShortPaths* shortPaths = nullptr, library::MovedMedia* moved = nullptr);
 
 }  // namespace m3u

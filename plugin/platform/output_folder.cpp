@@ -54,20 +54,18 @@ class SystemOutputFile final : public OutputFile {
       : folder_(folder), file_(file), temporary_(std::move(temporary)) {}
   ~SystemOutputFile() override;
 
-  bool Write(std::string_view bytes) override { return native::WriteAll(file_.get(), bytes, error_); }
-  bool Close() override { return file_.Reset() || Failed(native::LastError()); }
-  CommitResult Commit(std::string_view name, Existing existing) override;
-
- private:
-  bool Failed(SystemError error) {
-    error_ = std::move(error);
+  bool Write(std::string_view bytes, SystemError& error) override {
+    return native::WriteAll(file_.get(), bytes, error);
+  }
+  bool Close(SystemError& error) override {
+    if (file_.Reset()) return true;
+    error = native::LastError();
     return false;
   }
-  CommitResult Failing(SystemError error) {
-    Failed(std::move(error));
-    return CommitResult::Failed;
-  }
-  CommitResult Replace(const Name& target);
+  CommitResult Commit(std::string_view name, Existing existing, SystemError& error) override;
+
+ private:
+  CommitResult Replace(const Name& target, SystemError& error);
 
   const SystemOutputFolder& folder_;
   File file_;
@@ -189,19 +187,24 @@ SystemOutputFile::~SystemOutputFile() {
   if (temporary_) native::Remove(folder_.folder(), *temporary_);
 }
 
-OutputFile::CommitResult SystemOutputFile::Commit(std::string_view name, Existing existing) {
-  if (!Close()) return CommitResult::Failed;
-  if (!temporary_) return Failing(native::ErrorOf(native::Failure::NotFound));
+// A commit that failed, `why` taken into `error`.
+OutputFile::CommitResult Failing(SystemError why, SystemError& error) {
+  error = std::move(why);
+  return OutputFile::CommitResult::Failed;
+}
+
+OutputFile::CommitResult SystemOutputFile::Commit(std::string_view name, Existing existing, SystemError& error) {
+  if (!Close(error)) return CommitResult::Failed;
+  if (!temporary_) return Failing(native::ErrorOf(native::Failure::NotFound), error);
   const NamePtr target = native::NameIn(folder_.folder(), name);
-  if (!target) return Failing(native::ErrorOf(native::Failure::InvalidName));
+  if (!target) return Failing(native::ErrorOf(native::Failure::InvalidName), error);
   // A file that was there when the folder was opened is replaced when so
   // asked. A name the listing did not hold is first moved to without
   // replacing: what is there since may be another entry reached through its
   // short name (one this import made has one), which is never replaced;
   // only a file of that very name is.
   const bool replace = existing == Existing::Replace;
-  if (replace && folder_.Holds(name)) return Replace(*target);
-  SystemError error;
+  if (replace && folder_.Holds(name)) return Replace(*target, error);
   const native::MoveResult moved = native::Move(folder_.folder(), *temporary_, *target, false, error);
   if (moved == native::MoveResult::Moved) {
     temporary_.reset();
@@ -209,19 +212,18 @@ OutputFile::CommitResult SystemOutputFile::Commit(std::string_view name, Existin
   }
   if (moved == native::MoveResult::NameTaken) {
     if (!replace) return CommitResult::Kept;
-    if (native::IsThereByItsOwnName(folder_.folder(), *target)) return Replace(*target);
+    if (native::IsThereByItsOwnName(folder_.folder(), *target)) return Replace(*target, error);
   }
-  return Failing(std::move(error));
+  return CommitResult::Failed;
 }
 
-OutputFile::CommitResult SystemOutputFile::Replace(const Name& target) {
+OutputFile::CommitResult SystemOutputFile::Replace(const Name& target, SystemError& error) {
   // A read-only file is the user's: never replaced, where the system itself
   // would replace it.
   if (native::IsUnguardedReadOnlyFile(folder_.folder(), target))
-    return Failing(native::ErrorOf(native::Failure::AccessDenied));
-  SystemError error;
+    return Failing(native::ErrorOf(native::Failure::AccessDenied), error);
   if (native::Move(folder_.folder(), *temporary_, target, true, error) != native::MoveResult::Moved)
-    return Failing(std::move(error));
+    return CommitResult::Failed;
   temporary_.reset();
   return CommitResult::Committed;
 }

@@ -1,6 +1,11 @@
 // The platform seam: everything the plugin needs from the operating system,
-// named by what it achieves. posix/ and win32/ implement it; the build picks
-// one. Code above this header is plain portable C++.
+// named by what it achieves. posix/ and win32/ implement its calls; the build
+// picks one. An import reaches the system through its parts (ImportParts,
+// import.h): each part it asks while it works is an interface here or in
+// file_queries.h, whose system's own, portable over these calls, comes from
+// a System...() function, and which tests replace. A call that fails says
+// why in the SystemError its caller hands it. Code above this header is
+// plain portable C++.
 //
 // Text crosses the seam as UTF-8: paths, file names and warnings alike. The
 // Windows side turns it into UTF-16 right before each wide system call.
@@ -17,6 +22,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "text/cp932.h"
 
 namespace platform {
 
@@ -80,6 +87,10 @@ void ShowWarning(void* hostWindow, std::string_view utf8Text);
 // when the code page has no representation. Slow: only used once, to build
 // the conversion table.
 std::string SystemCp932OfUnit(char16_t unit);
+
+// The conversion table an import writes with, of SystemCp932OfUnit's codes:
+// built on the first call and kept for every later import of the process.
+const text::Cp932Table& SystemCp932Table();
 
 // What one import has learnt of its drives, by letter: a library's tracks
 // lie on a few drives, and each drive's type is asked for once.
@@ -172,6 +183,18 @@ enum class ShortNamesFor { EveryComponent, FoldersOnly };
 std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders,
                                        ShortNamesFor wanted);
 
+// Where an import asks for its tracks' short paths, UTF-8 in and out, as
+// ShortPathOf above gives them. The system's is SystemShortPaths(), one an
+// import, which learns its drives and the folders of its tracks afresh;
+// tests put their own in its place.
+class ShortPaths {
+ public:
+  virtual ~ShortPaths() = default;
+  virtual std::optional<std::string> Of(const std::string& path, ShortNamesFor wanted) = 0;
+};
+
+std::unique_ptr<ShortPaths> SystemShortPaths();
+
 // A file read as raw bytes (the library, a preference file): a binary C
 // stream, so that no byte (0x1A, CR) is taken for anything. Opening is the
 // platform's; reading is input_file.cpp's, the same everywhere.
@@ -200,16 +223,16 @@ class InputFile {
 // its folder and takes its own name only when committed, so that a file of
 // that name is replaced whole or not at all, and a reader never sees it half
 // written. Destroying it closes it and, unless it was committed, removes the
-// temporary file. After a call that failed, Error() says why. It is made by
-// an OutputFolder, and the name it commits to is in that folder.
+// temporary file. A call that fails says why in its `error`, as every call
+// of the seam does. It is made by an OutputFolder, and the name it commits
+// to is in that folder.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  const SystemError& Error() const { return error_; }
   // Writes all of `bytes` or reports failure.
-  virtual bool Write(std::string_view bytes) = 0;
+  virtual bool Write(std::string_view bytes, SystemError& error) = 0;
   // False when the system reports that the close failed.
-  virtual bool Close() = 0;
+  virtual bool Close(SystemError& error) = 0;
 
   // What becomes of a file already there under the name committed to.
   enum class Existing {
@@ -218,10 +241,7 @@ class OutputFile {
   };
   enum class CommitResult { Committed, Kept, Failed };
   // After Close: moves the file to `name` in its folder.
-  virtual CommitResult Commit(std::string_view name, Existing existing) = 0;
-
- protected:
-  SystemError error_;
+  virtual CommitResult Commit(std::string_view name, Existing existing, SystemError& error) = 0;
 };
 
 // A file of an output folder, read from its start as raw bytes.

@@ -347,7 +347,7 @@ void Walk::TakeLocation(std::string_view text) {
 }
 
 void Walk::StoreLine(int32_t trackId, std::string_view url) {
-  tracks_.Store(trackId, m3u::TrackLine(url, cp932_, &charactersReplaced_, shortPathOf_, moved_));
+  tracks_.Store(trackId, m3u::TrackLine(url, cp932_, &charactersReplaced_, shortPaths_, moved_));
 }
 
 void Walk::StoreReleased() {

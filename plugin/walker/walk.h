@@ -54,12 +54,12 @@ const xml::PrefilterPlan& PrefilterPlanOfTheWalk();
 class Walk {
  public:
   // Playlists go into `folder`, whose record of an earlier import is
-  // `earlier`; tracks' lines get short names from `shortPathOf`, when given,
+  // `earlier`; tracks' lines get short names from `shortPaths`, when given,
   // and the new place of a moved library's tracks from `moved`, when given,
   // which is told the library's media folder.
-  Walk(platform::OutputFolder& folder, const text::Cp932Table& cp932, m3u::ShortPathSource shortPathOf,
+  Walk(platform::OutputFolder& folder, const text::Cp932Table& cp932, platform::ShortPaths* shortPaths,
        const std::optional<m3u::PlaylistRecord>& earlier, library::MovedMedia* moved = nullptr)
-      : cp932_(cp932), shortPathOf_(std::move(shortPathOf)), moved_(moved), playlists_(folder, cp932, earlier) {}
+      : cp932_(cp932), shortPaths_(shortPaths), moved_(moved), playlists_(folder, cp932, earlier) {}
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
 
@@ -150,7 +150,7 @@ class Walk {
   void OpenNamedPlaylist();
 
   const text::Cp932Table& cp932_;
-  const m3u::ShortPathSource shortPathOf_;
+  platform::ShortPaths* const shortPaths_;
   library::MovedMedia* const moved_;
   xml::XmlParser* parser_ = nullptr;
   static constexpr size_t kMostOpen = 8;  // deeper than any node of the table

@@ -98,10 +98,10 @@ TEST(OutputFolder, ReplacesNoReadOnlyFileMadeSinceTheListing) {
   fs::permissions(folder.path() / "mine.m3u", fs::perms::owner_read);
   auto file = opened->Create(error);
   ASSERT_TRUE(file) << error.text;
-  ASSERT_TRUE(file->Write("y\r\n"));
-  EXPECT_EQ(file->Commit("mine.m3u", platform::OutputFile::Existing::Replace),
+  ASSERT_TRUE(file->Write("y\r\n", error));
+  EXPECT_EQ(file->Commit("mine.m3u", platform::OutputFile::Existing::Replace, error),
             platform::OutputFile::CommitResult::Failed);
-  EXPECT_EQ(file->Error().code, EACCES);
+  EXPECT_EQ(error.code, EACCES);
   file.reset();
   EXPECT_EQ(ReadWholeFile(folder.path() / "mine.m3u"), "x\r\n");
   std::vector<std::string> names;  // no temporary file left either

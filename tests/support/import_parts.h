@@ -2,6 +2,7 @@
 // music folder they made, and no iTunes preferences.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,6 @@
 
 inline ImportParts PartsOnThisSystem(std::optional<std::string> musicFolder,
                                      platform::OutputFiles& outputs = platform::SystemOutputFiles(),
-                                     m3u::ShortPathSource shortPathOf = SystemShortPaths()) {
-  return {std::move(musicFolder), {}, library::SystemFileQueries(), outputs, SystemCp932(), std::move(shortPathOf)};
+                                     std::unique_ptr<platform::ShortPaths> shortPaths = platform::SystemShortPaths()) {
+  return {std::move(musicFolder), {}, platform::SystemFileQueries(), outputs, SystemCp932(), std::move(shortPaths)};
 }

@@ -69,12 +69,12 @@ class MemoryOutputFiles final : public platform::OutputFiles {
     ~Writer() override {
       if (!temporaryName_.empty()) files_.erase(temporaryName_);
     }
-    bool Write(std::string_view bytes) override {
+    bool Write(std::string_view bytes, platform::SystemError&) override {
       files_.at(temporaryName_).append(bytes);
       return true;
     }
-    bool Close() override { return true; }
-    CommitResult Commit(std::string_view name, Existing existing) override {
+    bool Close(platform::SystemError&) override { return true; }
+    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError&) override {
       const auto there = files_.find(name);
       if (there != files_.end() && existing == Existing::Keep) return CommitResult::Kept;
       std::string& target = there != files_.end() ? there->second : files_[std::string(name)];

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "answered_short_paths.h"
 #include "file_url.h"
 #include "import.h"
 #include "import_parts.h"
@@ -65,19 +66,19 @@ Figures FiguresOf(std::vector<double>& times) {
   return {times.front(), times[times.size() / 2]};
 }
 
-void Import(const fs::path& music, const m3u::ShortPathSource& shortPathOf) {
-  const ImportOutcome outcome = ::Import(
-      PartsOnThisSystem(music.u8string(), platform::SystemOutputFiles(), shortPathOf));
+void Import(const fs::path& music, platform::ShortPaths* shortPaths) {
+  const ImportOutcome outcome = ::Import(PartsOnThisSystem(music.u8string(), platform::SystemOutputFiles(),
+                                                           shortPaths ? AskingOf(*shortPaths) : nullptr));
   if (!outcome.messages.empty() || outcome.playlists.written != 1) {
     std::fputs("short_names_timing: the import failed\n", stderr);
     std::exit(1);
   }
 }
 
-void MakeLines(const std::vector<std::string>& locations, const m3u::ShortPathSource& shortPathOf) {
-  const text::Cp932Table& cp932 = SystemCp932Table();
+void MakeLines(const std::vector<std::string>& locations, platform::ShortPaths* shortPaths) {
+  const text::Cp932Table& cp932 = platform::SystemCp932Table();
   size_t replaced = 0;
-  for (const std::string& location : locations) m3u::TrackLine(location, cp932, &replaced, shortPathOf);
+  for (const std::string& location : locations) m3u::TrackLine(location, cp932, &replaced, shortPaths);
 }
 
 // Runs both ways in turn, so that both meet the same load of the machine;
@@ -87,9 +88,9 @@ template <typename Run, typename Source>
 void Compare(const char* what, size_t tracks, size_t repetitions, Run run, Source newSource) {
   std::vector<double> without, asking;
   for (size_t round = 0; round < repetitions; ++round) {
-    without.push_back(Milliseconds([&] { run(m3u::ShortPathSource{}); }));
-    const m3u::ShortPathSource source = newSource();
-    asking.push_back(Milliseconds([&] { run(source); }));
+    without.push_back(Milliseconds([&] { run(nullptr); }));
+    const std::unique_ptr<platform::ShortPaths> source = newSource();
+    asking.push_back(Milliseconds([&] { run(source.get()); }));
   }
   const Figures a = FiguresOf(without), b = FiguresOf(asking);
   std::printf("%s, ms (fastest / median):\n", what);
@@ -129,19 +130,21 @@ int main(int argc, char** argv) {
 
   size_t asked = 0;
   const auto counted = [&asked] {
-    return [&asked, system = SystemShortPaths()](const std::string& path, platform::ShortNamesFor wanted) {
-      ++asked;
-      return system(path, wanted);
-    };
+    return std::make_unique<AnsweredShortPaths>(
+        [&asked, system = std::shared_ptr<platform::ShortPaths>(platform::SystemShortPaths())](
+            const std::string& path, platform::ShortNamesFor wanted) {
+          ++asked;
+          return system->Of(path, wanted);
+        });
   };
-  Import(music.path(), {});  // builds the conversion table, once a process
+  Import(music.path(), nullptr);  // builds the conversion table, once a process
   std::printf("%zu tracks under %s, %s, each asked for once; %zu rounds\n", tracks, media.c_str(),
               present ? "there" : "absent", repetitions);
   Compare(
-      "The tracks' lines alone", tracks, repetitions, [&](const auto& source) { MakeLines(locations, source); },
+      "The tracks' lines alone", tracks, repetitions, [&](platform::ShortPaths* source) { MakeLines(locations, source); },
       counted);
   Compare(
-      "Whole imports", tracks, repetitions, [&](const auto& source) { Import(music.path(), source); }, counted);
+      "Whole imports", tracks, repetitions, [&](platform::ShortPaths* source) { Import(music.path(), source); }, counted);
   if (asked != 2 * tracks * repetitions) {
     std::fprintf(stderr, "short_names_timing: %zu questions, not one a track and run\n", asked);
     return 1;

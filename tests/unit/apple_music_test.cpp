@@ -28,7 +28,7 @@ const fs::path kFixtures = MAROVEL_FIXTURES_DIR;
 // The system's answers, but for the paths given here: a file or a folder
 // last written at the time given, whatever the disk holds (nothing, for the
 // Apple Music library).
-class TimedFiles final : public library::FileQueries {
+class TimedFiles final : public platform::FileQueries {
  public:
   void SetFile(const std::string& path, platform::FileTime time) { files_[path] = time; }
   void SetFolder(const std::string& path, platform::FileTime time) { folders_[path] = time; }
@@ -36,15 +36,15 @@ class TimedFiles final : public library::FileQueries {
   std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
     if (folders_.count(path)) return std::nullopt;
     if (const auto file = files_.find(path); file != files_.end()) return file->second;
-    return library::SystemFileQueries().LastWriteTime(path);
+    return platform::SystemFileQueries().LastWriteTime(path);
   }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
     if (files_.count(path)) return std::nullopt;
     if (const auto folder = folders_.find(path); folder != folders_.end()) return folder->second;
-    return library::SystemFileQueries().FolderLastWriteTime(path);
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
   }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    return library::SystemFileQueries().ReadWhole(path, limit);
+    return platform::SystemFileQueries().ReadWhole(path, limit);
   }
 
  private:
@@ -106,7 +106,7 @@ class Music {
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
     ImportParts parts = PartsOnThisSystem(path(), outputs);
-    return ::Import({parts.musicFolder, parts.preferences, files_, parts.outputs, parts.cp932, parts.shortPathOf});
+    return ::Import({parts.musicFolder, parts.preferences, files_, parts.outputs, parts.cp932, std::move(parts.shortPaths)});
   }
 
   // The playlist files written; none but regular files count.

@@ -48,7 +48,7 @@ struct FakeFile {
   std::string fixture;  // the file's bytes: this preference fixture's, or none
 };
 
-class FakeFiles final : public library::FileQueries {
+class FakeFiles final : public platform::FileQueries {
  public:
   explicit FakeFiles(const std::vector<FakeFile>& files) {
     for (const FakeFile& file : files) {
@@ -178,7 +178,7 @@ TEST(SystemFileQueries, ReadWholeTakesFilesUpToTheLimit) {
   TempFolder folder;
   const fs::path path = folder.path() / "prefs";
   WriteWholeFile(path, std::string(200000, 'p'));  // more than one read
-  library::FileQueries& files = library::SystemFileQueries();
+  platform::FileQueries& files = platform::SystemFileQueries();
   EXPECT_EQ(files.ReadWhole(path.u8string(), 200000), std::string(200000, 'p'));
   EXPECT_EQ(files.ReadWhole(path.u8string(), 199999), std::nullopt);
   EXPECT_EQ(files.ReadWhole((folder.path() / "absent").u8string(), 200000), std::nullopt);
@@ -190,7 +190,7 @@ TEST(SystemFileQueries, LastWriteTimeOnlyOfAFile) {
   WriteWholeFile(older, "o");
   WriteWholeFile(newer, "n");
   fs::last_write_time(older, fs::last_write_time(newer) - std::chrono::seconds(10));
-  library::FileQueries& files = library::SystemFileQueries();
+  platform::FileQueries& files = platform::SystemFileQueries();
   const auto olderTime = files.LastWriteTime(older.u8string()), newerTime = files.LastWriteTime(newer.u8string());
   ASSERT_TRUE(olderTime && newerTime);
   EXPECT_LT(*olderTime, *newerTime);
@@ -209,7 +209,7 @@ TEST(SystemFileQueries, FolderLastWriteTimeOnlyOfAFolderAndComparableWithAFilesT
   WriteWholeFile(newer, "n");
   fs::last_write_time(older, fs::last_write_time(library) - std::chrono::seconds(10));
   fs::last_write_time(newer, fs::last_write_time(library) + std::chrono::seconds(10));
-  library::FileQueries& files = library::SystemFileQueries();
+  platform::FileQueries& files = platform::SystemFileQueries();
   const auto libraryTime = files.FolderLastWriteTime(library.u8string());
   const auto olderTime = files.LastWriteTime(older.u8string()), newerTime = files.LastWriteTime(newer.u8string());
   ASSERT_TRUE(libraryTime && olderTime && newerTime);

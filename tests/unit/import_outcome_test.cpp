@@ -128,18 +128,18 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
 // The system's files, but for one library file the search is told is there
 // that is not: as one removed, or held unshared, between the search and its
 // opening.
-class LibrarySeenButGone final : public library::FileQueries {
+class LibrarySeenButGone final : public platform::FileQueries {
  public:
   explicit LibrarySeenButGone(std::string path) : path_(std::move(path)) {}
   std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
     if (path == path_) return platform::FileTime{1};
-    return library::SystemFileQueries().LastWriteTime(path);
+    return platform::SystemFileQueries().LastWriteTime(path);
   }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    return library::SystemFileQueries().FolderLastWriteTime(path);
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
   }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    return library::SystemFileQueries().ReadWhole(path, limit);
+    return platform::SystemFileQueries().ReadWhole(path, limit);
   }
 
  private:
@@ -152,7 +152,7 @@ TEST(Import, ALibraryFileFoundButNotOpenedRaisesMessage3OnlyAndWritesNothing) {
   fs::create_directory(itunes);
   LibrarySeenButGone files(platform::JoinPath(itunes.u8string(), "iTunes Library.xml"));
   const ImportOutcome outcome = Import(
-      {music.path().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+      {music.path().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
   EXPECT_EQ(outcome.playlists.written, 0u);
   for (const auto& entry : fs::directory_iterator(itunes)) EXPECT_EQ(entry.path().filename(), m3u::kLockFileName);
@@ -185,19 +185,21 @@ class FailingOutputFiles final : public platform::OutputFiles {
    public:
     FailingFile(FailingOutputFiles& owner, std::unique_ptr<platform::OutputFile> file)
         : owner_(owner), file_(std::move(file)) {}
-    bool Write(std::string_view bytes) override { return !Fails(Step::Write) && file_->Write(bytes); }
-    bool Close() override {
-      const bool closed = file_->Close();
-      return !Fails(Step::Close) && closed;
+    bool Write(std::string_view bytes, platform::SystemError& error) override {
+      return !Fails(Step::Write, error) && file_->Write(bytes, error);
     }
-    CommitResult Commit(std::string_view name, Existing existing) override {
-      return Fails(Step::Move) ? CommitResult::Failed : file_->Commit(name, existing);
+    bool Close(platform::SystemError& error) override {
+      const bool closed = file_->Close(error);
+      return !Fails(Step::Close, error) && closed;
+    }
+    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
+      return Fails(Step::Move, error) ? CommitResult::Failed : file_->Commit(name, existing, error);
     }
 
    private:
-    bool Fails(Step step) {
+    bool Fails(Step step, platform::SystemError& error) {
       if (!owner_.Fails(step)) return false;
-      error_ = kError;
+      error = kError;
       return true;
     }
 

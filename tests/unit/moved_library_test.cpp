@@ -253,25 +253,25 @@ TEST(MovedLibrary, RealLibrariesWithTheirMediaFolderLast) {
 }
 
 // The system's files, each question counted.
-class CountedFiles final : public library::FileQueries {
+class CountedFiles final : public platform::FileQueries {
  public:
   std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
     ++asked;
-    return library::SystemFileQueries().LastWriteTime(path);
+    return platform::SystemFileQueries().LastWriteTime(path);
   }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
     ++asked;
-    return library::SystemFileQueries().FolderLastWriteTime(path);
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
   }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     ++asked;
-    return library::SystemFileQueries().ReadWhole(path, limit);
+    return platform::SystemFileQueries().ReadWhole(path, limit);
   }
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     ++asked;
     ++endsRead;
     if (endUnreadable) return std::nullopt;
-    return library::SystemFileQueries().ReadEnd(path, bytes);
+    return platform::SystemFileQueries().ReadEnd(path, bytes);
   }
 
   size_t asked = 0;
@@ -288,7 +288,7 @@ TEST(MovedLibrary, TheEndIsReadOnlyWithoutAMediaFolderBeforeTheTracks) {
     WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, at));
     CountedFiles files;
     const ImportOutcome outcome = Import(
-        {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+        {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
     EXPECT_EQ(outcome.tracksMoved, 1u);
     EXPECT_EQ(files.endsRead, at == MusicFolderAt::Last ? 1u : 0u);
   }
@@ -303,7 +303,7 @@ TEST(MovedLibrary, AnEndThatCannotBeReadIsNoMediaFolder) {
   CountedFiles files;
   files.endUnreadable = true;
   const ImportOutcome outcome = Import(
-      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_TRUE(outcome.messages.empty());
   EXPECT_EQ(outcome.tracksMoved, 0u);
   EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
@@ -316,7 +316,7 @@ TEST(SystemFileQueries, ReadEndGivesTheLastBytesOfAFile) {
   std::string bytes(100000, 'x');
   for (size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>('a' + at % 26);
   WriteWholeFile(file, bytes);
-  library::FileQueries& files = library::SystemFileQueries();
+  platform::FileQueries& files = platform::SystemFileQueries();
   EXPECT_EQ(files.ReadEnd(file.u8string(), 65536), bytes.substr(bytes.size() - 65536));
   EXPECT_EQ(files.ReadEnd(file.u8string(), 200000), bytes);
   EXPECT_EQ(files.ReadEnd(file.u8string(), 0), "");
@@ -337,7 +337,7 @@ TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
   WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
   CountedFiles files;
   const ImportOutcome outcome = Import(
-      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), SystemShortPaths()});
+      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_EQ(outcome.tracksMoved, locations.size());
   // The two library names of the search; the end of the library, read for
   // its media folder; the old place (POSIX only), "iTunes Media", "iTunes

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answered_short_paths.h"
 #include "m3u/track_line.h"
 #include "system_cp932.h"
 
@@ -101,7 +102,7 @@ TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
 // --- Where the media folder is now -------------------------------------------
 
 // Folders and files that are there, and every question asked, in order.
-class FakeFiles final : public library::FileQueries {
+class FakeFiles final : public platform::FileQueries {
  public:
   explicit FakeFiles(std::set<std::string> folders, std::set<std::string> files = {})
       : folders_(std::move(folders)), files_(std::move(files)) {}
@@ -486,13 +487,13 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   ASSERT_TRUE(moved.Hold(1, url));
   ASSERT_EQ(moved.TakeReleased().size(), 1u);
   std::vector<std::string> askedShort;
-  const m3u::ShortPathSource shortPathOf = [&askedShort](const std::string& path,
-                                                         platform::ShortNamesFor) -> std::optional<std::string> {
-    askedShort.push_back(path);
-    return "C:\\Users\\hanako\\Music\\iTunes\\ITUNES~1\\BJRK~1\\\xE9\x9F\xB3.mp3";
-  };
+  AnsweredShortPaths shortPaths(
+      [&askedShort](const std::string& path, platform::ShortNamesFor) -> std::optional<std::string> {
+        askedShort.push_back(path);
+        return "C:\\Users\\hanako\\Music\\iTunes\\ITUNES~1\\BJRK~1\\\xE9\x9F\xB3.mp3";
+      });
   size_t replaced = 0;
-  EXPECT_EQ(m3u::TrackLine(url, SystemCp932(), &replaced, shortPathOf, &moved), kBeside + "\\BJRK~1\\\x89\xB9.mp3");
+  EXPECT_EQ(m3u::TrackLine(url, SystemCp932(), &replaced, &shortPaths, &moved), kBeside + "\\BJRK~1\\\x89\xB9.mp3");
   EXPECT_EQ(replaced, 0u);
   EXPECT_EQ(askedShort, std::vector<std::string>{track});
   EXPECT_EQ(moved.Count(), 1u);

@@ -12,22 +12,21 @@
 #include "import.h"
 #include "import_parts.h"
 #include "m3u/track_line.h"
+#include "answered_short_paths.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
 
 namespace {
 
 // Answers every question with `answer` and keeps each path asked for.
-class FakeShortPaths {
+class FakeShortPaths final : public platform::ShortPaths {
  public:
   explicit FakeShortPaths(std::optional<std::string> answer) : answer_(std::move(answer)) {}
 
-  m3u::ShortPathSource Source() {
-    return [this](const std::string& path, platform::ShortNamesFor wanted) {
-      asked.push_back(path);
-      wants.push_back(wanted);
-      return answer_;
-    };
+  std::optional<std::string> Of(const std::string& path, platform::ShortNamesFor wanted) override {
+    asked.push_back(path);
+    wants.push_back(wanted);
+    return answer_;
   }
 
   std::vector<std::string> asked;
@@ -54,7 +53,7 @@ TEST_P(ShortNames, ReplaceOnlyTheComponentsCodePage932Lacks) {
   const ShortNameCase& c = GetParam();
   FakeShortPaths system(c.answer);
   size_t spaces = 0;
-  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, system.Source()), c.line);
+  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, &system), c.line);
   EXPECT_EQ(system.asked, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
   EXPECT_EQ(spaces, c.spaces);
 }
@@ -125,14 +124,13 @@ class ComposedNames : public testing::TestWithParam<ComposedCase> {};
 TEST_P(ComposedNames, AreAskedForWhereTheDecomposedAreNotThere) {
   const ComposedCase& c = GetParam();
   std::vector<std::string> asked;
-  const m3u::ShortPathSource system = [&](const std::string& path,
-                                          platform::ShortNamesFor) -> std::optional<std::string> {
+  AnsweredShortPaths system([&](const std::string& path, platform::ShortNamesFor) -> std::optional<std::string> {
     asked.push_back(path);
     const auto found = c.there.find(path);
     return found == c.there.end() ? std::nullopt : std::optional<std::string>(found->second);
-  };
+  });
   size_t spaces = 0;
-  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, system), c.line);
+  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, &system), c.line);
   EXPECT_EQ(asked, c.asked);
   EXPECT_EQ(spaces, c.spaces);
 }
@@ -199,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShortNamesWanted, ForTheFoldersOnlyWhereTheNameNeedsNoShortForm) {
   FakeShortPaths system("C:\\BJRK~1\\01ARMY~1.MP3");
   size_t spaces = 0;
-  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Army%20of%20Me.mp3", SystemCp932(), &spaces, system.Source()),
+  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Army%20of%20Me.mp3", SystemCp932(), &spaces, &system),
             "C:\\BJRK~1\\01 Army of Me.mp3");
-  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Caf%C3%A9.mp3", SystemCp932(), &spaces, system.Source()),
+  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Caf%C3%A9.mp3", SystemCp932(), &spaces, &system),
             "C:\\BJRK~1\\01ARMY~1.MP3");
   EXPECT_EQ(system.wants,
             (std::vector<platform::ShortNamesFor>{platform::ShortNamesFor::FoldersOnly,
@@ -233,7 +231,7 @@ TEST(ShortNamesInAnImport, AskedOncePerTrackAndNeverForAShare) {
                      "</array></dict></plist>");
   FakeShortPaths system("C:\\BJRK~1.MP3");
   const ImportOutcome outcome = Import(
-      PartsOnThisSystem(music.path().u8string(), platform::SystemOutputFiles(), system.Source()));
+      PartsOnThisSystem(music.path().u8string(), platform::SystemOutputFiles(), AskingOf(system)));
   EXPECT_EQ(system.asked, std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
   EXPECT_EQ(outcome.playlists.charactersReplaced, 1u);  // the share's "ö"
   const std::string lines =

@@ -162,7 +162,7 @@ TEST(Walk, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
 
 // A machine where the media folder "file:///Users/x/Media/" was moved to
 // "L\iTunes Media" beside the library, every track of it there.
-class MovedHere final : public library::FileQueries {
+class MovedHere final : public platform::FileQueries {
  public:
   std::optional<platform::FileTime> LastWriteTime(const std::string&) override { return 1; }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {

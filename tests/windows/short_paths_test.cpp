@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "answered_short_paths.h"
 #include "m3u/track_line.h"
 #include "platform/platform.h"
 #include "system_cp932.h"
@@ -101,9 +102,9 @@ struct Lines {
   std::string line;
   size_t replaced = 0;
 };
-Lines LineOf(const std::string& path, const m3u::ShortPathSource& shortPathOf) {
+Lines LineOf(const std::string& path, platform::ShortPaths* shortPaths) {
   Lines lines;
-  lines.line = m3u::TrackLine(path, SystemCp932(), &lines.replaced, shortPathOf);
+  lines.line = m3u::TrackLine(path, SystemCp932(), &lines.replaced, shortPaths);
   return lines;
 }
 
@@ -115,17 +116,17 @@ TEST_P(ShortPathsByFolder, GiveTheLineEachTrackAloneGets) {
   const LibraryFolders library;
   platform::KnownDrives drives, drivesAlone;
   platform::KnownFolders folders(GetParam());
-  const m3u::ShortPathSource byFolder = [&](const std::string& path, platform::ShortNamesFor wanted) {
+  AnsweredShortPaths byFolder([&](const std::string& path, platform::ShortNamesFor wanted) {
     return platform::ShortPathOf(path, drives, folders, wanted);
-  };
-  const m3u::ShortPathSource alone = [&](const std::string& path, platform::ShortNamesFor) {
+  });
+  AnsweredShortPaths alone([&](const std::string& path, platform::ShortNamesFor) {
     return platform::ShortPathOf(path, drivesAlone);
-  };
+  });
   size_t shortened = 0;
   for (const fs::path& track : library.Tracks()) {
     const std::string path = track.u8string();
-    const Lines expected = LineOf(path, alone);
-    const Lines got = LineOf(path, byFolder);
+    const Lines expected = LineOf(path, &alone);
+    const Lines got = LineOf(path, &byFolder);
     EXPECT_EQ(got.line, expected.line) << path;
     EXPECT_EQ(got.replaced, expected.replaced) << path;
     shortened += expected.line != LineOf(path, {}).line;

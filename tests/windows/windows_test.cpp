@@ -93,11 +93,12 @@ std::unique_ptr<platform::OutputFile> Create(OutputFolder& folder) {
 // then let go of.
 CommitResult WriteAndCommit(OutputFolder& folder, std::string_view bytes, std::string_view name, Existing existing) {
   auto file = Create(folder);
-  if (!file || !file->Write(bytes) || !file->Close()) {
-    ADD_FAILURE() << "the file to commit to " << name << " was not written";
+  platform::SystemError error;
+  if (!file || !file->Write(bytes, error) || !file->Close(error)) {
+    ADD_FAILURE() << "the file to commit to " << name << " was not written: " << error.text;
     return CommitResult::Failed;
   }
-  return file->Commit(name, existing);
+  return file->Commit(name, existing, error);
 }
 
 // The names in `folder`, files and folders alike, but the lock file.
@@ -114,10 +115,11 @@ TEST(OutputFile, NamesTheFileInUtf16AndWritesExactly) {
   OutputFolder folder;
   auto file = Create(folder);
   ASSERT_TRUE(file);
-  ASSERT_TRUE(file->Write("C:\\a.mp3\r\n"));
-  ASSERT_TRUE(file->Write(std::string(300000, 'x')));  // more than one WriteFile would take here
-  ASSERT_TRUE(file->Close());
-  ASSERT_EQ(file->Commit(kKatakanaName, Existing::Replace), CommitResult::Committed);
+  platform::SystemError error;
+  ASSERT_TRUE(file->Write("C:\\a.mp3\r\n", error));
+  ASSERT_TRUE(file->Write(std::string(300000, 'x'), error));  // more than one WriteFile would take here
+  ASSERT_TRUE(file->Close(error));
+  ASSERT_EQ(file->Commit(kKatakanaName, Existing::Replace, error), CommitResult::Committed);
   file.reset();
   EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{kKatakanaWideName});
   EXPECT_EQ(ReadWholeFile(folder.path() / kKatakanaWideName), "C:\\a.mp3\r\n" + std::string(300000, 'x'));
@@ -146,7 +148,8 @@ TEST(OutputFile, IsNotSharedWhileOpen) {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_EQ(other, INVALID_HANDLE_VALUE);
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
-  EXPECT_TRUE(file->Close());
+  platform::SystemError error;
+  EXPECT_TRUE(file->Close(error));
 }
 
 TEST(OutputFile, TakesPathsPastMaxPath) {

@@ -1,0 +1,32 @@
+// What an import asks of the file system before it writes: where the library
+// is, and where its media folder is now (m3u/moved_media.h).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// SystemFileQueries() asks the system; tests put their own in its place.
+class FileQueries {
+ public:
+  virtual ~FileQueries() = default;
+  // As platform::LastWriteTime: none when no file is at `path`.
+  virtual std::optional<FileTime> LastWriteTime(const std::string& path) = 0;
+  // As platform::FolderLastWriteTime: none when no folder is at `path`.
+  virtual std::optional<FileTime> FolderLastWriteTime(const std::string& path) = 0;
+  // Whether a folder is at `path`.
+  bool IsFolder(const std::string& path) { return FolderLastWriteTime(path).has_value(); }
+  // The whole file; none when it cannot be read or holds more than `limit` bytes.
+  virtual std::optional<std::string> ReadWhole(const std::string& path, size_t limit) = 0;
+  // The file's last `bytes` bytes, or all of a shorter one; none when it
+  // cannot be read. Unless told otherwise, a file system without any.
+  virtual std::optional<std::string> ReadEnd(const std::string& path, size_t bytes);
+};
+
+FileQueries& SystemFileQueries();
+
+}  // namespace platform
