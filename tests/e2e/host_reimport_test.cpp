@@ -10,37 +10,14 @@
 
 #include "host_run.h"
 #include "music_folder.h"
+#include "nine_track_library.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Playlist {
-  std::string name;
-  std::string persistentId;  // none when empty
-  int track;                 // its one track, at C:\tN.mp3
-};
-
-std::string LibraryOf(const std::vector<Playlist>& playlists) {
-  std::string library = "<plist version=\"1.0\"><dict><key>Tracks</key><dict>";
-  for (int id = 1; id <= 9; ++id) {
-    library += "<key>" + std::to_string(id) + "</key><dict><key>Track ID</key><integer>" + std::to_string(id) +
-               "</integer><key>Location</key><string>file://localhost/C:/t" + std::to_string(id) +
-               ".mp3</string></dict>";
-  }
-  library += "</dict><key>Playlists</key><array>";
-  for (const Playlist& playlist : playlists) {
-    library += "<dict><key>Name</key><string>" + playlist.name + "</string>";
-    if (!playlist.persistentId.empty())
-      library += "<key>Playlist Persistent ID</key><string>" + playlist.persistentId + "</string>";
-    library += "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>" + std::to_string(playlist.track) +
-               "</integer></dict></array></dict>";
-  }
-  return library + "</array></dict></plist>\n";
-}
-
-std::string Line(int track) { return "C:\\t" + std::to_string(track) + ".mp3\r\n"; }
+std::string Line(int track) { return LinesOf({track}); }
 
 using Files = std::map<std::string, std::string>;
 
@@ -57,9 +34,9 @@ class Library {
 
 TEST(HostReimport, ARenamedPlaylistWhoseNewFileCannotBeWrittenKeepsItsOldOne) {
   Library library;
-  library.Set({{"Summer", "4444444444444444", 1}, {"Rock", "1111111111111111", 2}});
+  library.Set({{"Summer", "4444444444444444", {1}}, {"Rock", "1111111111111111", {2}}});
   ASSERT_EQ(library.music.Import().errorOutput, "");
-  library.Set({{"Summer 2026", "4444444444444444", 1}, {"Rock", "1111111111111111", 2}});
+  library.Set({{"Summer 2026", "4444444444444444", {1}}, {"Rock", "1111111111111111", {2}}});
   fs::create_directory(library.music.itunes() / "Summer 2026.m3u");  // a folder in the way
   HostRun failed = library.music.Import();
   EXPECT_EQ(failed.errorOutput, WarningLine(5));
@@ -75,9 +52,9 @@ TEST(HostReimport, ARenamedPlaylistWhoseNewFileCannotBeWrittenKeepsItsOldOne) {
 
 TEST(HostReimport, PlaylistsWithoutAnIdStayInTheirFilesWhenNothingChanged) {
   Library library;
-  library.Set({{"Rock", "1111111111111111", 1}, {"Rock", "2222222222222222", 2}});
+  library.Set({{"Rock", "1111111111111111", {1}}, {"Rock", "2222222222222222", {2}}});
   ASSERT_EQ(library.music.Import().errorOutput, "");
-  library.Set({{"Rock", "2222222222222222", 2}, {"Rock", "", 3}, {"Rock", "", 4}});
+  library.Set({{"Rock", "2222222222222222", {2}}, {"Rock", "", {3}}, {"Rock", "", {4}}});
   ASSERT_EQ(library.music.Import().output, library.Summary(2, 1, 1));
   const Files files = {{"Rock (2).m3u", Line(2)}, {"Rock (3).m3u", Line(3)}, {"Rock (4).m3u", Line(4)}};
   EXPECT_EQ(library.music.Playlists(), files);
@@ -92,9 +69,10 @@ TEST(HostReimport, PlaylistsWithoutAnIdStayInTheirFilesWhenNothingChanged) {
 TEST(HostReimport, APlaylistNameOver64KiBLeavesTheRecordReadable) {
   Library library;
   const std::string longName(70'000, 'n');
-  library.Set({{longName, "4444444444444444", 1}, {"Rock", "1111111111111111", 2}, {"Jazz", "2222222222222222", 3}});
+  library.Set(
+      {{longName, "4444444444444444", {1}}, {"Rock", "1111111111111111", {2}}, {"Jazz", "2222222222222222", {3}}});
   EXPECT_EQ(library.music.Import().errorOutput, WarningLine(5));
-  library.Set({{longName, "4444444444444444", 1}, {"Rock", "1111111111111111", 2}});
+  library.Set({{longName, "4444444444444444", {1}}, {"Rock", "1111111111111111", {2}}});
   HostRun again = library.music.Import();
   EXPECT_EQ(again.errorOutput, WarningLine(5));
   EXPECT_EQ(again.output, library.Summary(0, 1, 1));
@@ -103,7 +81,7 @@ TEST(HostReimport, APlaylistNameOver64KiBLeavesTheRecordReadable) {
 
 TEST(HostReimport, ALibraryWithoutAPlaylistsArrayRemovesNothing) {
   Library library;
-  library.Set({{"Rock", "1111111111111111", 2}, {"Jazz", "2222222222222222", 3}});
+  library.Set({{"Rock", "1111111111111111", {2}}, {"Jazz", "2222222222222222", {3}}});
   ASSERT_EQ(library.music.Import().errorOutput, "");
   const std::string whole = LibraryOf({});
   library.SetText(whole.substr(0, whole.find("<key>Playlists</key>")) + "</dict></plist>\n");

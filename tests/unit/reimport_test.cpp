@@ -17,6 +17,7 @@
 #include "import.h"
 #include "import_parts.h"
 #include "m3u/record.h"
+#include "nine_track_library.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -27,40 +28,6 @@ using Files = std::map<std::string, std::string>;
 using Messages = std::vector<Message>;
 
 const std::string kLibraryName = "iTunes Music Library.xml";
-
-struct Playlist {
-  std::string name;
-  std::string persistentId;  // none when empty
-  std::vector<int> tracks;
-};
-
-// A library of tracks 1 to 9, at C:\tN.mp3, and `playlists` in this order.
-std::string LibraryOf(const std::vector<Playlist>& playlists) {
-  std::string library =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Tracks</key><dict>";
-  for (int id = 1; id <= 9; ++id) {
-    library += "<key>" + std::to_string(id) + "</key><dict><key>Track ID</key><integer>" + std::to_string(id) +
-               "</integer><key>Location</key><string>file://localhost/C:/t" + std::to_string(id) +
-               ".mp3</string></dict>";
-  }
-  library += "</dict><key>Playlists</key><array>";
-  for (const Playlist& playlist : playlists) {
-    library += "<dict><key>Name</key><string>" + playlist.name + "</string>";
-    if (!playlist.persistentId.empty())
-      library += "<key>Playlist Persistent ID</key><string>" + playlist.persistentId + "</string>";
-    library += "<key>Playlist Items</key><array>";
-    for (int id : playlist.tracks)
-      library += "<dict><key>Track ID</key><integer>" + std::to_string(id) + "</integer></dict>";
-    library += "</array></dict>";
-  }
-  return library + "</array></dict></plist>\n";
-}
-
-std::string LinesOf(const std::vector<int>& tracks) {
-  std::string lines;
-  for (int id : tracks) lines += "C:\\t" + std::to_string(id) + ".mp3\r\n";
-  return lines;
-}
 
 // The system's files, counting what an import asks of them, and refusing
 // what a test tells them to: every create (as a full disk refuses), or
