@@ -47,14 +47,4 @@ void PercentDecodeInPlace(std::string& location) {
   location.resize(DecodeInto(location.data(), location.size(), location.data()));
 }
 
-size_t PercentDecodePrefix(std::string_view escaped, size_t size, std::string& decoded) {
-  size_t at = 0;
-  for (size_t taken = 0; taken < size && at < escaped.size(); ++taken) {
-    char byte = escaped[at];
-    at += ReadEscape(escaped.data(), escaped.size(), at, byte) ? 3 : 1;
-    decoded.push_back(byte);
-  }
-  return at;
-}
-
 }  // namespace text

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "byte_text.h"
 
@@ -35,24 +33,6 @@ TEST_P(PercentDecodeCases, DecodeInPlaceWithinTheSameBuffer) {
   EXPECT_EQ(location, GetParam().decoded);
   EXPECT_EQ(location.data(), buffer);
   EXPECT_EQ(location.capacity(), capacity);
-}
-
-// Decoding a location's start and then its rest gives its whole decoding,
-// wherever the start ends: a comparison of its first bytes with a folder's
-// (library/moved_media.h) finds where the rest begins.
-TEST_P(PercentDecodeCases, DecodeThePrefixOfEachLengthThenTheRest) {
-  const ExactBytes input(GetParam().location);
-  const std::string& whole = GetParam().decoded;
-  for (size_t size = 0; size <= whole.size() + 1; ++size) {
-    SCOPED_TRACE(size);
-    std::string start = "before:";
-    const size_t taken = text::PercentDecodePrefix(input.View(), size, start);
-    EXPECT_EQ(start, "before:" + whole.substr(0, size));
-    ASSERT_LE(taken, input.View().size());
-    std::string rest(input.View().substr(taken));
-    text::PercentDecodeInPlace(rest);
-    EXPECT_EQ(rest, whole.substr(std::min(size, whole.size())));
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
