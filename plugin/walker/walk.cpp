@@ -338,7 +338,7 @@ void Walk::TakeKey(std::string_view text) {
 void Walk::TakeTrackId(std::string_view text) { currentTrackId_ = IntegerValue(text); }
 
 void Walk::TakeLocation(std::string_view text) {
-  if (!AfterLocationKey()) return;
+  if (!AfterKey<Key::Location>()) return;
   if (moved_) {
     if (moved_->Hold(currentTrackId_, text)) return StoreReleased();
     moved_->Forget(currentTrackId_);

@@ -119,7 +119,6 @@ class Walk {
   bool AfterKey() const {
     return lastKey_ == key;
   }
-  bool AfterLocationKey() const { return AfterKey<Key::Location>(); }
   bool AfterNameOrPersistentIdKey() const { return lastKey_ == Key::Name || lastKey_ == Key::PersistentId; }
   bool IsEntry() const { return inPlaylistItems_ && lastKey_ == Key::TrackId; }
   // The media folder decides where it comes before the tracks, as it does in
