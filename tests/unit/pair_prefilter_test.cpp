@@ -108,9 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "<string>x</string><key>Genre</key><string>g</string>"),
                    Library(kLocation + "<key>Genre</key><string>g</string>")},
         Unchanged("KeepsTheLastPairOfADictionary", Library("<key>Genre</key><string>Rock</string>")),
-        Unchanged("KeepsAPairBeforeAnEmptyKey", Library("<key>Genre</key><string>R</string><key></key>" + kLocation)),
-        Unchanged("KeepsAPairBeforeAKeyOfACommentOnly",
-                  Library("<key>Genre</key><string>R</string><key><!--c--></key>" + kLocation)),
+        // The next key begins anew whatever text it gives the reader, none included.
+        FilterCase{"DropsAPairBeforeAnEmptyKey",
+                   Library("<key>Genre</key><string>R</string><key></key><string>x</string>" + kLocation),
+                   Library(kLocation)},
+        FilterCase{"DropsAPairBeforeAKeyOfACommentOnly",
+                   Library("<key>Genre</key><string>R</string><key><!--c--></key>" + kLocation),
+                   Library("<key><!--c--></key>" + kLocation)},
         Unchanged("KeepsAPairWithAReference", Library("<key>Genre</key><string>R&amp;B</string>" + kLocation)),
         Unchanged("KeepsAKeyWithAReference", Library("<key>Loc&#97;tion</key><string>x</string>" + kLocation)),
         Unchanged("KeepsAPairWithAComment", Library("<key>Genre</key><!--x--><string>R</string>" + kLocation)),
@@ -212,7 +216,7 @@ size_t DroppablePairLength(std::string_view rest, const xml::PrefilterPlan& plan
   }
   spaces();
   const size_t next = at;
-  if (!literal("<key>") || at >= window.size() || window[at] == '<') return 0;
+  if (!literal("<key>")) return 0;
   return IsPlainPairText(key) && IsPlainPairText(value) ? next : 0;
 }
 
