@@ -62,7 +62,8 @@ struct NodeTable {
        &Walk::TakeMusicFolder},
       {Node::Tracks, Node::Library, Element::Dict, "plist/dict/dict/", nullptr, nullptr, &Walk::StartTracks,
        &Walk::EndTracks},
-      {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", &Walk::Always, &Walk::TakeTrackId},
+      {Node::TrackIdKey, Node::Tracks, Element::Key, "plist/dict/dict/key/", &Walk::Always, &Walk::TakeTrackId,
+       &Walk::StartTrackIdKey},
       {Node::Track, Node::Tracks, Element::Dict, "plist/dict/dict/dict/"},
       {Node::TrackKey, Node::Track, Element::Key, "plist/dict/dict/dict/key/", &Walk::Always, &Walk::TakeKey},
       {Node::TrackString, Node::Track, Element::String, "plist/dict/dict/dict/string/", &Walk::AfterKey<Walk::Key::Location>,
@@ -88,8 +89,8 @@ struct NodeTable {
     std::string_view text;
     Walk::Key key;
   };
-  static constexpr NamedKey kLibraryKeys[] = {{"Music Folder", Walk::Key::MusicFolder},
-                                              {"Playlists", Walk::Key::Playlists}};
+  static constexpr NamedKey kLibraryKeys[] = {
+      {"Music Folder", Walk::Key::MusicFolder}, {"Tracks", Walk::Key::Tracks}, {"Playlists", Walk::Key::Playlists}};
   static constexpr NamedKey kDictionaryKeys[] = {{"Location", Walk::Key::Location},
                                                  {"Name", Walk::Key::Name},
                                                  {"Playlist Persistent ID", Walk::Key::PersistentId},
@@ -129,6 +130,7 @@ struct NodeTable {
       case Walk::Key::PlaylistItems: return predicate == &Walk::AfterKey<Walk::Key::PlaylistItems>;
       case Walk::Key::TrackId: return predicate == &Walk::AfterKey<Walk::Key::TrackId>;
       case Walk::Key::MusicFolder: return predicate == &Walk::AfterKey<Walk::Key::MusicFolder>;
+      case Walk::Key::Tracks: return predicate == &Walk::AfterKey<Walk::Key::Tracks>;
       case Walk::Key::Playlists: return predicate == &Walk::AfterKey<Walk::Key::Playlists>;
     }
     return false;
@@ -254,7 +256,8 @@ constexpr bool ValueWantsTextAfter(const NamedKey& named) {
 }
 
 // In the place, a dropped pair may change nothing but the last key, which
-// the key after it sets anew: every node there is a key, read by names, or
+// the start of the key after it sets anew (OnStartElement, whatever text
+// that key has, none included): every node there is a key, read by names, or
 // a string whose text is wanted after one named key only (AfterKey; a
 // string row without a predicate fails this check too, which the
 // sanitizers' build cannot ask of a member pointer at compile time), and
@@ -326,10 +329,24 @@ void Walk::TakeMusicFolder(std::string_view text) {
 }
 
 void Walk::StartTracks() {
+  if (lastKey_ != Key::Tracks) return PassOver();
   if (moved_) moved_->Decide();
 }
 
+void Walk::StartPlaylists() {
+  if (lastKey_ != Key::Playlists) return PassOver();
+  playlistsMet_ = true;
+}
+
+void Walk::PassOver() {
+  --openCount_;
+  ++unfollowedDepth_;
+}
+
 // --- Keys, tracks and playlists --------------------------------------------
+
+// A track's key that gives no text is read as "" (see OnStartElement).
+void Walk::StartTrackIdKey() { currentTrackId_ = IntegerValue({}); }
 
 void Walk::TakeKey(std::string_view text) {
   lastKey_ = NodeTable::KeyNamed(text::UpToNul(text), NodeTable::kDictionaryKeys);
@@ -463,6 +480,10 @@ int Walk::OnStartElement(void* context, const char* name) {
   const NodeRow* row = walk.InsideUnfollowed() ? nullptr : ChildOf(walk.Current(), ElementOf(name));
   if (row) {
     walk.open_[walk.openCount_++] = row->node;
+    // Every key begins as the key named "", which no action wants: one that
+    // gives no text (empty, or only an entity the parser skips) is still a
+    // key, and the value after it is its own, never the key's before it.
+    if (row->element == Element::Key) walk.lastKey_ = Key::Other;
     if (row->onStart) (walk.*row->onStart)();
   } else {
     ++walk.unfollowedDepth_;

@@ -98,7 +98,17 @@ class Walk {
 
   // The last key of the library, a track, a playlist or a playlist item
   // dictionary, as far as the walk cares.
-  enum class Key : uint8_t { Other, Location, Name, PersistentId, PlaylistItems, TrackId, MusicFolder, Playlists };
+  enum class Key : uint8_t {
+    Other,
+    Location,
+    Name,
+    PersistentId,
+    PlaylistItems,
+    TrackId,
+    MusicFolder,
+    Tracks,
+    Playlists
+  };
 
   static int OnStartElement(void* walk, const char* name);
   static int OnEndElement(void* walk);
@@ -109,6 +119,9 @@ class Walk {
   Node Current() const { return open_[openCount_ - 1]; }
   bool InsideUnfollowed() const { return unfollowedDepth_ > 0; }
   bool TextWantedHere() const;
+  // From an action at the start of a followed element: the element is passed
+  // over instead, as one no node stands for.
+  void PassOver();
   void UpdateTextWanted();
 
   // The actions of the node table.
@@ -127,7 +140,10 @@ class Walk {
   bool AfterMusicFolderKey() const { return lastKey_ == Key::MusicFolder; }
   void TakeLibraryKey(std::string_view text);
   void TakeMusicFolder(std::string_view text);
+  // The library's dictionary and array are its tracks and its playlists only
+  // after the keys that name them; any other is passed over whole.
   void StartTracks();
+  void StartTrackIdKey();
   void TakeKey(std::string_view text);
   void TakeTrackId(std::string_view text);
   void TakeLocation(std::string_view text);
@@ -135,7 +151,7 @@ class Walk {
   // Stores the tracks the moved media folder held and has now decided on.
   void StoreReleased();
   void EndTracks();
-  void StartPlaylists() { playlistsMet_ = playlistsMet_ || lastKey_ == Key::Playlists; }
+  void StartPlaylists();
   void TakePlaylistString(std::string_view text);
   void TakePlaylistName(std::string_view text);
   void StartPlaylistItems();

@@ -1,5 +1,5 @@
-// What the first bytes of a document say of its encoding: only a UTF-8
-// document is repaired, any other passes through as it is.
+// What the first bytes of a document say of its encoding: only a document
+// expat reads as UTF-8 is repaired, any other passes through as it is.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +10,14 @@ namespace xml {
 enum class DocumentEncoding { NotYetKnown, Utf8, Other };
 
 // `head` is the document's first bytes, at most `maxHeadBytes` of them.
-// Other: a UTF-16 byte-order mark, UTF-16 or UTF-32 without one ("<" as
-// "\0<", "<\0" or "\0\0\0<"), or an XML declaration whose encoding is not
-// UTF-8 in any letter case. NotYetKnown while more bytes could still decide
-// it (the input goes on and `head` is shorter than `maxHeadBytes`);
-// otherwise UTF-8, the default, so that a declaration longer than
-// `maxHeadBytes` is taken to name none.
+// The encoding as expat, given none, will read the document: UTF-8 without
+// an XML declaration, or with a well-formed one that names UTF-8 (in any
+// letter case) or no encoding; Other for a UTF-16 byte-order mark or a NUL
+// in the first two bytes (UTF-16 without a mark), a declaration that names
+// another encoding or that expat refuses, and one whose "?>" is not within
+// `maxHeadBytes` or the input: that document passes as it is. NotYetKnown
+// while more bytes could still decide it (the input goes on and `head` is
+// shorter than `maxHeadBytes`).
 DocumentEncoding EncodingOfHead(std::string_view head, size_t maxHeadBytes, bool inputEnded);
 
 }  // namespace xml

@@ -11,8 +11,10 @@
 // - NUL bytes that run to the end of the input are dropped (a writer that
 //   stopped and left its padding); other NULs are U+FFFD.
 // Everything else passes unchanged, so structure errors still fail the
-// parse. A document that is not UTF-8 (a UTF-16 byte-order mark or layout, or
-// an encoding declaration other than UTF-8) passes through byte for byte.
+// parse. A document that expat does not read as UTF-8 (a UTF-16 byte-order
+// mark or layout, an encoding declaration other than UTF-8, a declaration
+// expat refuses or one longer than kMaxDeclarationBytes) passes through byte
+// for byte (xml/encoding_sniff.h).
 //
 // Comments and CDATA sections are not told apart from text: a reference
 // there is literal text, and rewriting one that would be an error elsewhere

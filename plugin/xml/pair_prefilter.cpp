@@ -238,13 +238,12 @@ PairScan ScanPair(std::string_view input, bool ended, const IsKept& isKept) {
   if (window[at] != '<') return {PairScan::Keep};
   const PairScan skip{PairScan::Skip, at};
   if (!plain || isKept(key)) return skip;
+  // The next key's start sets the reader's last key anew, whatever text it
+  // holds, none included.
   size_t next = at;
   if (Step step = MatchLiteral(window, next, "<key>"); step != Step::Matched) {
     return step == Step::Mismatch ? skip : stop(step);
   }
-  // The next key must have text, or the reader's last key would stay this one's.
-  if (next == window.size()) return stop(Step::Short);
-  if (window[next] == '<') return skip;
   return {PairScan::Drop, at};
 }
 

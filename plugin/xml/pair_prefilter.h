@@ -5,9 +5,9 @@
 // drops every
 //     <key>K</key> S? VALUE S?
 // where K is none of the kept keys, the pair's parent is the element the
-// plan names, and what follows is "<key>" with text in it (a pair is never
-// the last of its dictionary, so the next key always sets the reader's last
-// key anew). VALUE is <true/>, <false/> or <T>text</T>, T one of string,
+// plan names, and what follows is "<key>" (a pair is never the last of its
+// dictionary, and the next key's start sets the reader's last key anew,
+// whatever text that key has). VALUE is <true/>, <false/> or <T>text</T>, T one of string,
 // integer, date, data, real; key and value text hold no '<', '&' or '>', no
 // control but TAB, LF and CR, and only well-formed UTF-8 of characters XML
 // allows other than U+FFFD. Such a run is well-formed and balanced, so

@@ -11,7 +11,9 @@
 // - no external DTD or entity is ever loaded;
 // - a document that declares an entity or holds an internal DTD subset fails
 //   the parse where the subset opens, before any handler is called: the only
-//   references are the predefined entities and character references;
+//   references read are the predefined entities and character references
+//   (after a DOCTYPE with an external ID, which is never loaded, a reference
+//   to any other entity gives no text);
 // - a document that is not well-formed, a failed read or a handler that
 //   returns nonzero fails the parse;
 // - what a handler throws never unwinds through the engine: it stops the

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     ForbiddenCharacters, RecoveryFilterTest,
     testing::Values(RecoveryCase{"ControlsFromExporters", "<a>\x04\x05</a>", "<a>" + R + R + "</a>"},
                     RecoveryCase{"EscapeAndUnitSeparator", "\x1B\x1F", R + R},
-                    RecoveryCase{"NulInside", "a\0b"s, "a" + R + "b"},
+                    RecoveryCase{"NulInside", "ab\0c"s, "ab" + R + "c"},
                     RecoveryCase{"NonCharacters", "\xEF\xBF\xBE\xEF\xBF\xBF", R + R},
                     RecoveryCase{"AllowedControlsKept", "\t\n\r\x7F\xC2\x85", "\t\n\r\x7F\xC2\x85"},
                     RecoveryCase{"InLongAsciiRuns",
@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RecoveryCase{"DroppedAtTheEnd", "<a/>\0\0\0"s, "<a/>"},
                     RecoveryCase{"DroppedAfterNewline", "<a/>\n\0\0"s, "<a/>\n"},
                     RecoveryCase{"ReplacedWhenMoreFollows", "<a/>\0\0<b/>"s, "<a/>" + R + R + "<b/>"},
-                    RecoveryCase{"ReplacedBeforeBadByte", "a\0\xFF"s, "a" + R + R},
-                    RecoveryCase{"ReplacedBeforeUnfinishedReference", "a\0\0&#38"s, "a" + R + R + "&#38"}),
+                    RecoveryCase{"ReplacedBeforeBadByte", "ab\0\xFF"s, "ab" + R + R},
+                    RecoveryCase{"ReplacedBeforeUnfinishedReference", "ab\0\0&#38"s, "ab" + R + R + "&#38"}),
     CaseName);
 
 const std::string kShiftJisDocument = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x82\xA0\x01&#0;</a>\0"s;
@@ -166,9 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"NoDeclaration", "<plist>\x01</plist>", "<plist>" + R + "</plist>"},
         RecoveryCase{"ProcessingInstructionIsNoDeclaration", "<?xml-model encoding='latin1'?>\x01",
                      "<?xml-model encoding='latin1'?>" + R},
+        // Expat reads such a declaration whole, which the recovery does not.
         RecoveryCase{"EncodingPastTheDeclarationBound",
                      "<?xml version=\"1.0\"" + std::string(300, ' ') + "encoding=\"Shift_JIS\"?>\x01",
-                     "<?xml version=\"1.0\"" + std::string(300, ' ') + "encoding=\"Shift_JIS\"?>" + R},
+                     "<?xml version=\"1.0\"" + std::string(300, ' ') + "encoding=\"Shift_JIS\"?>\x01"},
+        RecoveryCase{"Utf16LeWithoutMarkFromALineBreak", "\n\0<\0a\0/\0>\0\x01\0"s, "\n\0<\0a\0/\0>\0\x01\0"s},
         RecoveryCase{"Empty", "", ""}, RecoveryCase{"OneByte", "<", "<"}, RecoveryCase{"CutUtf8Mark", "\xEF\xBB", R}),
     CaseName);
 

@@ -108,9 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "<string>x</string><key>Genre</key><string>g</string>"),
                    Library(kLocation + "<key>Genre</key><string>g</string>")},
         Unchanged("KeepsTheLastPairOfADictionary", Library("<key>Genre</key><string>Rock</string>")),
-        Unchanged("KeepsAPairBeforeAnEmptyKey", Library("<key>Genre</key><string>R</string><key></key>" + kLocation)),
-        Unchanged("KeepsAPairBeforeAKeyOfACommentOnly",
-                  Library("<key>Genre</key><string>R</string><key><!--c--></key>" + kLocation)),
+        // The next key begins anew whatever text it gives the reader, none included.
+        FilterCase{"DropsAPairBeforeAnEmptyKey",
+                   Library("<key>Genre</key><string>R</string><key></key><string>x</string>" + kLocation),
+                   Library(kLocation)},
+        FilterCase{"DropsAPairBeforeAKeyOfACommentOnly",
+                   Library("<key>Genre</key><string>R</string><key><!--c--></key>" + kLocation),
+                   Library("<key><!--c--></key>" + kLocation)},
         Unchanged("KeepsAPairWithAReference", Library("<key>Genre</key><string>R&amp;B</string>" + kLocation)),
         Unchanged("KeepsAKeyWithAReference", Library("<key>Loc&#97;tion</key><string>x</string>" + kLocation)),
         Unchanged("KeepsAPairWithAComment", Library("<key>Genre</key><!--x--><string>R</string>" + kLocation)),
@@ -212,7 +216,7 @@ size_t DroppablePairLength(std::string_view rest, const xml::PrefilterPlan& plan
   }
   spaces();
   const size_t next = at;
-  if (!literal("<key>") || at >= window.size() || window[at] == '<') return 0;
+  if (!literal("<key>")) return 0;
   return IsPlainPairText(key) && IsPlainPairText(value) ? next : 0;
 }
 
@@ -571,7 +575,10 @@ TEST(PairPrefilterLexer, AgreesWithExpatOnWhereContentIsInEveryPrefixOfTheFixtur
 TEST(PairPrefilterLexer, AgreesWithExpatOnTheCasesAndRandomLibraries) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
-    const std::string input = *Recovered(RandomLibrary(random));
+    // A declaration changed into one expat refuses passes unfiltered.
+    const std::optional<std::string> recovered = Recovered(RandomLibrary(random));
+    if (!recovered) continue;
+    const std::string& input = *recovered;
     SCOPED_TRACE(input);
     ExpectLexerAgreesWithExpat(input, kNowhere);
     ExpectLexerAgreesWithExpat(input, Plan());
@@ -615,6 +622,47 @@ TEST_F(PrefilterImports, RandomLibrariesImportTheSameWithAndWithout) {
     ExpectTheSameBothWays(library);
   }
 }
+
+// Where expat reads a library in an encoding of its own, the recovery and
+// the pre-filter leave it as it is: the same outcome either way, the one
+// expat alone gives.
+struct HeadCase {
+  const char* name;
+  std::string library;
+  bool imports;
+};
+
+void PrintTo(const HeadCase& headCase, std::ostream* out) { *out << headCase.name; }
+
+class LibraryHeads : public PrefilterImports, public testing::WithParamInterface<HeadCase> {};
+
+TEST_P(LibraryHeads, ImportAsExpatAloneReadsThemWithAndWithoutThePrefilter) {
+  const std::string without = prefilter_differential::ImportTwice(itunes(), GetParam().library, false);
+  const std::string with = prefilter_differential::ImportTwice(itunes(), GetParam().library, true);
+  EXPECT_EQ(with, without);
+  EXPECT_EQ(without.find("file P.m3u\n") != std::string::npos, GetParam().imports) << without;
+}
+
+// Each byte of ASCII `text` as UTF-16LE.
+std::string AsUtf16Le(std::string_view text) {
+  std::string wide;
+  for (const char c : text) wide += {c, '\0'};
+  return wide;
+}
+
+const std::string kNonAsciiGenre = "<key>Genre</key><string>Caf\xC3\xA9</string>" + kLocation;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryHeads,
+    testing::Values(
+        // Expat reads the whole declaration, and refuses the "é" as US-ASCII.
+        HeadCase{"UsAsciiDeclaredPastTheRecoverysReach",
+                 Library(kNonAsciiGenre, "<key>Name</key><string>P</string>",
+                         "<?xml version=\"1.0\"" + std::string(300, ' ') + "encoding=\"US-ASCII\"?>\n"),
+                 false},
+        HeadCase{"Utf16LeWithoutAMarkFromALineBreak",
+                 AsUtf16Le("\n" + Library(kLocation, "<key>Name</key><string>P</string>", "")), true}),
+    [](const testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
 
 // A library that is not UTF-8 reaches the parser as the recovery gives it.
 TEST(PrefilteredInput, PassesADocumentThatIsNotUtf8AsItIs) {

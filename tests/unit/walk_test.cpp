@@ -7,6 +7,9 @@
 #include <map>
 #include <sstream>
 
+#include "import.h"
+#include "import_parts.h"
+#include "m3u/record.h"
 #include "memory_input.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
@@ -227,10 +230,160 @@ INSTANTIATE_TEST_SUITE_P(
                         "<string>file:///Users/x/Media/</string><key>Tracks</key><dict>" +
                             kTrack + "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
                         false},
+        MusicFolderCase{"AfterAnEmptyKey",
+                        "<plist><dict><key>Music Folder</key><key></key><string>file:///Users/x/Media/</string>"
+                        "<key>Tracks</key><dict>" +
+                            kTrack + "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
+                        false},
+        MusicFolderCase{"AfterAKeyOfASkippedEntity",
+                        "<!DOCTYPE plist SYSTEM 'plist.dtd'><plist><dict><key>Music Folder</key><key>&e;</key>"
+                        "<string>file:///Users/x/Media/</string><key>Tracks</key><dict>" +
+                            kTrack + "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
+                        false},
         MusicFolderCase{"InATrack",
                         "<plist><dict><key>Tracks</key><dict><key>2</key><dict>" + kMovedFolder + "</dict>" + kTrack +
                             "</dict><key>Playlists</key><array>" + kPlaylist + "</array></dict></plist>",
                         false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Keys that give no text ---------------------------------------------------
+
+// A key that gives the walk no text (empty, a comment or an empty CDATA
+// section, or only an entity the parser skips under a DOCTYPE with an
+// external ID) is a key all the same, named "": the value after it is its
+// own, which nothing reads, never the value of the key before it. Each
+// library is imported with the pre-filter and without it, each time with
+// every form of such a key where "{}" stands.
+struct EmptyKeyCase {
+  const char* name;
+  std::string library;
+  Files expected;  // the playlists, and ".ids", the persistent IDs recorded of "1" and "2"
+};
+
+void PrintTo(const EmptyKeyCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+constexpr const char* kKeysWithoutText[] = {"<key></key>", "<key>&e;</key>", "<key><!-- --></key>",
+                                            "<key><![CDATA[]]></key>"};
+
+std::string WithKey(std::string library, std::string_view key) {
+  for (size_t at; (at = library.find("{}")) != std::string::npos;) library.replace(at, 2, key);
+  return library;
+}
+
+Files ImportedPlaylists(const std::string& library, bool prefilter) {
+  TempFolder music;
+  const std::filesystem::path itunes = music.path() / "iTunes";
+  std::filesystem::create_directory(itunes);
+  WriteWholeFile(itunes / "iTunes Music Library.xml", library);
+  ImportParts parts = PartsOnThisSystem(music.path().u8string());
+  parts.prefilter = prefilter;
+  const ImportOutcome outcome = Import(parts);
+  EXPECT_TRUE(outcome.messages.empty());
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(itunes)) {
+    if (entry.path().extension() == ".m3u") files[entry.path().filename().u8string()] = ReadWholeFile(entry.path());
+  }
+  const std::string record = ReadWholeFile(itunes / std::string(m3u::kRecordFileName));
+  std::string ids;
+  for (const char* id : {"1", "2"}) {
+    if (record.find(std::string(16, *id)) != std::string::npos) ids += id;
+  }
+  if (!ids.empty()) files[".ids"] = ids;
+  return files;
+}
+
+const std::string kDoctype =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+
+// A track's pairs as iTunes writes them, with some the pre-filter drops.
+std::string TrackPairs(const std::string& location) {
+  return "<key>Track ID</key><integer>1</integer><key>Genre</key><string>Rock</string>" + location +
+         "<key>Kind</key><string>MPEG</string>";
+}
+std::string LocationOf(const char* name) {
+  return std::string("<key>Location</key><string>file://localhost/C:/") + name + ".mp3</string>";
+}
+std::string Entries(std::initializer_list<int> ids) {
+  std::string entries = "<key>Playlist Items</key><array>";
+  for (int id : ids) entries += "<dict><key>Track ID</key><integer>" + std::to_string(id) + "</integer></dict>";
+  return entries + "</array>";
+}
+std::string LibraryOf(const std::string& tracks, const std::string& playlists) {
+  return kDoctype + "<plist version=\"1.0\">\n<dict>\n\t<key>Tracks</key>\n\t<dict>" + tracks +
+         "</dict>\n\t<key>Playlists</key>\n\t<array>" + playlists + "</array>\n</dict>\n</plist>\n";
+}
+// Track 1 at "a", and `playlist`.
+std::string WithPlaylist(const std::string& playlist) {
+  return LibraryOf("<key>1</key><dict>" + TrackPairs(LocationOf("a")) + "</dict>", "<dict>" + playlist + "</dict>");
+}
+// A track 1 of `pairs`, and the playlist "P" of it.
+std::string WithTrack(const std::string& pairs) {
+  return LibraryOf("<key>1</key><dict>" + pairs + "</dict>",
+                   "<dict><key>Name</key><string>P</string>" + Entries({1}) + "</dict>");
+}
+
+class EmptyKeys : public testing::TestWithParam<EmptyKeyCase> {};
+
+TEST_P(EmptyKeys, AreKeysOfTheirOwnWithAndWithoutThePrefilter) {
+  for (const char* key : kKeysWithoutText) {
+    const std::string library = WithKey(GetParam().library, key);
+    for (const bool prefilter : {false, true}) {
+      EXPECT_EQ(ImportedPlaylists(library, prefilter), GetParam().expected)
+          << key << (prefilter ? ", with the pre-filter" : ", without the pre-filter");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, EmptyKeys,
+    testing::Values(
+        EmptyKeyCase{"AfterALocation",
+                     WithTrack(TrackPairs(LocationOf("a") + "{}<string>file://localhost/C:/b.mp3</string>")),
+                     {{"P.m3u", "C:\\a.mp3\r\n"}}},
+        EmptyKeyCase{"BetweenTheLocationKeyAndItsValue",
+                     WithTrack(TrackPairs("<key>Location</key>{}<string>file://localhost/C:/b.mp3</string>")),
+                     {{"P.m3u", "\r\n"}}},
+        EmptyKeyCase{"BeforeATrack",
+                     LibraryOf("<key>1</key><dict>" + TrackPairs(LocationOf("a")) + "</dict>{}<dict>" +
+                                   TrackPairs(LocationOf("b")) + "</dict>",
+                               "<dict><key>Name</key><string>P</string>" + Entries({0, 1}) + "</dict>"),
+                     {{"P.m3u", "C:\\b.mp3\r\nC:\\a.mp3\r\n"}}},
+        EmptyKeyCase{"AfterAPlaylistName",
+                     WithPlaylist("<key>Name</key><string>A</string>{}<string>B</string>" + Entries({1})),
+                     {{"A.m3u", "C:\\a.mp3\r\n"}}},
+        EmptyKeyCase{"AfterAPersistentId",
+                     WithPlaylist("<key>Name</key><string>P</string><key>Playlist Persistent ID</key><string>" +
+                                  std::string(16, '1') + "</string>{}<string>" + std::string(16, '2') + "</string>" +
+                                  Entries({1})),
+                     {{"P.m3u", "C:\\a.mp3\r\n"}, {".ids", "1"}}},
+        EmptyKeyCase{"BeforeThePlaylistItems",
+                     WithPlaylist("<key>Name</key><string>P</string><key>Playlist Items</key>{}<array>"
+                                  "<dict><key>Track ID</key><integer>1</integer></dict></array>"),
+                     {{"P.m3u", ""}}},
+        EmptyKeyCase{"BeforeAnItemsTrackId",
+                     WithPlaylist("<key>Name</key><string>P</string><key>Playlist Items</key><array><dict>"
+                                  "<key>Track ID</key>{}<integer>1</integer></dict>"
+                                  "<dict><key>Track ID</key><integer>1</integer></dict></array>"),
+                     {{"P.m3u", "C:\\a.mp3\r\n"}}},
+        EmptyKeyCase{"AfterTheTracks",
+                     kDoctype + "<plist><dict><key>Tracks</key><dict><key>1</key><dict>" + TrackPairs(LocationOf("a")) +
+                         "</dict></dict>{}<dict><key>2</key><dict>" + TrackPairs(LocationOf("b")) +
+                         "</dict></dict><key>Playlists</key><array><dict><key>Name</key><string>P</string>" +
+                         Entries({1, 2}) + "</dict></array></dict></plist>",
+                     {{"P.m3u", "C:\\a.mp3\r\n\r\n"}}},
+        EmptyKeyCase{"BetweenTheTracksKeyAndItsValue",
+                     kDoctype + "<plist><dict><key>Tracks</key>{}<dict><key>1</key><dict>" +
+                         TrackPairs(LocationOf("a")) +
+                         "</dict></dict><key>Playlists</key><array><dict><key>Name</key><string>P</string>" +
+                         Entries({1}) + "</dict></array></dict></plist>",
+                     {{"P.m3u", "\r\n"}}},
+        EmptyKeyCase{"BetweenThePlaylistsKeyAndItsValue",
+                     kDoctype + "<plist><dict><key>Tracks</key><dict><key>1</key><dict>" +
+                         TrackPairs(LocationOf("a")) +
+                         "</dict></dict><key>Playlists</key>{}<array><dict><key>Name</key><string>P</string>" +
+                         Entries({1}) + "</dict></array></dict></plist>",
+                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Walk, LargePlaylistsAreWrittenWhole) {
