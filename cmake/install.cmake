@@ -6,9 +6,9 @@
 # Markdown in share/doc/marovel.
 # Expat's licence asks that its notice go with every copy: its COPYING, from
 # the source built, with the version. On Windows the binaries also carry the
-# mingw-w64 runtime, winpthreads among it, linked statically (the toolchain
-# file): their notices, from Debian's copyright file of the package built
-# with, and a word on GCC's runtime libraries, which ask for none.
+# mingw-w64 runtime, linked statically (the toolchain file): its notices,
+# from Debian's copyright file of the package built with, and a word on
+# GCC's runtime libraries, which ask for none.
 file(READ ${MAROVEL_EXPAT_COPYING} MAROVEL_EXPAT_COPYING_TEXT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MAROVEL_EXPAT_COPYING})
 set(marovel_notices ${PROJECT_BINARY_DIR}/generated/THIRD-PARTY-NOTICES)

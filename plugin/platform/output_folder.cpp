@@ -21,7 +21,8 @@ using native::NamePtr;
 constexpr int kCreateAttempts = 16;
 constexpr std::chrono::milliseconds kLockPoll{10};
 
-using Clock = std::chrono::steady_clock;
+// A moment on native::SteadyTime()'s clock.
+using Deadline = std::chrono::milliseconds;
 
 class File {
  public:
@@ -231,11 +232,11 @@ OutputFile::CommitResult SystemOutputFile::Replace(const Name& target, SystemErr
 // Tries `lock` until it is had or `deadline` passes, every kLockPoll while
 // another holds it.
 template <typename TryLock>
-native::LockResult WaitForLock(const TryLock& tryLock, Clock::time_point deadline, SystemError& error) {
+native::LockResult WaitForLock(const TryLock& tryLock, Deadline deadline, SystemError& error) {
   for (;;) {
     const native::LockResult result = tryLock(error);
     if (result != native::LockResult::Held) return result;
-    if (Clock::now() >= deadline) {
+    if (native::SteadyTime() >= deadline) {
       error = native::ErrorOf(native::Failure::TimedOut);
       return native::LockResult::Failed;
     }
@@ -264,7 +265,7 @@ bool NothingCanBeCreated(const Folder& folder) {
 // lock file to hold because the folder is read-only. A lock file there that
 // this user cannot open (another user's, or one held open unshared) is
 // waited for as one held, until `deadline`. False when the lock is not had.
-bool LockFileLocked(const Folder& folder, std::string_view lockName, Clock::time_point deadline, FileHandle& lock,
+bool LockFileLocked(const Folder& folder, std::string_view lockName, Deadline deadline, FileHandle& lock,
                     SystemError& error) {
   const NamePtr name = native::NameIn(folder, lockName);
   if (!name) {
@@ -288,7 +289,7 @@ bool LockFileLocked(const Folder& folder, std::string_view lockName, Clock::time
       lock = kNoFile;
       return true;
     }
-    if (Clock::now() >= deadline) {
+    if (native::SteadyTime() >= deadline) {
       error = native::ErrorOf(native::Failure::TimedOut);
       return false;
     }
@@ -304,7 +305,7 @@ class TheSystemsOutputFiles final : public OutputFiles {
     if (!folder) return nullptr;
     // The folder itself is locked where the system can: no lock file that
     // another user could own, and none at all to make in a read-only folder.
-    const auto deadline = Clock::now() + lockWait;
+    const Deadline deadline = native::SteadyTime() + lockWait;
     const auto tryLock = [&folder](SystemError& why) { return native::TryLockFolder(*folder, why); };
     SystemError lockError;
     const native::LockResult folderLock = WaitForLock(tryLock, deadline, lockError);

@@ -49,6 +49,9 @@ bool IsReadOnlyFolderError(const SystemError& error);
 
 unsigned long ProcessId();
 void Pause(std::chrono::milliseconds length);
+// The time on a clock that setting the system's date and time does not move,
+// from any start: what a wait's deadline is measured on.
+std::chrono::milliseconds SteadyTime();
 
 // A file of that name as the listing keeps it: as it is on Linux, in upper
 // case on Windows, near enough to how NTFS compares names.

@@ -19,6 +19,7 @@
 #include "m3u/record.h"
 #include "nine_track_library.h"
 #include "temp_folder.h"
+#include "test_thread.h"
 
 namespace fs = std::filesystem;
 
@@ -381,9 +382,9 @@ TEST(Reimport, TwoImportsAtOnceIntoOneFolderBothEndWithoutAMessage) {
   ASSERT_EQ(alone.Import().messages, Messages{});
 
   ImportOutcome first, second;
-  std::thread other([&] { first = music.Import(); });
+  TestThread other([&] { first = music.Import(); });
   second = music.Import();
-  other.join();
+  other.Join();
   EXPECT_EQ(first.messages, Messages{});
   EXPECT_EQ(second.messages, Messages{});
   EXPECT_EQ(first.playlists.written + second.playlists.written, playlists.size());

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "import.h"
@@ -15,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/win32/extended_path.h"
 #include "temp_folder.h"
+#include "test_thread.h"
 
 namespace fs = std::filesystem;
 
@@ -268,12 +268,12 @@ TEST(FolderLock, ALockFileHeldOpenUnsharedIsWaitedFor) {
   platform::SystemError error;
   EXPECT_FALSE(OpenMusicFolder(folder.path(), std::chrono::milliseconds(200), error));
   EXPECT_EQ(error.code, static_cast<int>(ERROR_TIMEOUT)) << error.text;
-  std::thread release([holder] {
+  TestThread release([holder] {
     Sleep(200);
     CloseHandle(holder);
   });
   EXPECT_TRUE(OpenMusicFolder(folder.path(), std::chrono::seconds(10), error)) << error.text;
-  release.join();
+  release.Join();
 }
 
 TEST(FolderLock, AFolderInTheLockFilesPlaceIsNoReadOnlyFolder) {

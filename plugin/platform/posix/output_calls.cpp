@@ -62,6 +62,10 @@ unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 void Pause(std::chrono::milliseconds length) { std::this_thread::sleep_for(length); }
 
+std::chrono::milliseconds SteadyTime() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 std::string NameKey(std::string_view name) { return std::string(name); }
 
 FileHandle CreateNew(const Folder& folder, const Name& name, bool& nameTaken, SystemError& error) {

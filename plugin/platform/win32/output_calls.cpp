@@ -67,6 +67,11 @@ unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 void Pause(std::chrono::milliseconds length) { Sleep(static_cast<DWORD>(length.count())); }
 
+// The milliseconds since Windows started. Not std::chrono::steady_clock: in
+// mingw-w64's win32 thread model, the one plugin.dll is built with, it reads
+// the time of day, which the user or the time service may set back.
+std::chrono::milliseconds SteadyTime() { return std::chrono::milliseconds(GetTickCount64()); }
+
 namespace {
 
 // In the upper case by which Windows compares names, unit by unit, as NTFS
