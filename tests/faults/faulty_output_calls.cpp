@@ -40,6 +40,10 @@ const char* NameOf(Call call) {
     case Call::TryLockFolder: return "TryLockFolder";
     case Call::TryLockFile: return "TryLockFile";
     case Call::OpenLockFile: return "OpenLockFile";
+    case Call::LastWriteTime: return "LastWriteTime";
+    case Call::FolderLastWriteTime: return "FolderLastWriteTime";
+    case Call::ReadWhole: return "ReadWhole";
+    case Call::ReadEnd: return "ReadEnd";
   }
   return "?";
 }
@@ -47,6 +51,14 @@ const char* NameOf(Call call) {
 Countdown& TheCountdown() {
   static Countdown countdown;
   return countdown;
+}
+
+bool Fails(Call call, const std::string& on) {
+  Countdown& countdown = TheCountdown();
+  if (!countdown.armed || countdown.counted++ != countdown.failAt) return false;
+  countdown.failed = call;
+  countdown.failedOn = on;
+  return true;
 }
 
 }  // namespace system_call_faults
@@ -68,14 +80,7 @@ std::string NameOfFile(FileHandle file) {
   return found == NamesOfOpenFiles().end() ? std::string() : found->second;
 }
 
-// Whether this call, about the file `on`, is the one to fail.
-bool Fails(Call call, const std::string& on = {}) {
-  system_call_faults::Countdown& countdown = system_call_faults::TheCountdown();
-  if (!countdown.armed || countdown.counted++ != countdown.failAt) return false;
-  countdown.failed = call;
-  countdown.failedOn = on;
-  return true;
-}
+using system_call_faults::Fails;
 
 FileHandle Opened(FileHandle file, const std::string& name) {
   if (file != kNoFile) NamesOfOpenFiles()[file] = name;

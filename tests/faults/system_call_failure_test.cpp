@@ -1,9 +1,11 @@
-// The system failing an import at any call into its output folder: the
-// i-th call of the import fails (system_call_faults.h), as the system fails
-// it in use, for every i until an import makes fewer calls, in real files in
-// a temporary folder. Each time, what the host is shown is the import's
-// usual messages or message 5, and never nothing where the job was left
-// undone; nothing is thrown; every file is the earlier import's or the
+// The system failing an import at any call into its output folder, or any
+// question of its files: the i-th call of the import fails
+// (system_call_faults.h), as the system fails it in use, for every i until
+// an import makes fewer calls, in real files in a temporary folder. Each
+// time, what the host is shown is the import's usual messages or message 5
+// (or, where the search could not see the library, message 6 and nothing
+// touched), and never nothing where the job was left undone; nothing is
+// thrown; every file is the earlier import's or the
 // finished one's, whole, and the user's own are as they were; no temporary
 // file is left; the lock is released; the record reads back; each playlist
 // that had a file keeps one. Then an import without a fault finishes the
@@ -90,6 +92,28 @@ void Restore(const fs::path& folder, const FolderState& state) {
     if (file.readOnly) SetReadOnly(folder / fs::u8path(name), true);
   }
 }
+
+// The system's answers to what an import asks of its files, the one the
+// countdown picks answered none, as where the system cannot say.
+class FailingFileQueries final : public platform::FileQueries {
+ public:
+  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
+    if (system_call_faults::Fails(Call::LastWriteTime, path)) return std::nullopt;
+    return platform::SystemFileQueries().LastWriteTime(path);
+  }
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
+    if (system_call_faults::Fails(Call::FolderLastWriteTime, path)) return std::nullopt;
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
+  }
+  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
+    if (system_call_faults::Fails(Call::ReadWhole, path)) return std::nullopt;
+    return platform::SystemFileQueries().ReadWhole(path, limit);
+  }
+  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
+    if (system_call_faults::Fails(Call::ReadEnd, path)) return std::nullopt;
+    return platform::SystemFileQueries().ReadEnd(path, bytes);
+  }
+};
 
 // One earlier import and the library imported again.
 struct Scenario {
@@ -181,6 +205,10 @@ bool MustBeReported(Call call) {
   }
 }
 
+// Whether `call` is a question of the library's search, which a file it
+// cannot see leaves without a library.
+bool IsTheSearchs(Call call) { return call == Call::LastWriteTime || call == Call::FolderLastWriteTime; }
+
 // What each run found wrong, by the check: a known fault's check is
 // reported apart.
 struct Findings {
@@ -220,7 +248,8 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
   // One import, its `failAt`-th call to the output folder's system failing
   // (none when negative).
   ImportOutcome Import(long failAt = -1) const {
-    ImportParts parts = PartsOnThisSystem(music_.path().u8string());
+    ImportParts parts{music_.path().u8string(),    {}, files_, platform::SystemOutputFiles(), SystemCp932(),
+                      platform::SystemShortPaths()};
     parts.lockWait = std::chrono::milliseconds(200);
     system_call_faults::Countdown& countdown = system_call_faults::TheCountdown();
     countdown = {};
@@ -264,7 +293,11 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
   void CheckFailedImport(const ImportOutcome& outcome, Call call, const std::string& run, Findings& findings) const {
     const FolderState left = StateOf(itunes());
     const bool silent = outcome.messages.empty();
-    if (outcome.messages != usual_) {
+    // A library the search could not see is not found: then nothing is touched.
+    const bool notFound = outcome.messages == Messages{Message::LibraryNotFound} && IsTheSearchs(call);
+    if (notFound) {
+      EXPECT_TRUE(left == earlier_) << run << ": the library not found, and the folder changed";
+    } else if (outcome.messages != usual_) {
       EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << run;
     }
     if (MustBeReported(call)) {
@@ -387,6 +420,7 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
   }
 
   TempFolder music_;
+  mutable FailingFileQueries files_;
   FolderState earlier_;   // before the import
   FolderState finished_;  // after an import without a fault
   Messages usual_;        // what an import without a fault shows

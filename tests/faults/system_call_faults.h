@@ -1,8 +1,9 @@
 // A countdown over the output folder's calls to the system (the ones
-// platform/output_folder.h declares): while it is armed, the call numbered
-// `failAt` (from 0) fails as the system would fail it, and every other call
-// is the system's own. The fault build of those calls (faulty_output_calls.cpp)
-// counts; a test arms it around one import.
+// platform/output_folder.h declares) and an import's questions of its files:
+// while it is armed, the call numbered `failAt` (from 0) fails as the
+// system would fail it, and every other call is the system's own. The fault
+// build of the output folder's calls (faulty_output_calls.cpp) counts, and
+// so does a test's FileQueries; a test arms it around one import.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,12 @@ enum class Call : uint8_t {
   TryLockFolder,
   TryLockFile,
   OpenLockFile,
+  // What an import asks of its files through FileQueries, each answering
+  // none, as the system's does where it cannot say.
+  LastWriteTime,
+  FolderLastWriteTime,
+  ReadWhole,
+  ReadEnd,
 };
 const char* NameOf(Call call);
 
@@ -43,5 +50,8 @@ struct Countdown {
 
 // The one countdown of the process: a test program's, never the plugin's.
 Countdown& TheCountdown();
+
+// Whether this call, about the file `on`, is the one to fail; counts it.
+bool Fails(Call call, const std::string& on = {});
 
 }  // namespace system_call_faults
