@@ -187,7 +187,7 @@ FileHandle CreateNew(const Folder& folder, const Name& name, bool& nameTaken, Sy
 
 bool WriteAll(FileHandle file, std::string_view bytes, SystemError& error) {
   if (Fails(Call::Write, NameOfFile(file))) {
-    // The disk fills part of the way: what fitted is written.
+    // The disk fills halfway: what fitted is written.
     SystemError ignored;
     unfaulted::WriteAll(file, bytes.substr(0, bytes.size() / 2), ignored);
     error = ErrorFor(Call::Write);

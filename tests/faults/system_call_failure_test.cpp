@@ -245,11 +245,13 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
     WriteWholeFile(itunes() / kLibraryName, LibraryOf(playlists));
   }
 
-  // One import, its `failAt`-th call to the output folder's system failing
-  // (none when negative).
+  // One import, its `failAt`-th call to the system failing (none when
+  // negative).
   ImportOutcome Import(long failAt = -1) const {
-    ImportParts parts{music_.path().u8string(),    {}, files_, platform::SystemOutputFiles(), SystemCp932(),
-                      platform::SystemShortPaths()};
+    // This system's parts, its questions of files counted.
+    ImportParts parts{
+        music_.path().u8string(),    platform::PreferenceFiles{}, files_, platform::SystemOutputFiles(), SystemCp932(),
+        platform::SystemShortPaths()};
     parts.lockWait = std::chrono::milliseconds(200);
     system_call_faults::Countdown& countdown = system_call_faults::TheCountdown();
     countdown = {};
