@@ -132,7 +132,8 @@ class SystemOutputFolder final : public OutputFolder {
       error = native::ErrorOf(native::Failure::NotFound);
       return false;
     }
-    if (native::IsUnguardedReadOnlyFile(folder(), *file)) {
+    // A read-only file is its user's, whatever the system's removal allows.
+    if (native::IsReadOnlyFile(folder(), *file)) {
       error = native::ErrorOf(native::Failure::AccessDenied);
       return false;
     }
@@ -219,9 +220,10 @@ OutputFile::CommitResult SystemOutputFile::Commit(std::string_view name, Existin
 }
 
 OutputFile::CommitResult SystemOutputFile::Replace(const Name& target, SystemError& error) {
-  // A read-only file is the user's: never replaced, where the system itself
-  // would replace it.
-  if (native::IsUnguardedReadOnlyFile(folder_.folder(), target))
+  // A read-only file is its user's: never replaced, whatever the system's
+  // move would do with it. Asked right before the move, for a file made or
+  // marked since the listing too.
+  if (native::IsReadOnlyFile(folder_.folder(), target))
     return Failing(native::ErrorOf(native::Failure::AccessDenied), error);
   if (native::Move(folder_.folder(), *temporary_, target, true, error) != native::MoveResult::Moved)
     return CommitResult::Failed;

@@ -76,10 +76,12 @@ enum class MoveResult { Moved, NameTaken, Failed };
 MoveResult Move(const Folder& folder, const Name& from, const Name& to, bool replacing, SystemError& error);
 // Removes `name`, as the system itself allows; noexcept for a destructor.
 bool Remove(const Folder& folder, const Name& name) noexcept;
-// Whether `name` is a read-only regular file that the system would still
-// let be removed or replaced (Linux asks only whether the folder may be
-// written; Windows refuses itself).
-bool IsUnguardedReadOnlyFile(const Folder& folder, const Name& name);
+// Whether `name` is a file its user marked read-only: on Windows one with
+// FILE_ATTRIBUTE_READONLY, on POSIX a regular file that nobody may write.
+// The rules keep such a file whatever the system's own move or removal
+// would do with it. A file whose attributes the system cannot give is
+// taken for one: only where nothing is there is the answer no for certain.
+bool IsReadOnlyFile(const Folder& folder, const Name& name);
 // Whether an entry is there under that very name, not reached through
 // another's short name.
 bool IsThereByItsOwnName(const Folder& folder, const Name& name);

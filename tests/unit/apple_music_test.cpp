@@ -15,6 +15,7 @@
 #include "import.h"
 #include "import_parts.h"
 #include "temp_folder.h"
+#include "timed_files.h"
 
 namespace fs = std::filesystem;
 
@@ -24,32 +25,6 @@ using Files = std::map<std::string, std::string>;
 using Messages = std::vector<Message>;
 
 const fs::path kFixtures = MAROVEL_FIXTURES_DIR;
-
-// The system's answers, but for the paths given here: a file or a folder
-// last written at the time given, whatever the disk holds (nothing, for the
-// Apple Music library).
-class TimedFiles final : public platform::FileQueries {
- public:
-  void SetFile(const std::string& path, platform::FileTime time) { files_[path] = time; }
-  void SetFolder(const std::string& path, platform::FileTime time) { folders_[path] = time; }
-
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    if (folders_.count(path)) return std::nullopt;
-    if (const auto file = files_.find(path); file != files_.end()) return file->second;
-    return platform::SystemFileQueries().LastWriteTime(path);
-  }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    if (files_.count(path)) return std::nullopt;
-    if (const auto folder = folders_.find(path); folder != folders_.end()) return folder->second;
-    return platform::SystemFileQueries().FolderLastWriteTime(path);
-  }
-  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    return platform::SystemFileQueries().ReadWhole(path, limit);
-  }
-
- private:
-  std::map<std::string, platform::FileTime> files_, folders_;
-};
 
 // The library in the iTunes folder, and what of it the import cannot write.
 enum class Library {

@@ -48,9 +48,11 @@ struct FakeFile {
   std::string fixture;  // the file's bytes: this preference fixture's, or none
 };
 
-class FakeFiles final : public platform::FileQueries {
+// Files that are there, each with its last-write time and, for a
+// preference file, its fixture's bytes; no folder is.
+class FilesWithTimes final : public platform::FileQueries {
  public:
-  explicit FakeFiles(const std::vector<FakeFile>& files) {
+  explicit FilesWithTimes(const std::vector<FakeFile>& files) {
     for (const FakeFile& file : files) {
       std::string bytes;
       if (!file.fixture.empty()) {
@@ -89,7 +91,7 @@ void PrintTo(const SearchCase& testCase, std::ostream* out) { *out << testCase.n
 class Search : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(Search, SettlesOnTheExpectedFile) {
-  FakeFiles files(GetParam().files);
+  FilesWithTimes files(GetParam().files);
   const std::optional<std::string> musicFolder = GetParam().withMusicFolder ? std::optional<std::string>(kMusicFolder)
                                                                             : std::nullopt;
   const std::optional<LibraryFile> found = library::FindLibrary(musicFolder, kPreferences, files);

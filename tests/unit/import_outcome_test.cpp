@@ -13,6 +13,7 @@
 #include "import_parts.h"
 #include "m3u/record.h"
 #include "temp_folder.h"
+#include "timed_files.h"
 
 namespace fs = std::filesystem;
 
@@ -125,32 +126,14 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
 }
 
-// The system's files, but for one library file the search is told is there
-// that is not: as one removed, or held unshared, between the search and its
-// opening.
-class LibrarySeenButGone final : public platform::FileQueries {
- public:
-  explicit LibrarySeenButGone(std::string path) : path_(std::move(path)) {}
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    if (path == path_) return platform::FileTime{1};
-    return platform::SystemFileQueries().LastWriteTime(path);
-  }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    return platform::SystemFileQueries().FolderLastWriteTime(path);
-  }
-  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    return platform::SystemFileQueries().ReadWhole(path, limit);
-  }
-
- private:
-  std::string path_;
-};
-
 TEST(Import, ALibraryFileFoundButNotOpenedRaisesMessage3OnlyAndWritesNothing) {
   TempFolder music;
   const fs::path itunes = music.path() / "iTunes";
   fs::create_directory(itunes);
-  LibrarySeenButGone files(platform::JoinPath(itunes.u8string(), "iTunes Library.xml"));
+  // Told the library is there when it is not: as one removed, or held
+  // unshared, between the search and its opening.
+  TimedFiles files;
+  files.SetFile(platform::JoinPath(itunes.u8string(), "iTunes Library.xml"), 1);
   const ImportOutcome outcome = Import(
       {music.path().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});

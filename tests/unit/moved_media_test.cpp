@@ -102,9 +102,9 @@ TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
 // --- Where the media folder is now -------------------------------------------
 
 // Folders and files that are there, and every question asked, in order.
-class FakeFiles final : public platform::FileQueries {
+class RecordingFiles final : public platform::FileQueries {
  public:
-  explicit FakeFiles(std::set<std::string> folders, std::set<std::string> files = {})
+  explicit RecordingFiles(std::set<std::string> folders, std::set<std::string> files = {})
       : folders_(std::move(folders)), files_(std::move(files)) {}
 
   std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
@@ -144,7 +144,7 @@ const std::string kPosixLibrary = "/home/hanako/Music/iTunes";
 
 TEST_P(MediaFoldersNow, AreTheFoldersBesideTheLibraryWhenTheOldOneIsGone) {
   const DecisionCase& testCase = GetParam();
-  FakeFiles files(testCase.folders);
+  RecordingFiles files(testCase.folders);
   const std::string& library = testCase.style == PathStyle::Windows ? kLibrary : kPosixLibrary;
   EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, testCase.style, files), testCase.there);
   EXPECT_EQ(files.asked, testCase.asked);
@@ -311,7 +311,7 @@ std::string TrackUrl(int n) {
 std::string TrackIn(const std::string& folder, int n) { return folder + "\\" + std::to_string(n) + ".mp3"; }
 
 TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
-  FakeFiles files({kBeside}, {kTrackNow});
+  RecordingFiles files({kBeside}, {kTrackNow});
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
@@ -341,7 +341,7 @@ class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
 
 TEST_P(Confirmation, TakesTheFirstFolderWhereOneOfTheFirstTracksIsThere) {
   const ConfirmationCase& testCase = GetParam();
-  FakeFiles files(testCase.folders, testCase.files);
+  RecordingFiles files(testCase.folders, testCase.files);
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A Mac's decomposed name confirms the folder where the copy holds it composed.
 TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
-  FakeFiles files({kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
+  RecordingFiles files({kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
@@ -398,7 +398,7 @@ TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
 }
 
 TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
-  FakeFiles files({kBeside}, {TrackIn(kBeside, 2)});
+  RecordingFiles files({kBeside}, {TrackIn(kBeside, 2)});
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
@@ -413,14 +413,14 @@ TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
 }
 
 TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
-  FakeFiles windowsFiles({kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
+  RecordingFiles windowsFiles({kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
   library::MovedMedia windows(kLibrary, PathStyle::Windows, windowsFiles);
   windows.TakeMusicFolder(kMacMedia);
   windows.Decide();
   EXPECT_EQ(WriteTracks(windows, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"}),
             (Written{{1, kBeside + "\\AC/DC\\a b.mp3"}}));
 
-  FakeFiles posixFiles({kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
+  RecordingFiles posixFiles({kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
   library::MovedMedia posix(kPosixLibrary, PathStyle::Posix, posixFiles);
   posix.TakeMusicFolder(kMacMedia);
   posix.Decide();
@@ -432,7 +432,7 @@ TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
 // end of the file counts without it; one after the tracks that differs from
 // the end's turns the moving off for what follows.
 TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
-  FakeFiles files({kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
+  RecordingFiles files({kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
   library::MovedMedia fromTheEnd(kLibrary, PathStyle::Windows, files);
   fromTheEnd.TakeTailMusicFolder(kMedia);
   fromTheEnd.Decide();
@@ -452,7 +452,7 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
 }
 
 TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
-  FakeFiles files({kBeside}, {kTrackNow});
+  RecordingFiles files({kBeside}, {kTrackNow});
   library::MovedMedia none(kLibrary, PathStyle::Windows, files);
   none.Decide();
   library::MovedMedia late(kLibrary, PathStyle::Windows, files);
@@ -466,7 +466,7 @@ TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
 }
 
 TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
-  FakeFiles files({kBeside}, {kBeside + "\\a"});
+  RecordingFiles files({kBeside}, {kBeside + "\\a"});
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
@@ -480,7 +480,7 @@ TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
 TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   const std::string url = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3";
   const std::string track = kBeside + "\\Bj\xC3\xB6rk\\\xE9\x9F\xB3.mp3";  // Björk, 音
-  FakeFiles files({kBeside}, {track});
+  RecordingFiles files({kBeside}, {track});
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();

@@ -167,8 +167,6 @@ TEST(OutputFile, FailsWhereAFolderIsInTheWayAndLeavesNothing) {
   EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"Rock.m3u"});
 }
 
-bool RunningUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
-
 // A music folder holding the rock fixture, with an earlier Rock.m3u.
 class MusicWithAnEarlierRock {
  public:
@@ -212,8 +210,9 @@ TEST(Import, AReaderHoldingAnEarlierFileKeepsItAndRaisesMessage5) {
   EXPECT_EQ(NamesIn(music.itunes()), kRockNames);
 }
 
+// Wine's MoveFileExW replaces a read-only file, where Windows refuses: the
+// output folder's own rule keeps it under both.
 TEST(Import, AReadOnlyEarlierFileIsKeptAndRaisesMessage5) {
-  if (RunningUnderWine()) GTEST_SKIP() << "Wine's MoveFileExW replaces a read-only file; Windows refuses";
   MusicWithAnEarlierRock music;
   ASSERT_TRUE(SetFileAttributesW(music.rock().c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(music.Import().messages, std::vector<Message>{Message::PlaylistNotWritten});
@@ -232,6 +231,25 @@ TEST(OutputFolder, RemovesNoReadOnlyFile) {
   EXPECT_EQ(error.code, static_cast<int>(ERROR_ACCESS_DENIED)) << error.text;
   SetFileAttributesW((folder.path() / "mine.m3u").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadWholeFile(folder.path() / "mine.m3u"), "x\r\n");
+}
+
+// A read-only file that came under a playlist's name after the folder was
+// listed is kept as one listed: the commit fails with access denied (under
+// Wine too, whose MoveFileExW would replace it).
+TEST(OutputFile, ReplacesNoReadOnlyFileMadeSinceTheListing) {
+  OutputFolder folder;
+  WriteWholeFile(folder.path() / "mine.m3u", "x\r\n");
+  ASSERT_TRUE(SetFileAttributesW((folder.path() / "mine.m3u").c_str(), FILE_ATTRIBUTE_READONLY));
+  auto file = Create(folder);
+  ASSERT_TRUE(file);
+  platform::SystemError error;
+  ASSERT_TRUE(file->Write("y\r\n", error));
+  EXPECT_EQ(file->Commit("mine.m3u", Existing::Replace, error), CommitResult::Failed);
+  EXPECT_EQ(error.code, static_cast<int>(ERROR_ACCESS_DENIED)) << error.text;
+  file.reset();
+  SetFileAttributesW((folder.path() / "mine.m3u").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(folder.path() / "mine.m3u"), "x\r\n");
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"mine.m3u"});
 }
 
 TEST(Import, ADeletedPlaylistsReadOnlyFileIsKeptAndCountedAsKept) {

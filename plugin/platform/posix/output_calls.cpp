@@ -145,12 +145,12 @@ MoveResult Move(const Folder& folder, const Name& from, const Name& to, bool rep
 
 bool Remove(const Folder& folder, const Name& name) noexcept { return unlinkat(folder.fd, name.name.c_str(), 0) == 0; }
 
-bool IsUnguardedReadOnlyFile(const Folder& folder, const Name& name) {
-  // unlink() and rename() ask only whether the folder may be written: a
-  // read-only file, as Windows has them, is left to its user here too.
+bool IsReadOnlyFile(const Folder& folder, const Name& name) {
+  // A file without any write permission is the nearest to Windows' read-only
+  // attribute; unlink() and rename() themselves ask only after the folder.
   struct stat info;
-  return fstatat(folder.fd, name.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-         (info.st_mode & 0222) == 0;
+  if (fstatat(folder.fd, name.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+  return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
 bool IsThereByItsOwnName(const Folder&, const Name&) { return true; }  // Linux has no second names

@@ -142,9 +142,10 @@ bool Rewind(FileHandle file) {
 }
 
 MoveResult Move(const Folder&, const Name& from, const Name& to, bool replacing, SystemError& error) {
-  // Windows itself refuses to replace a read-only file, or one a reader
-  // holds open without FILE_SHARE_DELETE; without REPLACE_EXISTING it moves
-  // nothing onto a name that is taken.
+  // Windows itself refuses to replace a read-only file (the rules have
+  // refused one already: this closes the moment between the two; Wine's
+  // replaces it), or one a reader holds open without FILE_SHARE_DELETE;
+  // without REPLACE_EXISTING it moves nothing onto a name that is taken.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
   if (MoveFileExW(from.path.c_str(), to.path.c_str(), flags)) return MoveResult::Moved;
   const DWORD failure = GetLastError();
@@ -155,7 +156,14 @@ MoveResult Move(const Folder&, const Name& from, const Name& to, bool replacing,
 
 bool Remove(const Folder&, const Name& name) noexcept { return DeleteFileW(name.path.c_str()) != 0; }
 
-bool IsUnguardedReadOnlyFile(const Folder&, const Name&) { return false; }
+bool IsReadOnlyFile(const Folder&, const Name& name) {
+  const DWORD attributes = GetFileAttributesW(name.path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD failure = GetLastError();
+    return failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
 
 bool IsThereByItsOwnName(const Folder&, const Name& name) {
   WIN32_FIND_DATAW found;
