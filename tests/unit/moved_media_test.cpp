@@ -324,8 +324,10 @@ TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
 }
 
 // The first track not copied, or the candidate beside the library empty:
-// the first of the first few tracks that is there confirms the folder, and
-// the tracks before it, held until then, are written there too.
+// the first track asked after that is there confirms the folder, and the
+// tracks before it, held until then, are written there too. All of these
+// lie in one folder, asked after as they come for the first of them only,
+// and for others spread over them once they have ended.
 struct ConfirmationCase {
   const char* name;
   std::set<std::string> folders;
@@ -339,7 +341,7 @@ void PrintTo(const ConfirmationCase& testCase, std::ostream* out) { *out << test
 
 class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
 
-TEST_P(Confirmation, TakesTheFirstFolderWhereOneOfTheFirstTracksIsThere) {
+TEST_P(Confirmation, TakesTheFirstFolderWhereATrackAskedAfterIsThere) {
   const ConfirmationCase& testCase = GetParam();
   FakeFiles files(testCase.folders, testCase.files);
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
@@ -362,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConfirmationCase{"FirstThere", {kBeside}, {TrackIn(kBeside, 1)}, 20, kBeside, 1},
         ConfirmationCase{"FirstMissing", {kBeside}, {TrackIn(kBeside, 2), TrackIn(kBeside, 3)}, 20, kBeside, 2},
-        ConfirmationCase{"SixteenthThere", {kBeside}, {TrackIn(kBeside, 16)}, 20, kBeside, 16},
-        ConfirmationCase{"SeventeenthTooLate", {kBeside}, {TrackIn(kBeside, 17)}, 20, std::nullopt, 16},
+        ConfirmationCase{"SixteenthThere", {kBeside}, {TrackIn(kBeside, 16)}, 20, kBeside, 1 + 12},
+        ConfirmationCase{"SeventeenthThere", {kBeside}, {TrackIn(kBeside, 17)}, 20, kBeside, 1 + 13},
         ConfirmationCase{"NoneOfFewerTracks", {kBeside}, {}, 5, std::nullopt, 5},
         ConfirmationCase{"EmptyMediaBesideMusic",
                          {kBeside, kOlderBeside},
@@ -384,6 +386,64 @@ INSTANTIATE_TEST_SUITE_P(
                          kBeside,
                          2},
         ConfirmationCase{"NeitherHolding", {kBeside, kOlderBeside}, {}, 20, std::nullopt, 16 + 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A copy that lacks whole folders, its first ones among them (podcasts left
+// out, the first artists not copied): the tracks asked after lie in
+// distinct folders, the first as they come and more spread over all of
+// them once they have ended, never more than kFirstAsked + kSpreadAsked at
+// each folder beside the library.
+struct PartialCopyCase {
+  const char* name;
+  int folders;  // "F1/1.mp3", "F1/2.mp3", ... "F<folders>/<perFolder>.mp3"
+  int perFolder;
+  std::string holding;          // "iTunes Media" or "iTunes Music", both beside the library
+  std::pair<int, int> copied;   // the folders copied into it, from the first to the last
+  bool confirmed;
+  // Of the tracks: at each folder tried, the first of distinct folders as
+  // they come, then those spread over all of them.
+  size_t fileQuestions;
+};
+
+void PrintTo(const PartialCopyCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PartialCopy : public testing::TestWithParam<PartialCopyCase> {};
+
+TEST_P(PartialCopy, IsConfirmedByTracksFromAcrossTheLibrary) {
+  const PartialCopyCase& c = GetParam();
+  std::vector<std::string> urls;
+  std::set<std::string> copied;
+  Written expected;
+  for (int folder = 1; folder <= c.folders; ++folder) {
+    for (int n = 1; n <= c.perFolder; ++n) {
+      const std::string rest = "F" + std::to_string(folder) + "\\" + std::to_string(n) + ".mp3";
+      urls.push_back("file:///C:/Users/taro/Music/iTunes/iTunes%20Media/F" + std::to_string(folder) + "/" +
+                     std::to_string(n) + ".mp3");
+      if (folder >= c.copied.first && folder <= c.copied.second) copied.insert(c.holding + "\\" + rest);
+      expected.emplace_back(static_cast<int32_t>(urls.size()),
+                            c.confirmed ? std::optional<std::string>(c.holding + "\\" + rest) : std::nullopt);
+    }
+  }
+  FakeFiles files({kBeside, kOlderBeside}, copied);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMedia);
+  moved.Decide();
+  EXPECT_EQ(WriteTracks(moved, urls), expected);
+  const size_t folderQuestions = 3;  // the old place and the two beside
+  EXPECT_EQ(files.asked.size(), folderQuestions + c.fileQuestions);
+  EXPECT_LE(c.fileQuestions, 2 * (library::MovedMedia::kFirstAsked + library::MovedMedia::kSpreadAsked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartialCopy,
+    testing::Values(
+        // As iTunes 11's first 49 tracks are its podcasts: seven shows of seven.
+        PartialCopyCase{"PodcastsLeftOut", 15, 7, kBeside, {8, 15}, true, 7 + 1},
+        PartialCopyCase{"FirstTwentyAlbumsLeftOut", 30, 12, kBeside, {21, 30}, true, 16 + 16 + 12},
+        PartialCopyCase{"OnlyTheSecondHalfCopied", 40, 3, kBeside, {21, 40}, true, 16 + 16 + 9},
+        PartialCopyCase{"InITunesMusicFirstAlbumsLeftOut", 30, 4, kOlderBeside, {21, 30}, true, 16 + 16 + 16 + 12},
+        PartialCopyCase{"InITunesMusicFirstAlbumThere", 30, 4, kOlderBeside, {1, 30}, true, 16 + 1},
+        PartialCopyCase{"MusicReallyGone", 40, 3, kBeside, {0, 0}, false, 16 + 16 + 16 + 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A Mac's decomposed name confirms the folder where the copy holds it composed.
@@ -407,6 +467,7 @@ TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
   EXPECT_FALSE(moved.Hold(1, "file:///D:/x.mp3"));
   moved.Forget(1);
   EXPECT_TRUE(moved.Hold(2, TrackUrl(2)));
+  moved.EndTracks();
   const std::vector<library::MovedMedia::HeldTrack> released = moved.TakeReleased();
   ASSERT_EQ(released.size(), 1u);
   EXPECT_EQ(released[0].trackId, 2);
