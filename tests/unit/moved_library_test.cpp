@@ -352,6 +352,37 @@ TEST(MovedLibrary, ARealLibraryCopiedWithoutItsFirstTracks) {
   EXPECT_EQ(outcome.tracksMoved, 682u);
 }
 
+// The same library copied with its names composed, as a copy made through
+// a system that composes them holds them: each track whose composed path
+// code page 932 holds whole is written so, its voiced marks where they
+// are, on both builds (Windows finds no short name of the decomposed one).
+TEST(MovedLibrary, ARealMacLibraryCopiedWithItsNamesComposed) {
+  const fs::path samples = MAROVEL_SAMPLES_DIR;
+  const fs::path file = samples / "itunes-12.3-mac.xml";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample libraries beside the project";
+  const std::string media = "file:///Users/jettairlines/Music/iTunes/iTunes%20Media/";
+  const std::string bytes = ReadWholeFile(file);
+  Music music;
+  std::vector<std::string> wanted;  // lines of composed names that code page 932 holds whole
+  for (const std::string& location : LocationsIn(bytes)) {
+    if (location.rfind(media, 0) != 0) continue;
+    std::string rest = location.substr(media.size());
+    text::PercentDecodeInPlace(rest);
+    const std::string composed = platform::ComposedForm(rest);
+    music.MakeFile({"iTunes Media", composed});
+    std::string line;
+    if (composed != rest && text::AppendUtf8AsCp932(line, PlaceIn(music.itunes(), "iTunes Media", composed),
+                                                    SystemCp932()) == 0)
+      wanted.push_back(line);
+  }
+  ASSERT_EQ(wanted.size(), 6u);  // the names with a voiced mark: メテオ, だいじょうばない...
+  const ImportOutcome outcome = music.Import(bytes);
+  EXPECT_TRUE(outcome.messages.empty());
+  std::string lines;
+  for (const auto& [name, playlist] : music.Playlists()) lines += playlist;
+  for (const std::string& line : wanted) EXPECT_NE(lines.find(line + "\r\n"), std::string::npos) << line;
+}
+
 // The system's files, each question counted.
 class CountedFiles final : public platform::FileQueries {
  public:

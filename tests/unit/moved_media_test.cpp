@@ -560,4 +560,62 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   EXPECT_EQ(moved.Count(), 1u);
 }
 
+// On POSIX, where no name has a short form, a Mac's decomposed name whose
+// composed form code page 932 holds whole is written composed where the copy
+// holds that name, as Windows writes it; no other line asks anything.
+struct PosixComposedCase {
+  const char* name;
+  std::string rest;                // of the track's URL after the media folder
+  std::set<std::string> there;     // beside the library, composed as the copy holds them
+  std::string line;                // UTF-8, in code page 932 in the line
+  std::vector<std::string> asked;  // beside the library
+  size_t spaces;
+};
+
+void PrintTo(const PosixComposedCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PosixComposedNames : public testing::TestWithParam<PosixComposedCase> {};
+
+TEST_P(PosixComposedNames, AreWrittenComposedWhereTheCopyHoldsThem) {
+  const PosixComposedCase& c = GetParam();
+  const std::string confirming = kPosixBeside + "/a.mp3";
+  FakeFiles files({kPosixBeside}, {confirming});
+  library::MovedMedia moved(kPosixLibrary, PathStyle::Posix, files);
+  moved.TakeMusicFolder(kMacMedia);
+  moved.Decide();
+  ASSERT_TRUE(moved.Hold(1, std::string(kMacMedia) + "a.mp3"));
+  ASSERT_TRUE(moved.Active());
+  std::vector<std::string> asked;
+  AnsweredShortPaths shortPaths([&](const std::string& path, platform::ShortNamesFor) -> std::optional<std::string> {
+    asked.push_back(path.substr(kPosixBeside.size() + 1));
+    if (!c.there.count(path.substr(kPosixBeside.size() + 1))) return std::nullopt;
+    return path;  // POSIX's answer: the path itself
+  });
+  size_t spaces = 0;
+  std::string line;
+  text::AppendUtf8AsCp932(line, kPosixBeside + "/" + c.line, SystemCp932());
+  EXPECT_EQ(m3u::TrackLine(std::string(kMacMedia) + c.rest, SystemCp932(), &spaces, &shortPaths, &moved), line);
+  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(spaces, c.spaces);
+}
+
+const std::string kClassroom = "03 \xE6\x95\x99\xE5\xAE\xA4\xE3\x81\xA7.mp3";                            // 03 教室で
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosixComposedNames,
+    testing::Values(
+        PosixComposedCase{"VoicedMarkComposedThere", "Music/03%20%E6%95%99%E5%AE%A4%E3%81%A6%E3%82%99.mp3",
+                          {"Music/" + kClassroom}, "Music/" + kClassroom, {"Music/" + kClassroom}, 0},
+        PosixComposedCase{"ComposedNotThere", "Music/03%20%E6%95%99%E5%AE%A4%E3%81%A6%E3%82%99.mp3",
+                          {}, "Music/03 \xE6\x95\x99\xE5\xAE\xA4\xE3\x81\xA6 .mp3", {"Music/" + kClassroom}, 1},
+        // U+F929, which code page 932 holds and composing would change, stays.
+        PosixComposedCase{"OnlyWhatCp932LacksComposed", "%EF%A4%A9/%E3%83%86%E3%82%99%E3%82%B9.mp3",
+                          {"\xEF\xA4\xA9/\xE3\x83\x87\xE3\x82\xB9.mp3"},
+                          "\xEF\xA4\xA9/\xE3\x83\x87\xE3\x82\xB9.mp3",
+                          {"\xEF\xA4\xA9/\xE3\x83\x87\xE3\x82\xB9.mp3"}, 0},
+        // é, composed or not, is no character of code page 932: no line of it opens.
+        PosixComposedCase{"ComposedStillLacking", "Beyonce%CC%81.mp3", {"Beyonc\xC3\xA9.mp3"}, "Beyonce .mp3", {}, 1},
+        PosixComposedCase{"NothingToCompose", "Beyonc%C3%A9.mp3", {"Beyonc\xC3\xA9.mp3"}, "Beyonc .mp3", {}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
