@@ -22,7 +22,7 @@
 //          written "&#38;" in names and locations.
 //
 //   make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved|real]
-//                [--track-ids sequential|colliding] [--media-case as-named|lower] OUTPUT
+//                [--track-ids sequential|colliding] [--media-case as-named|lower] [--left-out L] OUTPUT
 //
 // Track IDs are sequential by default: rising from 1000 with small gaps, as
 // iTunes gives them. "colliding" takes IDs far beyond any dense range that
@@ -30,13 +30,18 @@
 // can do to that table. "--media-case lower" spells the media folder
 // ("C:/users/taro yamada/music/itunes/itunes media/") in lower case, the
 // names below it as they are: a library spelled otherwise than its disk.
+// "--left-out L" (L above 0, the moved shape only) says that the copy of
+// its music beside it lacks the files of its first L tracks and holds every
+// other one, as music copied without its first folders: the library's
+// bytes are the same, and its .expected tells the benchmark, which places
+// the files.
 //
 // P counts the playlists besides the master "Library" one (which holds every
 // track). The same arguments always give the same bytes: the generator has
 // its own random numbers and never looks at the clock or the locale.
 //
 // Beside OUTPUT it writes OUTPUT.expected, what the library holds as
-// "key value" lines (shape, track_ids, media_case, bytes, tracks, playlists
+// "key value" lines (shape, track_ids, media_case, left_out, bytes, tracks, playlists
 // with the master one, entries, empty_lines: the entries of tracks without a
 // location, location_bytes), so that the benchmark can check an import
 // against them without parsing the library itself.
@@ -63,7 +68,8 @@ using make_library::TrackIds;
 int Usage() {
   std::fprintf(stderr,
                "usage: make_library --tracks N --playlists P [--seed S] [--shape full|short|accented|moved|real]\n"
-               "                    [--track-ids sequential|colliding] [--media-case as-named|lower] OUTPUT\n");
+               "                    [--track-ids sequential|colliding] [--media-case as-named|lower] [--left-out L]\n"
+               "                    OUTPUT\n");
   return 2;
 }
 
@@ -78,12 +84,13 @@ bool ParseCount(const char* text, long long low, long long high, long long* valu
 
 // The options and OUTPUT; false when they are not what Usage shows.
 bool ParseArguments(int argc, char** argv, LibraryOptions* options, const char** output) {
-  long long tracks = -1, playlists = -1, seed = 1;
+  long long tracks = -1, playlists = -1, seed = 1, leftOut = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     long long* target = arg == "--tracks"      ? &tracks
                         : arg == "--playlists" ? &playlists
                         : arg == "--seed"      ? &seed
+                        : arg == "--left-out"  ? &leftOut
                                                : nullptr;
     if (target) {
       const long long least = target == &tracks ? 1 : 0;  // entries are picked from the tracks
@@ -120,7 +127,9 @@ bool ParseArguments(int argc, char** argv, LibraryOptions* options, const char**
   options->tracks = static_cast<int>(tracks);
   options->playlists = static_cast<int>(playlists);
   options->seed = static_cast<uint64_t>(seed);
-  return tracks >= 0 && playlists >= 0 && *output;
+  options->leftOut = static_cast<int>(leftOut);
+  const bool leftOutFits = leftOut == 0 || (options->shape == Shape::Moved && leftOut < tracks);
+  return tracks >= 0 && playlists >= 0 && leftOutFits && *output;
 }
 
 }  // namespace

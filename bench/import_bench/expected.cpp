@@ -19,6 +19,7 @@ bool ReadExpected(const std::string& path, Expected* expected) {
   };
   expected->shape = values["shape"];
   expected->trackIds = values["track_ids"];
+  if (values.count("left_out") && !count("left_out", &expected->leftOut)) return false;
   return !expected->shape.empty() && !expected->trackIds.empty() && count("bytes", &expected->bytes) &&
          count("tracks", &expected->tracks) && count("playlists", &expected->playlists) &&
          count("entries", &expected->entries) && count("empty_lines", &expected->emptyLines) &&

@@ -9,6 +9,9 @@ namespace import_bench {
 struct Expected {
   std::string shape;
   std::string trackIds;  // "sequential" or "colliding"
+  // Of a moved library: its first tracks whose files its copy lacks, every
+  // other one there; 0 for a copy of its first track's file alone.
+  int64_t leftOut = 0;
   int64_t bytes = -1;
   int64_t tracks = -1;
   int64_t playlists = -1;  // the master one included; each has its own file

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <iterator>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "import_bench/checks.h"
 #include "import_bench/floor.h"
@@ -58,30 +60,64 @@ class CountedQueries final : public platform::FileQueries {
   int64_t asked = 0;
 };
 
-// A moved library's music, as copied beside it: only its first track's file
-// (the one that confirms the new place) in the "iTunes Media" folder beside
-// the library. False when it cannot be placed.
-bool PlaceFirstMovedTrack(const Library& library) {
+// The locations of `xml`'s tracks from the `first`th on, in their order, as
+// the generator writes them ("&" as "&#38;"), up to `most`.
+std::vector<std::string> LocationsIn(std::string_view xml, size_t first, size_t most) {
+  const std::string_view key = "<key>Location</key><string>";
+  std::vector<std::string> locations;
+  size_t seen = 0;
+  for (size_t at = xml.find(key); at != std::string_view::npos && locations.size() < most;
+       at = xml.find(key, at)) {
+    at += key.size();
+    const size_t end = xml.find('<', at);
+    if (end == std::string_view::npos) break;
+    if (seen++ < first) continue;
+    std::string location(xml.substr(at, end - at));
+    for (size_t found; (found = location.find("&#38;")) != std::string::npos;) location.replace(found, 5, "&");
+    locations.push_back(std::move(location));
+  }
+  return locations;
+}
+
+// A moved library's music, as copied beside it into the "iTunes Media"
+// folder: only its first track's file (the one that confirms the new
+// place), or, with tracks left out, every track's file but those of its
+// first ones. False when they cannot be placed.
+bool PlaceMovedTracks(const Library& library) {
   const std::optional<std::string> end = platform::SystemFileQueries().ReadEnd(library.path, walker::kEndBytes);
   const std::optional<std::string> media = end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
   const std::optional<library::FolderUrl> folder = media ? library::FolderUrl::Of(*media) : std::nullopt;
+  if (!folder) return false;
+  const auto leftOut = static_cast<size_t>(library.expected.leftOut);
+  std::string xml;
   std::ifstream file(library.path, std::ios::binary);
-  std::string head(size_t{1} << 20, '\0');
-  file.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(file.gcount()));
-  const std::string key = "<key>Location</key><string>";
-  const size_t at = head.find(key);
-  if (!folder || at == std::string::npos) return false;
-  const size_t start = at + key.size();
-  const std::optional<std::string_view> rest = folder->RestOf(std::string_view(head).substr(start, head.find('<', start) - start));
-  if (!rest) return false;
-  std::string relative(*rest);
-  text::PercentDecodeInPlace(relative);
-  const fs::path track = library.music->Playlists() / "iTunes Media" / fs::u8path(relative);
-  std::error_code error;
-  fs::create_directories(track.parent_path(), error);
-  std::ofstream(track, std::ios::binary) << "track";
-  return !error && fs::exists(track);
+  if (leftOut == 0) {
+    // The first track lies in the first mebibyte.
+    xml.resize(size_t{1} << 20);
+    file.read(xml.data(), static_cast<std::streamsize>(xml.size()));
+    xml.resize(static_cast<size_t>(file.gcount()));
+  } else {
+    xml.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  const std::vector<std::string> locations =
+      LocationsIn(xml, leftOut, leftOut == 0 ? 1 : static_cast<size_t>(library.expected.tracks));
+  if (locations.empty()) return false;
+  const fs::path mediaFolder = library.music->Playlists() / "iTunes Media";
+  fs::path madeFolder;
+  for (const std::string& location : locations) {
+    const std::optional<std::string_view> rest = folder->RestOf(location);
+    if (!rest) return false;
+    std::string relative(*rest);
+    text::PercentDecodeInPlace(relative);
+    const fs::path track = mediaFolder / fs::u8path(relative);
+    std::error_code error;
+    if (track.parent_path() != madeFolder) fs::create_directories(track.parent_path(), error);
+    madeFolder = track.parent_path();
+    std::ofstream out(track, std::ios::binary);
+    out << "track";
+    if (error || !out) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -94,8 +130,8 @@ bool PrepareLibrary(Library& library) {
     Fail("cannot make a music folder beside " + library.path);
     return false;
   }
-  if (library.expected.shape == "moved" && !PlaceFirstMovedTrack(library)) {
-    Fail("cannot place the first track of " + library.path + " beside it");
+  if (library.expected.shape == "moved" && !PlaceMovedTracks(library)) {
+    Fail("cannot place the track files of " + library.path + " beside it");
     return false;
   }
   library.memory = MeasureImport(library);
@@ -121,6 +157,7 @@ bool PrepareLibrary(Library& library) {
 std::string Family(const Library& library) {
   const Expected& expected = library.expected;
   std::string family = expected.shape;
+  if (expected.leftOut > 0) family += "-partial";
   if (expected.trackIds != "sequential") family += "-" + expected.trackIds;
   // The master playlist and 1,000 others, or as many as written.
   if (expected.playlists != 1001) family += "-" + std::to_string(expected.playlists - 1) + "pl";

@@ -181,6 +181,12 @@ std::vector<Row> SummaryRows(int pairs) {
        [](const Column& column) { return std::to_string(column.library.fileQueries); }},
       {"tracks written at a moved library's new place",
        [](const Column& column) { return column.library.expected.shape == "moved" ? "all" : "none"; }},
+      {"  track files in the copy beside it",
+       [](const Column& column) {
+         const Expected& expected = column.library.expected;
+         if (expected.shape != "moved") return std::string("-");
+         return expected.leftOut == 0 ? std::string("first only") : "all but " + std::to_string(expected.leftOut);
+       }},
       {"first import in a process, ms",
        [](const Column& column) { return Fixed(column.library.memory.coldSeconds * 1000, 0); }},
       {"peak RSS growth of an import, MiB", [](const Column& column) { return Fixed(column.GrownMib(), 1); }},

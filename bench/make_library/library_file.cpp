@@ -105,10 +105,11 @@ bool WriteExpected(const std::string& path, const LibraryOptions& options, const
   if (!file) return false;
   const int printed = std::fprintf(
       file,
-      "shape %s\ntrack_ids %s\nmedia_case %s\nbytes %" PRId64 "\ntracks %" PRId64 "\nplaylists %" PRId64
-      "\nentries %" PRId64 "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
+      "shape %s\ntrack_ids %s\nmedia_case %s\nleft_out %d\nbytes %" PRId64 "\ntracks %" PRId64
+      "\nplaylists %" PRId64 "\nentries %" PRId64 "\nempty_lines %" PRId64 "\nlocation_bytes %" PRId64 "\n",
       ShapeName(options.shape), options.trackIds == TrackIds::Colliding ? "colliding" : "sequential",
-      options.mediaCase == MediaCase::Lower ? "lower" : "as-named", bytes, totals.tracks, totals.playlists,
+      options.mediaCase == MediaCase::Lower ? "lower" : "as-named", options.leftOut, bytes, totals.tracks,
+      totals.playlists,
       totals.entries, totals.emptyLines, totals.locationBytes);
   return std::fclose(file) == 0 && printed > 0;
 }

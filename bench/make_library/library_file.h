@@ -24,6 +24,9 @@ struct LibraryOptions {
   int playlists = 0;  // besides the master one
   uint64_t seed = 1;
   MediaCase mediaCase = MediaCase::AsNamed;
+  // The moved shape's first tracks whose files its copy lacks; 0 for a copy
+  // that holds only the first track's.
+  int leftOut = 0;
 };
 
 // "full", "short", "accented" or "moved", as the command line and the
@@ -33,7 +36,7 @@ const char* ShapeName(Shape shape);
 // The library into `file`; counts what it wrote into `totals` and `bytes`.
 bool WriteLibrary(FILE* file, const LibraryOptions& options, Totals& totals, int64_t* bytes);
 
-// "key value" lines: shape, track_ids, media_case, bytes and the totals.
+// "key value" lines: shape, track_ids, media_case, left_out, bytes and the totals.
 bool WriteExpected(const std::string& path, const LibraryOptions& options, const Totals& totals, int64_t bytes);
 
 }  // namespace make_library

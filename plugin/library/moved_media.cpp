@@ -52,6 +52,11 @@ bool IsFolderName(std::string_view name) {
          name.find_first_of(std::string_view(":/\\\0", 4)) == std::string_view::npos;
 }
 
+// The folder of a track by its URL as written: tracks whose URLs share it
+// lie in one folder, and a copy lacks a folder whole (its podcasts, an
+// artist left out) more often than one file of it.
+std::string_view FolderOf(std::string_view url) { return url.substr(0, url.rfind('/')); }
+
 }  // namespace
 
 // --- FolderUrl -------------------------------------------------------------
@@ -169,36 +174,83 @@ bool MovedMedia::IsThere(size_t at, const std::string& rest) {
 
 bool MovedMedia::Hold(int32_t trackId, std::string_view url) {
   if (state_ != State::Unconfirmed) return false;
-  const std::optional<std::string> rest = RestOf(url);
-  if (!rest) return false;
-  held_.push_back({trackId, std::string(url)});
-  if (IsThere(0, *rest)) {
-    Confirm(0);
-  } else if (held_.size() == kMostHeld) {
-    TryCandidates(1);
-  }
+  if (!from_->RestOf(url)) return false;
+  held_.push_back({trackId, std::string(url), false});
+  heldIds_.insert(trackId);
+  AskAsItComes();
   return true;
 }
 
 void MovedMedia::Forget(int32_t trackId) {
-  if (state_ != State::Unconfirmed) return;
-  held_.erase(std::remove_if(held_.begin(), held_.end(),
-                             [trackId](const HeldTrack& track) { return track.trackId == trackId; }),
-              held_.end());
+  if (state_ != State::Unconfirmed || heldIds_.erase(trackId) == 0) return;
+  for (Held& track : held_) track.forgotten = track.forgotten || track.trackId == trackId;
+}
+
+bool MovedMedia::FolderAsked(size_t index) const {
+  const std::string_view folder = FolderOf(held_[index].url);
+  return std::any_of(asked_.begin(), asked_.end(),
+                     [&](size_t asked) { return FolderOf(held_[asked].url) == folder; });
+}
+
+void MovedMedia::AskAsItComes() {
+  if (othersAsked_ || asked_.size() == kFirstAsked) return;
+  const size_t index = held_.size() - 1;
+  if (FolderAsked(index)) return;
+  asked_.push_back(index);
+  if (IsThere(0, held_[index])) return Confirm(0);
+  if (asked_.size() < kFirstAsked) return;
+  // None of the first is there: a folder beside the library that holds them
+  // decides now, so that most of the tracks need not wait for the end.
+  othersAsked_ = true;
+  TryCandidatesOnTheAsked(1);
+}
+
+void MovedMedia::AskSpreadOverTheHeld() {
+  // How far into a stretch a track of a new folder is looked for: enough for
+  // a few albums, never the whole of a long stretch.
+  constexpr size_t kMostLookedAt = 64;
+  const size_t count = held_.size();
+  const auto isAsked = [this](size_t index) { return std::find(asked_.begin(), asked_.end(), index) != asked_.end(); };
+  for (size_t stretch = 0; stretch < kSpreadAsked; ++stretch) {
+    const size_t begin = count * stretch / kSpreadAsked, end = std::min(count * (stretch + 1) / kSpreadAsked,
+                                                                         begin + kMostLookedAt);
+    std::optional<size_t> chosen;
+    for (size_t index = begin; index < end; ++index) {
+      if (isAsked(index)) continue;
+      if (!chosen) chosen = index;
+      if (!FolderAsked(index)) {
+        chosen = index;
+        break;
+      }
+    }
+    if (!chosen) continue;
+    asked_.push_back(*chosen);
+    if (IsThere(0, held_[*chosen])) return Confirm(0);
+  }
 }
 
 void MovedMedia::EndTracks() {
-  if (state_ == State::Unconfirmed) TryCandidates(1);
-}
-
-// The first candidate was tried on each track as it came.
-void MovedMedia::TryCandidates(size_t first) {
-  for (size_t at = first; at < candidates_.size(); ++at) {
-    for (const HeldTrack& track : held_) {
-      if (IsThere(at, *RestOf(track.url))) return Confirm(at);
+  if (state_ != State::Unconfirmed) return;
+  const size_t firstSpread = asked_.size();
+  AskSpreadOverTheHeld();
+  if (state_ == State::Confirmed) return;
+  // Those asked as they came were asked at the other candidates already
+  // when there were as many as the first may be.
+  for (size_t at = 1; at < candidates_.size(); ++at) {
+    for (size_t asked = othersAsked_ ? firstSpread : 0; asked < asked_.size(); ++asked) {
+      if (IsThere(at, held_[asked_[asked]])) return Confirm(at);
     }
   }
   TurnOff();
+}
+
+// The first candidate was asked after each of them as it came.
+void MovedMedia::TryCandidatesOnTheAsked(size_t first) {
+  for (size_t at = first; at < candidates_.size(); ++at) {
+    for (const size_t index : asked_) {
+      if (IsThere(at, held_[index])) return Confirm(at);
+    }
+  }
 }
 
 void MovedMedia::Confirm(size_t at) {
@@ -215,7 +267,15 @@ void MovedMedia::TurnOff() {
 std::vector<MovedMedia::HeldTrack> MovedMedia::TakeReleased() {
   if (!released_) return {};
   released_ = false;
-  return std::exchange(held_, {});
+  std::vector<HeldTrack> released;
+  released.reserve(held_.size());
+  for (Held& track : held_) {
+    if (!track.forgotten) released.push_back({track.trackId, std::move(track.url)});
+  }
+  held_ = {};
+  heldIds_ = {};
+  asked_ = {};
+  return released;
 }
 
 std::optional<std::string> MovedMedia::PathOf(std::string_view url) {

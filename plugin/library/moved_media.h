@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -68,19 +69,28 @@ std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::s
 // One import's moved tracks. The media folder is read from the library before
 // its tracks (or from the end of the file, where some versions of iTunes
 // write it), and decided on when they begin: each folder that may hold it now
-// is confirmed by the first few tracks under it, since an "iTunes Media"
+// is confirmed by tracks under it found there, since an "iTunes Media"
 // folder often stands beside a library whose music is elsewhere (on a drive
-// unplugged today, or in the folder "iTunes Music" beside it). The first of
-// these tracks that is there at a folder confirms that folder; tried in
-// order, none confirmed, no track is moved. Tracks are held, unwritten, until
-// the decision.
+// unplugged today, or in the folder "iTunes Music" beside it). A copy may
+// lack whole folders, its first ones among them (music copied without its
+// podcasts), so the tracks asked after lie in distinct folders: the first
+// kFirstAsked of them as they come, then, when none of those is there at any
+// folder, kSpreadAsked more spread over all the tracks once they have ended.
+// Each folder is tried in order on those tracks, and the first where one of
+// them is there is confirmed; none confirmed, no track is moved. Tracks are
+// held, unwritten, until the decision: the lines of a playlist come only
+// after the tracks, or are held until they end, so none is written before.
+// At most (kFirstAsked + kSpreadAsked) tracks are asked after at each of the
+// three folders, each once more under its composed form where that differs.
 class MovedMedia {
  public:
-  // Tracks under the media folder held until a folder is confirmed.
-  static constexpr size_t kMostHeld = 16;
+  // Tracks asked after as they come, each in a folder not asked after yet.
+  static constexpr size_t kFirstAsked = 16;
+  // Tracks asked after once the tracks have ended, spread over those held.
+  static constexpr size_t kSpreadAsked = 16;
 
   // `libraryFolder` holds the library file; `files` is asked after the media
-  // folder and the first tracks under it, a few questions in all.
+  // folder and some tracks under it, a bounded number of questions in all.
   MovedMedia(std::string libraryFolder, platform::PathStyle style, platform::FileQueries& files)
       : libraryFolder_(std::move(libraryFolder)), style_(style), files_(files) {}
   MovedMedia(const MovedMedia&) = delete;
@@ -109,7 +119,7 @@ class MovedMedia {
   // A track written at once takes the place of an earlier one of its ID
   // still held.
   void Forget(int32_t trackId);
-  // The tracks have ended: the folders are tried on the tracks held.
+  // The tracks have ended: the folders are tried on tracks from all of them.
   void EndTracks();
 
   struct HeldTrack {
@@ -134,14 +144,32 @@ class MovedMedia {
  private:
   enum class State : uint8_t { Undecided, Off, Unconfirmed, Confirmed };
 
+  struct Held {
+    int32_t trackId;
+    std::string url;
+    bool forgotten;  // a later location of its ID was written at once
+  };
+
   // The rest of `url` after the media folder as a relative path of style_,
   // decoded; none for a track outside it.
   std::optional<std::string> RestOf(std::string_view url) const;
   // Whether the track of `rest` is in the candidate folder `at`.
   bool IsThere(size_t at, const std::string& rest);
-  // Confirms the first candidate from `first` on that holds a held track,
-  // or turns the moving off when none does.
-  void TryCandidates(size_t first);
+  bool IsThere(size_t at, const Held& track) { return IsThere(at, *RestOf(track.url)); }
+  // Whether the folder of the held track `index` was asked after already.
+  bool FolderAsked(size_t index) const;
+  // Asks the first candidate after the held track just come, when it is
+  // one of the first of distinct folders; once they are all asked after,
+  // the other candidates after them.
+  void AskAsItComes();
+  // Asks the first candidate after up to kSpreadAsked held tracks not asked
+  // after yet, one from each of as many stretches of the held tracks, in a
+  // folder not asked after where one is near its start; confirms it at the
+  // first there.
+  void AskSpreadOverTheHeld();
+  // Confirms the first candidate from `first` on where one of the tracks
+  // asked after is there.
+  void TryCandidatesOnTheAsked(size_t first);
   void Confirm(size_t at);
   void TurnOff();
 
@@ -154,8 +182,11 @@ class MovedMedia {
   std::optional<FolderUrl> from_;
   std::vector<std::string> candidates_;
   std::string to_;
-  std::vector<HeldTrack> held_;
-  bool released_ = false;  // held_ is decided on, to be taken
+  std::vector<Held> held_;
+  std::unordered_set<int32_t> heldIds_;  // so that Forget costs no search of held_
+  std::vector<size_t> asked_;            // of held_, in the order asked after
+  bool othersAsked_ = false;             // the other candidates on the first asked
+  bool released_ = false;                // held_ is decided on, to be taken
   State state_ = State::Undecided;
   size_t count_ = 0;
 };

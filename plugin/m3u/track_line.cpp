@@ -69,13 +69,14 @@ std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp93
 // Mac writes names decomposed, and a copy may hold them composed. The
 // others stay as they are, since composing changes some that code page 932
 // holds (its compatibility ideographs). None where nothing changes.
-std::optional<std::string> WithComposedComponents(std::string_view path, const text::Cp932Table& cp932) {
-  const std::vector<std::string_view> components = text::SplitAt(path, '\\');
+std::optional<std::string> WithComposedComponents(std::string_view path, char separator,
+                                                  const text::Cp932Table& cp932) {
+  const std::vector<std::string_view> components = text::SplitAt(path, separator);
   std::string composed;
   composed.reserve(path.size());
   bool changed = false;
   for (size_t at = 0; at < components.size(); ++at) {
-    if (at > 0) composed += '\\';
+    if (at > 0) composed += separator;
     if (HoldsOnlyCp932(components[at], cp932)) {
       composed.append(components[at]);
       continue;
@@ -88,14 +89,32 @@ std::optional<std::string> WithComposedComponents(std::string_view path, const t
   return composed;
 }
 
+// A path from the root: a moved track's on POSIX, where no name has a short
+// form.
+bool IsFromTheRoot(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+// The line of a decoded POSIX `path` composed, where the file of that name
+// is there and code page 932 holds all of it: with no short names to stand
+// for what it lacks, any other line keeps its spaces.
+std::optional<std::string> ComposedLineFromTheRoot(std::string_view path, const text::Cp932Table& cp932,
+                                                   platform::ShortPaths* shortPaths) {
+  const std::optional<std::string> composed = WithComposedComponents(path, '/', cp932);
+  if (!composed || !HoldsOnlyCp932(*composed, cp932)) return std::nullopt;
+  if (!shortPaths->Of(*composed, platform::ShortNamesFor::FoldersOnly)) return std::nullopt;
+  std::string line;
+  text::AppendUtf8AsCp932(line, *composed, cp932);
+  return line;
+}
+
 // The line of a decoded `path` with short names, or, where the system finds
 // no file of that name, of its composed form: as it stands where code page
 // 932 holds all of it, with short names otherwise.
 std::optional<std::string> ShortOrComposedLine(std::string_view path, const text::Cp932Table& cp932,
                                                platform::ShortPaths* shortPaths) {
+  if (IsFromTheRoot(path)) return ComposedLineFromTheRoot(path, cp932, shortPaths);
   if (std::optional<std::string> line = ShortNameLine(path, cp932, shortPaths)) return line;
   if (!MayHaveShortPath(path)) return std::nullopt;
-  const std::optional<std::string> composed = WithComposedComponents(path, cp932);
+  const std::optional<std::string> composed = WithComposedComponents(path, '\\', cp932);
   if (!composed) return std::nullopt;
   return ShortNameLine(*composed, cp932, shortPaths);
 }

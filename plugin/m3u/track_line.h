@@ -37,7 +37,10 @@ namespace m3u {
 // it and with short names otherwise:
 //   C:\Music\テ<U+3099>ス\01.mp3, the file there "デス" → C:\Music\デス\01.mp3
 // Without an answer, or where a short name holds such a character too, the
-// line keeps its spaces.
+// line keeps its spaces. A path from the root ("/...", a moved track's on
+// POSIX, where no name has a short form) is asked for only so composed, and
+// only where code page 932 holds all of the composed path, whose line is
+// then written as it stands when the answer says that file is there.
 //
 // A track under the media folder of a library moved since is written at its
 // new place instead, when `moved` gives one (library/moved_media.h), and

@@ -103,7 +103,9 @@ struct KnownDrives {
 // drive ("X:\..." on a fixed or removable drive; never a network path, whose
 // share may keep a call waiting for long): each component that has a short
 // name given as that name. None where there is none: no such file, short
-// names off, a system without them, any failure.
+// names off, any failure. POSIX has no short names: there the short form of
+// an existing file's path from the root ("/...") is that path, which so
+// says only that the file is there; a path of any other form has none.
 std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives);
 
 // What one import has learnt of the folders its tracks lie in, each by its

@@ -2,6 +2,7 @@
 // own files: the same decision on both builds, in each one's own paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,6 +37,17 @@ std::string PathIn(const fs::path& folder, const std::vector<std::string>& names
   std::string path = folder.u8string();
   for (const std::string& name : names) path = platform::JoinPath(path, name);
   return path;
+}
+
+// The place of `relative` ("a/b/c.mp3") under the media folder `media`
+// beside the library in `itunes`, as this system joins its names.
+std::string PlaceIn(const fs::path& itunes, const std::string& media, const std::string& relative) {
+  std::vector<std::string> names = {media};
+  for (size_t start = 0, slash; start <= relative.size(); start = slash + 1) {
+    slash = std::min(relative.find('/', start), relative.size());
+    names.push_back(relative.substr(start, slash - start));
+  }
+  return PathIn(itunes, names);
 }
 
 std::string LineOf(const std::string& utf8Path) {
@@ -201,6 +213,71 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeCase{"AllAtOnce", MusicFolderAt::Last, {"iTunes Media"}, "iTunes Music", {false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Copies that lack whole folders, the first ones among them: the copy is
+// still found where tracks from later in the library are, and every track
+// under the media folder is written there; a library none of whose music is
+// beside it keeps its lines.
+struct PartialCopyCase {
+  const char* name;
+  std::vector<std::pair<std::string, int>> folders;  // under the media folder, and their tracks
+  std::vector<std::string> copied;                   // of those folders
+  bool moved;
+};
+
+void PrintTo(const PartialCopyCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PartialCopyOnDisk : public testing::TestWithParam<PartialCopyCase> {};
+
+TEST_P(PartialCopyOnDisk, WritesEveryTrackWhereTheCopyIs) {
+  const PartialCopyCase& c = GetParam();
+  Music music;
+  fs::create_directories(music.itunes() / "iTunes Media");
+  std::vector<std::string> locations;
+  std::string expected;
+  for (const auto& [folder, tracks] : c.folders) {
+    const bool copied = std::find(c.copied.begin(), c.copied.end(), folder) != c.copied.end();
+    for (int track = 1; track <= tracks; ++track) {
+      const std::string name = std::to_string(track) + " \xE6\x9B\xB2.mp3";  // 曲
+      if (copied) music.MakeFile({"iTunes Media", folder, name});
+      locations.push_back(kDriveDMedia + folder + "/" + std::to_string(track) + "%20%E6%9B%B2.mp3");
+      expected += LineOf(PlaceIn(music.itunes(), "iTunes Media", folder + "/" + name));
+    }
+  }
+  const ImportOutcome outcome = music.Import(OnePlaylistLibrary(locations, kDriveDMedia));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, c.moved ? locations.size() : 0u);
+  EXPECT_EQ(music.Playlists(), c.moved ? (Files{{"All.m3u", expected}}) : WithoutMediaFolder(locations));
+}
+
+// The folders of `count` albums of `tracks` each, "Music/Artist N/Album".
+std::vector<std::pair<std::string, int>> Albums(int count, int tracks, int first = 1) {
+  std::vector<std::pair<std::string, int>> albums;
+  for (int album = first; album < first + count; ++album)
+    albums.emplace_back("Music/Artist " + std::to_string(album) + "/Album", tracks);
+  return albums;
+}
+
+std::vector<std::pair<std::string, int>> PodcastsThenAlbums() {
+  // As iTunes 11 numbers them: its first 49 tracks its podcasts, seven shows of seven.
+  std::vector<std::pair<std::string, int>> folders;
+  for (int show = 1; show <= 7; ++show) folders.emplace_back("Podcasts/Show " + std::to_string(show), 7);
+  for (auto& album : Albums(3, 4)) folders.push_back(album);
+  return folders;
+}
+
+std::vector<std::string> NamesOf(const std::vector<std::pair<std::string, int>>& folders) {
+  std::vector<std::string> names;
+  for (const auto& folder : folders) names.push_back(folder.first);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Real, PartialCopyOnDisk,
+    testing::Values(PartialCopyCase{"PodcastsLeftOut", PodcastsThenAlbums(), NamesOf(Albums(3, 4)), true},
+                    PartialCopyCase{"FirstTwentyAlbumsLeftOut", Albums(30, 2), NamesOf(Albums(10, 2, 21)), true},
+                    PartialCopyCase{"MusicReallyGone", Albums(40, 2), {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The locations of a library's tracks, as its XML spells them (only the
 // references iTunes writes read).
 std::vector<std::string> LocationsIn(const std::string& library) {
@@ -250,6 +327,60 @@ TEST(MovedLibrary, RealLibrariesWithTheirMediaFolderLast) {
     EXPECT_TRUE(outcome.messages.empty());
     EXPECT_EQ(outcome.tracksMoved, underMedia);
   }
+}
+
+// The real library from a Mac copied without the files of its first hundred
+// tracks (89 folders): every track under the media folder is still written
+// at its new place.
+TEST(MovedLibrary, ARealLibraryCopiedWithoutItsFirstTracks) {
+  const fs::path samples = MAROVEL_SAMPLES_DIR;
+  const fs::path file = samples / "itunes-12.3-mac.xml";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample libraries beside the project";
+  const std::string media = "file:///Users/jettairlines/Music/iTunes/iTunes%20Media/";
+  const std::string bytes = ReadWholeFile(file);
+  Music music;
+  const std::vector<std::string> locations = LocationsIn(bytes);
+  ASSERT_EQ(locations.size(), 685u);
+  for (size_t at = 100; at < locations.size(); ++at) {
+    if (locations[at].rfind(media, 0) != 0) continue;
+    std::string rest = locations[at].substr(media.size());
+    text::PercentDecodeInPlace(rest);
+    music.MakeFile({"iTunes Media", rest});
+  }
+  const ImportOutcome outcome = music.Import(bytes);
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, 682u);
+}
+
+// The same library copied with its names composed, as a copy made through
+// a system that composes them holds them: each track whose composed path
+// code page 932 holds whole is written so, its voiced marks where they
+// are, on both builds (Windows finds no short name of the decomposed one).
+TEST(MovedLibrary, ARealMacLibraryCopiedWithItsNamesComposed) {
+  const fs::path samples = MAROVEL_SAMPLES_DIR;
+  const fs::path file = samples / "itunes-12.3-mac.xml";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample libraries beside the project";
+  const std::string media = "file:///Users/jettairlines/Music/iTunes/iTunes%20Media/";
+  const std::string bytes = ReadWholeFile(file);
+  Music music;
+  std::vector<std::string> wanted;  // lines of composed names that code page 932 holds whole
+  for (const std::string& location : LocationsIn(bytes)) {
+    if (location.rfind(media, 0) != 0) continue;
+    std::string rest = location.substr(media.size());
+    text::PercentDecodeInPlace(rest);
+    const std::string composed = platform::ComposedForm(rest);
+    music.MakeFile({"iTunes Media", composed});
+    std::string line;
+    if (composed != rest && text::AppendUtf8AsCp932(line, PlaceIn(music.itunes(), "iTunes Media", composed),
+                                                    SystemCp932()) == 0)
+      wanted.push_back(line);
+  }
+  ASSERT_EQ(wanted.size(), 6u);  // the names with a voiced mark: メテオ, だいじょうばない...
+  const ImportOutcome outcome = music.Import(bytes);
+  EXPECT_TRUE(outcome.messages.empty());
+  std::string lines;
+  for (const auto& [name, playlist] : music.Playlists()) lines += playlist;
+  for (const std::string& line : wanted) EXPECT_NE(lines.find(line + "\r\n"), std::string::npos) << line;
 }
 
 // The system's files, each question counted.

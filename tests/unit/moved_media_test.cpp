@@ -324,8 +324,10 @@ TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
 }
 
 // The first track not copied, or the candidate beside the library empty:
-// the first of the first few tracks that is there confirms the folder, and
-// the tracks before it, held until then, are written there too.
+// the first track asked after that is there confirms the folder, and the
+// tracks before it, held until then, are written there too. All of these
+// lie in one folder, asked after as they come for the first of them only,
+// and for others spread over them once they have ended.
 struct ConfirmationCase {
   const char* name;
   std::set<std::string> folders;
@@ -339,7 +341,7 @@ void PrintTo(const ConfirmationCase& testCase, std::ostream* out) { *out << test
 
 class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
 
-TEST_P(Confirmation, TakesTheFirstFolderWhereOneOfTheFirstTracksIsThere) {
+TEST_P(Confirmation, TakesTheFirstFolderWhereATrackAskedAfterIsThere) {
   const ConfirmationCase& testCase = GetParam();
   RecordingFiles files(testCase.folders, testCase.files);
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
@@ -362,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConfirmationCase{"FirstThere", {kBeside}, {TrackIn(kBeside, 1)}, 20, kBeside, 1},
         ConfirmationCase{"FirstMissing", {kBeside}, {TrackIn(kBeside, 2), TrackIn(kBeside, 3)}, 20, kBeside, 2},
-        ConfirmationCase{"SixteenthThere", {kBeside}, {TrackIn(kBeside, 16)}, 20, kBeside, 16},
-        ConfirmationCase{"SeventeenthTooLate", {kBeside}, {TrackIn(kBeside, 17)}, 20, std::nullopt, 16},
+        ConfirmationCase{"SixteenthThere", {kBeside}, {TrackIn(kBeside, 16)}, 20, kBeside, 1 + 12},
+        ConfirmationCase{"SeventeenthThere", {kBeside}, {TrackIn(kBeside, 17)}, 20, kBeside, 1 + 13},
         ConfirmationCase{"NoneOfFewerTracks", {kBeside}, {}, 5, std::nullopt, 5},
         ConfirmationCase{"EmptyMediaBesideMusic",
                          {kBeside, kOlderBeside},
@@ -384,6 +386,64 @@ INSTANTIATE_TEST_SUITE_P(
                          kBeside,
                          2},
         ConfirmationCase{"NeitherHolding", {kBeside, kOlderBeside}, {}, 20, std::nullopt, 16 + 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A copy that lacks whole folders, its first ones among them (podcasts left
+// out, the first artists not copied): the tracks asked after lie in
+// distinct folders, the first as they come and more spread over all of
+// them once they have ended, never more than kFirstAsked + kSpreadAsked at
+// each folder beside the library.
+struct PartialCopyCase {
+  const char* name;
+  int folders;  // "F1/1.mp3", "F1/2.mp3", ... "F<folders>/<perFolder>.mp3"
+  int perFolder;
+  std::string holding;          // "iTunes Media" or "iTunes Music", both beside the library
+  std::pair<int, int> copied;   // the folders copied into it, from the first to the last
+  bool confirmed;
+  // Of the tracks: at each folder tried, the first of distinct folders as
+  // they come, then those spread over all of them.
+  size_t fileQuestions;
+};
+
+void PrintTo(const PartialCopyCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PartialCopy : public testing::TestWithParam<PartialCopyCase> {};
+
+TEST_P(PartialCopy, IsConfirmedByTracksFromAcrossTheLibrary) {
+  const PartialCopyCase& c = GetParam();
+  std::vector<std::string> urls;
+  std::set<std::string> copied;
+  Written expected;
+  for (int folder = 1; folder <= c.folders; ++folder) {
+    for (int n = 1; n <= c.perFolder; ++n) {
+      const std::string rest = "F" + std::to_string(folder) + "\\" + std::to_string(n) + ".mp3";
+      urls.push_back("file:///C:/Users/taro/Music/iTunes/iTunes%20Media/F" + std::to_string(folder) + "/" +
+                     std::to_string(n) + ".mp3");
+      if (folder >= c.copied.first && folder <= c.copied.second) copied.insert(c.holding + "\\" + rest);
+      expected.emplace_back(static_cast<int32_t>(urls.size()),
+                            c.confirmed ? std::optional<std::string>(c.holding + "\\" + rest) : std::nullopt);
+    }
+  }
+  FakeFiles files({kBeside, kOlderBeside}, copied);
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMedia);
+  moved.Decide();
+  EXPECT_EQ(WriteTracks(moved, urls), expected);
+  const size_t folderQuestions = 3;  // the old place and the two beside
+  EXPECT_EQ(files.asked.size(), folderQuestions + c.fileQuestions);
+  EXPECT_LE(c.fileQuestions, 2 * (library::MovedMedia::kFirstAsked + library::MovedMedia::kSpreadAsked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartialCopy,
+    testing::Values(
+        // As iTunes 11's first 49 tracks are its podcasts: seven shows of seven.
+        PartialCopyCase{"PodcastsLeftOut", 15, 7, kBeside, {8, 15}, true, 7 + 1},
+        PartialCopyCase{"FirstTwentyAlbumsLeftOut", 30, 12, kBeside, {21, 30}, true, 16 + 16 + 12},
+        PartialCopyCase{"OnlyTheSecondHalfCopied", 40, 3, kBeside, {21, 40}, true, 16 + 16 + 9},
+        PartialCopyCase{"InITunesMusicFirstAlbumsLeftOut", 30, 4, kOlderBeside, {21, 30}, true, 16 + 16 + 16 + 12},
+        PartialCopyCase{"InITunesMusicFirstAlbumThere", 30, 4, kOlderBeside, {1, 30}, true, 16 + 1},
+        PartialCopyCase{"MusicReallyGone", 40, 3, kBeside, {0, 0}, false, 16 + 16 + 16 + 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A Mac's decomposed name confirms the folder where the copy holds it composed.
@@ -407,6 +467,7 @@ TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
   EXPECT_FALSE(moved.Hold(1, "file:///D:/x.mp3"));
   moved.Forget(1);
   EXPECT_TRUE(moved.Hold(2, TrackUrl(2)));
+  moved.EndTracks();
   const std::vector<library::MovedMedia::HeldTrack> released = moved.TakeReleased();
   ASSERT_EQ(released.size(), 1u);
   EXPECT_EQ(released[0].trackId, 2);
@@ -498,5 +559,63 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   EXPECT_EQ(askedShort, std::vector<std::string>{track});
   EXPECT_EQ(moved.Count(), 1u);
 }
+
+// On POSIX, where no name has a short form, a Mac's decomposed name whose
+// composed form code page 932 holds whole is written composed where the copy
+// holds that name, as Windows writes it; no other line asks anything.
+struct PosixComposedCase {
+  const char* name;
+  std::string rest;                // of the track's URL after the media folder
+  std::set<std::string> there;     // beside the library, composed as the copy holds them
+  std::string line;                // UTF-8, in code page 932 in the line
+  std::vector<std::string> asked;  // beside the library
+  size_t spaces;
+};
+
+void PrintTo(const PosixComposedCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PosixComposedNames : public testing::TestWithParam<PosixComposedCase> {};
+
+TEST_P(PosixComposedNames, AreWrittenComposedWhereTheCopyHoldsThem) {
+  const PosixComposedCase& c = GetParam();
+  const std::string confirming = kPosixBeside + "/a.mp3";
+  FakeFiles files({kPosixBeside}, {confirming});
+  library::MovedMedia moved(kPosixLibrary, PathStyle::Posix, files);
+  moved.TakeMusicFolder(kMacMedia);
+  moved.Decide();
+  ASSERT_TRUE(moved.Hold(1, std::string(kMacMedia) + "a.mp3"));
+  ASSERT_TRUE(moved.Active());
+  std::vector<std::string> asked;
+  AnsweredShortPaths shortPaths([&](const std::string& path, platform::ShortNamesFor) -> std::optional<std::string> {
+    asked.push_back(path.substr(kPosixBeside.size() + 1));
+    if (!c.there.count(path.substr(kPosixBeside.size() + 1))) return std::nullopt;
+    return path;  // POSIX's answer: the path itself
+  });
+  size_t spaces = 0;
+  std::string line;
+  text::AppendUtf8AsCp932(line, kPosixBeside + "/" + c.line, SystemCp932());
+  EXPECT_EQ(m3u::TrackLine(std::string(kMacMedia) + c.rest, SystemCp932(), &spaces, &shortPaths, &moved), line);
+  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(spaces, c.spaces);
+}
+
+const std::string kClassroom = "03 \xE6\x95\x99\xE5\xAE\xA4\xE3\x81\xA7.mp3";                            // 03 教室で
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosixComposedNames,
+    testing::Values(
+        PosixComposedCase{"VoicedMarkComposedThere", "Music/03%20%E6%95%99%E5%AE%A4%E3%81%A6%E3%82%99.mp3",
+                          {"Music/" + kClassroom}, "Music/" + kClassroom, {"Music/" + kClassroom}, 0},
+        PosixComposedCase{"ComposedNotThere", "Music/03%20%E6%95%99%E5%AE%A4%E3%81%A6%E3%82%99.mp3",
+                          {}, "Music/03 \xE6\x95\x99\xE5\xAE\xA4\xE3\x81\xA6 .mp3", {"Music/" + kClassroom}, 1},
+        // U+F929, which code page 932 holds and composing would change, stays.
+        PosixComposedCase{"OnlyWhatCp932LacksComposed", "%EF%A4%A9/%E3%83%86%E3%82%99%E3%82%B9.mp3",
+                          {"\xEF\xA4\xA9/\xE3\x83\x87\xE3\x82\xB9.mp3"},
+                          "\xEF\xA4\xA9/\xE3\x83\x87\xE3\x82\xB9.mp3",
+                          {"\xEF\xA4\xA9/\xE3\x83\x87\xE3\x82\xB9.mp3"}, 0},
+        // é, composed or not, is no character of code page 932: no line of it opens.
+        PosixComposedCase{"ComposedStillLacking", "Beyonce%CC%81.mp3", {"Beyonc\xC3\xA9.mp3"}, "Beyonce .mp3", {}, 1},
+        PosixComposedCase{"NothingToCompose", "Beyonc%C3%A9.mp3", {"Beyonc\xC3\xA9.mp3"}, "Beyonc .mp3", {}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

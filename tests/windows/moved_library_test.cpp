@@ -152,6 +152,24 @@ TEST_F(MovedLibrary, WithItsFirstTracksNotCopiedTheOthersOpen) {
   ExpectEachLineOpens(kWindowsTracks, itunes() / "iTunes Media", 2);
 }
 
+// Music copied without its podcasts, which iTunes 11 numbers first: the
+// copy is found by the tracks after them, and each line of those opens.
+TEST_F(MovedLibrary, CopiedWithoutItsFirstFoldersTheOthersOpen) {
+  std::vector<Track> tracks;
+  for (int show = 1; show <= 7; ++show) {
+    for (int episode = 1; episode <= 7; ++episode)
+      tracks.push_back({L"Podcasts\\Show " + std::to_wstring(show) + L"\\" + std::to_wstring(episode) + L".mp3", true});
+  }
+  const size_t podcasts = tracks.size();
+  tracks.insert(tracks.end(), kWindowsTracks.begin(), kWindowsTracks.end());
+  for (size_t at = podcasts; at < tracks.size(); ++at) MakeTrack(itunes() / "iTunes Media" / tracks[at].path);
+  const ImportOutcome outcome = Import(OnePlaylistLibrary(LocationsOf(tracks, "/D:/iTunes/iTunes%20Media"),
+                                                          "file://localhost/D:/iTunes/iTunes%20Media/"));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.tracksMoved, tracks.size());
+  ExpectEachLineOpens(tracks, itunes() / "iTunes Media", podcasts);
+}
+
 TEST_F(MovedLibrary, AnEmptyITunesMediaBesideTheMusicInITunesMusicIsPassedOver) {
   fs::create_directories(itunes() / "iTunes Media");
   for (const Track& track : kWindowsTracks) MakeTrack(itunes() / "iTunes Music" / track.path);

@@ -39,10 +39,17 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
-// No short names here.
-std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&) { return std::nullopt; }
-std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&, KnownFolders&, ShortNamesFor) {
-  return std::nullopt;
+// No short names here: the short form of the path of a file that is there,
+// from the root, is that path, component for component as written. A line
+// asks it only of a path it would write otherwise (a Mac's name composed),
+// for whether that file is there.
+std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives&) {
+  struct stat info;
+  if (path.empty() || path[0] != '/' || stat(path.c_str(), &info) != 0) return std::nullopt;
+  return path;
+}
+std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders&, ShortNamesFor) {
+  return ShortPathOf(path, drives);
 }
 
 bool InputFile::SeekToLast(size_t bytes) {
