@@ -174,6 +174,8 @@ unsigned long ProcessId() { return unfaulted::ProcessId(); }
 
 void Pause(std::chrono::milliseconds length) { unfaulted::Pause(length); }
 
+std::chrono::milliseconds SteadyTime() { return unfaulted::SteadyTime(); }
+
 std::string NameKey(std::string_view name) { return unfaulted::NameKey(name); }
 
 FileHandle CreateNew(const Folder& folder, const Name& name, bool& nameTaken, SystemError& error) {
