@@ -424,7 +424,7 @@ TEST_P(PartialCopy, IsConfirmedByTracksFromAcrossTheLibrary) {
                             c.confirmed ? std::optional<std::string>(c.holding + "\\" + rest) : std::nullopt);
     }
   }
-  FakeFiles files({kBeside, kOlderBeside}, copied);
+  RecordingFiles files({kBeside, kOlderBeside}, copied);
   library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
@@ -579,7 +579,7 @@ class PosixComposedNames : public testing::TestWithParam<PosixComposedCase> {};
 TEST_P(PosixComposedNames, AreWrittenComposedWhereTheCopyHoldsThem) {
   const PosixComposedCase& c = GetParam();
   const std::string confirming = kPosixBeside + "/a.mp3";
-  FakeFiles files({kPosixBeside}, {confirming});
+  RecordingFiles files({kPosixBeside}, {confirming});
   library::MovedMedia moved(kPosixLibrary, PathStyle::Posix, files);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
