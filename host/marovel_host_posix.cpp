@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
@@ -367,12 +368,14 @@ int main(int argc, char** argv) {
   PluginInfo* info = getPluginInfo();
   if (!info || info->interfaceVersion != 0) return Fail("plugin speaks another interface version: " + pluginPath);
 
-  // Nothing the host throws ends it unsaid: memory running out is the one
-  // thing it may meet.
+  // Nothing the host throws ends it unsaid: memory running out is what it
+  // may meet.
   try {
     return ImportOnce(*info, plugin);
   } catch (const std::bad_alloc&) {
     SayOutOfMemory("in the host");
     return kOutOfMemory;
+  } catch (const std::exception& failure) {
+    return Fail(failure.what());
   }
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <exception>
 #include <map>
 #include <new>
 #include <optional>
@@ -376,12 +377,14 @@ int wmain(int argc, wchar_t** argv) {
   if (!info || info->interfaceVersion != 0)
     return Fail("plugin speaks another interface version: " + Utf8Of(pluginPath));
 
-  // Nothing the host throws ends it unsaid: memory running out is the one
-  // thing it may meet.
+  // Nothing the host throws ends it unsaid: memory running out is what it
+  // may meet.
   try {
     return ImportOnce(*info, plugin);
   } catch (const std::bad_alloc&) {
     SayOutOfMemory("in the host");
     return kOutOfMemory;
+  } catch (const std::exception& failure) {
+    return Fail(failure.what());
   }
 }
