@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library_contents.h"
 #include "library_folder.h"
@@ -45,8 +46,7 @@ const char kUsage[] =
     "                   $XDG_MUSIC_DIR, else the music folder that\n"
     "                   ~/.config/user-dirs.dirs names, else ~/Music)\n"
     "  --plugin PATH    the plugin to load (default: libplugin.so beside\n"
-    "                   this program, else " MAROVEL_INSTALLED_PLUGIN_FOLDER
-    "libplugin.so\n"
+    "                   this program, else " MAROVEL_INSTALLED_PLUGIN_FOLDER "libplugin.so\n"
     "                   from there)\n"
     "  --help           show this text\n"
     "  --version        show the version, and that of the plugin's expat\n"
@@ -248,30 +248,33 @@ class StandardErrorWatch {
   }
   StandardErrorWatch(const StandardErrorWatch&) = delete;
   StandardErrorWatch& operator=(const StandardErrorWatch&) = delete;
-  ~StandardErrorWatch() { Restore(); }
+  ~StandardErrorWatch() {
+    Restore();
+    if (readEnd_ >= 0) close(readEnd_);
+  }
 
   // Puts standard error back, passes on what the hook wrote to it, and
-  // notes each warning in it. False when memory ran out taking it in: then
-  // it is passed on unread.
-  bool End(WarningsSeen& warnings) {
+  // notes each warning in it, known by `messages`' texts. False when memory
+  // ran out taking it in: then it is passed on all the same, unread.
+  bool End(const std::vector<MessageRow>& messages, WarningsSeen& warnings) {
     if (readEnd_ < 0) return true;
     Restore();
-    bool read = true;
-    try {
-      std::string written;
-      char chunk[4096];
-      for (ssize_t got; (got = ReadChunk(chunk, sizeof chunk)) > 0;) written.append(chunk, static_cast<size_t>(got));
-      WriteAll(STDERR_FILENO, written);
-      NoteWarnings(written, warnings);
-    } catch (const std::bad_alloc&) {
-      char chunk[4096];
-      for (ssize_t got; (got = ReadChunk(chunk, sizeof chunk)) > 0;)
-        WriteAll(STDERR_FILENO, std::string_view(chunk, static_cast<size_t>(got)));
-      read = false;
+    bool taken = true;
+    std::string written;
+    char chunk[4096];
+    for (ssize_t got; (got = ReadChunk(chunk, sizeof chunk)) > 0;) {
+      const std::string_view bytes(chunk, static_cast<size_t>(got));
+      WriteAll(STDERR_FILENO, bytes);
+      try {
+        if (taken) written.append(bytes);
+      } catch (const std::bad_alloc&) {
+        taken = false;
+      }
     }
     close(readEnd_);
     readEnd_ = -1;
-    return read;
+    if (taken) NoteWarnings(written, messages, warnings);
+    return taken;
   }
 
  private:
@@ -289,12 +292,14 @@ class StandardErrorWatch {
     }
   }
 
-  static void NoteWarnings(std::string_view written, WarningsSeen& warnings) {
+  static void NoteWarnings(std::string_view written, const std::vector<MessageRow>& messages,
+                           WarningsSeen& warnings) {
     constexpr std::string_view kPrefix = "Marovel: ";
     while (!written.empty()) {
       const size_t end = written.find('\n');
       const std::string_view line = written.substr(0, end);
-      if (line.substr(0, kPrefix.size()) == kPrefix) warnings.Note(MessageOfText(line.substr(kPrefix.size())));
+      if (line.substr(0, kPrefix.size()) == kPrefix)
+        warnings.Note(MessageOfText(line.substr(kPrefix.size()), messages));
       if (end == std::string_view::npos) break;
       written.remove_prefix(end + 1);
     }
@@ -319,9 +324,11 @@ int ImportOnce(PluginInfo& info, void* plugin) {
   }
   WarningsSeen warnings;
   {
+    // Made before the import: where it ran out of memory, the host may too.
+    const std::vector<MessageRow> messages = AllMessages();
     StandardErrorWatch watch;
     info.importHook();
-    ranOutOfMemory = !watch.End(warnings) || ranOutOfMemory;
+    ranOutOfMemory = !watch.End(messages, warnings) || ranOutOfMemory;
   }
   dlclose(plugin);
   const std::optional<PlaylistFiles> after = Listing(folder, "listing the playlist files after the import",

@@ -104,8 +104,9 @@ int Fail(const std::string& what) {
   return kHostError;
 }
 
-// Said where memory has run out: the bytes as they are, nothing allocated
-// for them (a console shows ASCII alike in any code page).
+// Said where memory has run out: the UTF-8 bytes as they are, nothing
+// allocated for them (a console shows the ASCII of them alike in any code
+// page; a folder's other characters may come out garbled there).
 void SayOutOfMemory(std::string_view doing, std::string_view folder = {}) {
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
@@ -240,6 +241,8 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
   return files;
 }
 
+// The playlist files of the library folder, if there is one (none: empty);
+// none, once said, when memory ran out listing them.
 std::optional<PlaylistFiles> Listing(const std::optional<std::string>& folder, std::string_view when,
                                      bool& ranOutOfMemory) {
   if (!folder) return PlaylistFiles();

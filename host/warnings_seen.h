@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "messages.h"
 
@@ -21,9 +22,10 @@ enum HostExitStatus : int {
   kHoldsNoLibrary = 4,  // no warning, but the file read holds no library
 };
 
-// The message whose text `utf8` is, if it is one of the plugin's.
-inline std::optional<Message> MessageOfText(std::string_view utf8) {
-  for (const MessageRow& row : AllMessages()) {
+// The message of `messages` (the plugin's, AllMessages()) whose text
+// `utf8` is, if any.
+inline std::optional<Message> MessageOfText(std::string_view utf8, const std::vector<MessageRow>& messages) {
+  for (const MessageRow& row : messages) {
     if (row.text == utf8) return row.message;
   }
   return std::nullopt;
