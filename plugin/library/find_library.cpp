@@ -78,10 +78,11 @@ std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, 
   } else if (itunesMusicLibraryTime) {
     library.path = itunesMusicLibrary;
     library.lastWrite = *itunesMusicLibraryTime;
-  } else if (files.LookUpRefused(itunesLibrary) || files.LookUpRefused(itunesMusicLibrary)) {
+  } else if (const bool refused = files.LookUpRefused(itunesLibrary);
+             refused || files.LookUpRefused(itunesMusicLibrary)) {
     // An iTunes folder this user may not search: "there but not readable",
     // which sharing turned on would not change.
-    library.path = files.LookUpRefused(itunesLibrary) ? itunesLibrary : itunesMusicLibrary;
+    library.path = refused ? itunesLibrary : itunesMusicLibrary;
     library.refused = true;
   } else {
     return std::nullopt;
