@@ -1,6 +1,6 @@
-// Where the plugin will write, as both hosts find it: the folder of the
-// library it will read, found by the plugin's own search on the same system
-// (linked in from the core library, so that host and plugin cannot
+// Where the plugin will read and write, as both hosts find it: the library
+// it will read and its folder, found by the plugin's own search on the same
+// system (linked in from the core library, so that host and plugin cannot
 // disagree). iTunes' preferences may place the library outside the music
 // folder.
 #pragma once
@@ -11,10 +11,16 @@
 #include "library/find_library.h"
 #include "platform/platform.h"
 
-// None when there is no library.
-inline std::optional<std::string> LibraryFolder(void* hostWindow) {
-  const std::optional<library::LibraryFile> library = library::FindLibrary(
-      platform::MyMusicFolder(hostWindow), platform::ITunesPreferenceFiles(), platform::SystemFileQueries());
-  if (!library) return std::nullopt;
-  return library->folder;
+struct LibrarySearch {
+  std::optional<std::string> musicFolder;  // none when the system cannot say (message 1)
+  // None when there is no library (messages 1, 6, 7); one the search was
+  // refused a look at (message 3) is there.
+  std::optional<library::LibraryFile> library;
+};
+
+inline LibrarySearch SearchForLibrary(void* hostWindow) {
+  LibrarySearch search{platform::MyMusicFolder(hostWindow), std::nullopt};
+  search.library = library::FindLibrary(search.musicFolder, platform::ITunesPreferenceFiles(),
+                                        platform::SystemFileQueries());
+  return search;
 }

@@ -11,20 +11,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "library_contents.h"
 #include "library_folder.h"
 #include "marovel_version.h"
+#include "other_imports.h"
 #include "playlist_summary.h"
 #include "plugin_info.h"
+#include "warnings_seen.h"
 
 namespace {
-
-constexpr int kHostError = 2;
 
 constexpr char kProgramName[] = "marovel-host";
 
@@ -52,9 +56,10 @@ const char kUsage[] =
     "  wrote 3 playlists, 997 unchanged, removed 2, in DIR/iTunes\n"
     "The plugin's warnings go to standard error, one line each.\n"
     "\n"
-    "Exit status: 0 after an import, whatever the plugin reported; 2 when\n"
-    "the command line is wrong, the music folder given does not exist, or\n"
-    "the plugin cannot be loaded.\n";
+    "Exit status: 0 after an import that showed no warning; 1 when it showed\n"
+    "one; 2 when the command line is wrong, the music folder given does not\n"
+    "exist, or the plugin cannot be loaded; 3 when memory ran out, in the\n"
+    "import or in this program; 4 when the file read holds no library.\n";
 
 constexpr std::string_view kPluginFileName = "libplugin.so";
 // Where the plugin is when the host runs from the build folder, and from an
@@ -75,6 +80,23 @@ struct CommandLine {
 int Fail(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", kProgramName, what.c_str());
   return kHostError;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Said where memory has run out: nothing is allocated for it.
+void SayOutOfMemory(std::string_view doing, std::string_view folder = {}) {
+  for (std::string_view piece :
+       {std::string_view(kProgramName), std::string_view(": memory ran out "), doing,
+        folder.empty() ? std::string_view() : std::string_view(" in "), folder, std::string_view("\n")})
+    WriteAll(STDERR_FILENO, piece);
 }
 
 // Sets `value` from getopt's argument; false, once said, when the option
@@ -189,6 +211,138 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
   return files;
 }
 
+// The playlist files of the library folder, if there is one (none: empty);
+// none, once said, when memory ran out listing them.
+std::optional<PlaylistFiles> Listing(const std::optional<std::string>& folder, std::string_view when,
+                                     bool& ranOutOfMemory) {
+  if (!folder) return PlaylistFiles();
+  try {
+    return PlaylistFilesIn(*folder);
+  } catch (const std::bad_alloc&) {
+    SayOutOfMemory(when, *folder);
+    ranOutOfMemory = true;
+    return std::nullopt;
+  }
+}
+
+// Standard error is a pipe while the hook runs, so that the host sees the
+// plugin's warnings: each is one line, "Marovel: " and its text, in one
+// write. They are passed on once the hook returns; the plugin shows them
+// only as its import ends. The pipe never blocks the plugin: a warning is a
+// few hundred bytes, a pipe holds 4 KiB at the least.
+class StandardErrorWatch {
+ public:
+  StandardErrorWatch() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ < 0 || fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      saved_ = -1;
+      close(ends[0]);
+      close(ends[1]);
+      return;
+    }
+    close(ends[1]);
+    readEnd_ = ends[0];
+  }
+  StandardErrorWatch(const StandardErrorWatch&) = delete;
+  StandardErrorWatch& operator=(const StandardErrorWatch&) = delete;
+  ~StandardErrorWatch() {
+    Restore();
+    if (readEnd_ >= 0) close(readEnd_);
+  }
+
+  // Puts standard error back, passes on what the hook wrote to it, and
+  // notes each warning in it, known by `messages`' texts. False when memory
+  // ran out taking it in: then it is passed on all the same, unread.
+  bool End(const std::vector<MessageRow>& messages, WarningsSeen& warnings) {
+    if (readEnd_ < 0) return true;
+    Restore();
+    bool taken = true;
+    std::string written;
+    char chunk[4096];
+    for (ssize_t got; (got = ReadChunk(chunk, sizeof chunk)) > 0;) {
+      const std::string_view bytes(chunk, static_cast<size_t>(got));
+      WriteAll(STDERR_FILENO, bytes);
+      try {
+        if (taken) written.append(bytes);
+      } catch (const std::bad_alloc&) {
+        taken = false;
+      }
+    }
+    close(readEnd_);
+    readEnd_ = -1;
+    if (taken) NoteWarnings(written, messages, warnings);
+    return taken;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);  // the pipe's last write end closes with it
+    close(saved_);
+    saved_ = -1;
+  }
+
+  ssize_t ReadChunk(char* chunk, size_t size) const {
+    for (;;) {
+      const ssize_t got = read(readEnd_, chunk, size);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+
+  static void NoteWarnings(std::string_view written, const std::vector<MessageRow>& messages,
+                           WarningsSeen& warnings) {
+    constexpr std::string_view kPrefix = "Marovel: ";
+    while (!written.empty()) {
+      const size_t end = written.find('\n');
+      const std::string_view line = written.substr(0, end);
+      if (line.substr(0, kPrefix.size()) == kPrefix)
+        warnings.Note(MessageOfText(line.substr(kPrefix.size()), messages));
+      if (end == std::string_view::npos) break;
+      written.remove_prefix(end + 1);
+    }
+  }
+
+  int saved_ = -1;
+  int readEnd_ = -1;
+};
+
+// Runs the plugin's import hook once and says what the import did; returns
+// the exit status.
+int ImportOnce(PluginInfo& info, void* plugin) {
+  info.hostWindow = &windowStandIn;
+  const LibrarySearch search = SearchForLibrary(info.hostWindow);
+  const std::optional<std::string> folder = search.library ? std::optional(search.library->folder) : std::nullopt;
+  bool ranOutOfMemory = false;
+  std::optional<PlaylistFiles> before;
+  {
+    std::optional<OtherImportsAwaited> others;
+    if (folder) others.emplace(*folder);
+    before = Listing(folder, "listing the playlist files before the import", ranOutOfMemory);
+  }
+  WarningsSeen warnings;
+  {
+    // Made before the import: where it ran out of memory, the host may too.
+    const std::vector<MessageRow> messages = AllMessages();
+    StandardErrorWatch watch;
+    info.importHook();
+    ranOutOfMemory = !watch.End(messages, warnings) || ranOutOfMemory;
+  }
+  dlclose(plugin);
+  const std::optional<PlaylistFiles> after = Listing(folder, "listing the playlist files after the import",
+                                                     ranOutOfMemory);
+  if (before && after) std::fputs(PlaylistSummary(*before, *after, folder).c_str(), stdout);
+  // Where it looked: the plugin's message names no folder.
+  if (warnings.Showed(Message::LibraryNotFound) && search.musicFolder)
+    Fail("no library file in '" + library::LibraryFolderIn(*search.musicFolder) + "'");
+  const bool holdsNoLibrary = !warnings.Any() && search.library && !search.library->refused &&
+                              ContentsOf(search.library->path) == LibraryContents::NoLibrary;
+  if (holdsNoLibrary) Fail("'" + search.library->path + "' holds no library: neither tracks nor playlists");
+  return ExitStatusOf(warnings, ranOutOfMemory, holdsNoLibrary);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,12 +375,14 @@ int main(int argc, char** argv) {
   PluginInfo* info = getPluginInfo();
   if (!info || info->interfaceVersion != 0) return Fail("plugin speaks another interface version: " + pluginPath);
 
-  info->hostWindow = &windowStandIn;
-  const std::optional<std::string> libraryFolder = LibraryFolder(info->hostWindow);
-  const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
-  info->importHook();
-  dlclose(plugin);
-  const PlaylistFiles after = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
-  std::fputs(PlaylistSummary(before, after, libraryFolder).c_str(), stdout);
-  return 0;
+  // Nothing the host throws ends it unsaid: memory running out is what it
+  // may meet.
+  try {
+    return ImportOnce(*info, plugin);
+  } catch (const std::bad_alloc&) {
+    SayOutOfMemory("in the host");
+    return kOutOfMemory;
+  } catch (const std::exception& failure) {
+    return Fail(failure.what());
+  }
 }

@@ -3,23 +3,28 @@
 // the library itself: the one iTunes' preferences record, else My Music's.
 #include <windows.h>
 
+#include <cstring>
+#include <exception>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "library_contents.h"
 #include "library_folder.h"
 #include "marovel_version.h"
+#include "other_imports.h"
 #include "platform/win32/extended_path.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide.h"
 #include "playlist_summary.h"
 #include "plugin_info.h"
+#include "warnings_seen.h"
 
 namespace {
-
-constexpr int kHostError = 2;
 
 const char kUsage[] =
     "usage: marovel-host [--plugin PATH]\n"
@@ -43,8 +48,10 @@ const char kUsage[] =
     "  wrote 3 playlists, 997 unchanged, removed 2, in C:\\...\\iTunes\n"
     "The plugin's warnings are message boxes.\n"
     "\n"
-    "Exit status: 0 after an import, whatever the plugin reported; 2 when\n"
-    "the command line is wrong or the plugin cannot be loaded.\n";
+    "Exit status: 0 after an import that showed no warning; 1 when it showed\n"
+    "one; 2 when the command line is wrong or the plugin cannot be loaded;\n"
+    "3 when memory ran out, in the import or in this program; 4 when the\n"
+    "file read holds no library.\n";
 
 using platform::win32::ExtendedLengthPath;
 using platform::win32::Utf8Of;
@@ -95,6 +102,18 @@ void Print(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }
 int Fail(const std::string& what) {
   Write(STD_ERROR_HANDLE, "marovel-host: " + what + "\n");
   return kHostError;
+}
+
+// Said where memory has run out: the UTF-8 bytes as they are, nothing
+// allocated for them (a console shows the ASCII of them alike in any code
+// page; a folder's other characters may come out garbled there).
+void SayOutOfMemory(std::string_view doing, std::string_view folder = {}) {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  for (std::string_view piece :
+       {std::string_view("marovel-host: memory ran out "), doing,
+        folder.empty() ? std::string_view() : std::string_view(" in "), folder, std::string_view("\r\n")})
+    WriteAll(handle, piece.data(), piece.size());
 }
 
 // The system's text for an error code.
@@ -222,6 +241,115 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
   return files;
 }
 
+// The playlist files of the library folder, if there is one (none: empty);
+// none, once said, when memory ran out listing them.
+std::optional<PlaylistFiles> Listing(const std::optional<std::string>& folder, std::string_view when,
+                                     bool& ranOutOfMemory) {
+  if (!folder) return PlaylistFiles();
+  try {
+    return PlaylistFilesIn(*folder);
+  } catch (const std::bad_alloc&) {
+    SayOutOfMemory(when, *folder);
+    ranOutOfMemory = true;
+    return std::nullopt;
+  }
+}
+
+// --- The warnings -------------------------------------------------------------
+
+// The plugin shows its warnings as message boxes. The host sees each one
+// asked for by pointing the plugin's import of user32's MessageBoxW (its
+// import table, as the PE format lays it out) at WatchedMessageBox, which
+// notes the text and shows the box as ever. A hook has no context of its
+// own: what it sees is kept here, for the one import of this process.
+struct MessageBoxWatch {
+  decltype(&MessageBoxW) shown = nullptr;  // what the plugin's import pointed at
+  // Each message's text in UTF-16, made before the import: the hook
+  // compares without allocating, where memory may just have run out.
+  std::vector<std::pair<Message, std::wstring>> texts;
+  WarningsSeen seen;
+};
+MessageBoxWatch watch;
+
+int WINAPI WatchedMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  std::optional<Message> message;
+  for (const auto& [number, wide] : watch.texts) {
+    if (text && wide == text) message = number;
+  }
+  watch.seen.Note(message);
+  return watch.shown(owner, text, caption, type);
+}
+
+// The slot of `module`'s import table through which it calls `function` of
+// `dll`, by name; null where it imports no such function.
+ULONG_PTR* ImportSlot(HMODULE module, const char* dll, const char* function) {
+  auto* const base = reinterpret_cast<BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_IMPORT)
+    return nullptr;
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return nullptr;
+  for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
+       ++entry) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), dll) != 0 || !entry->OriginalFirstThunk) continue;
+    const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
+        return reinterpret_cast<ULONG_PTR*>(&slots->u1.Function);
+    }
+  }
+  return nullptr;
+}
+
+bool PointSlotAt(ULONG_PTR* slot, ULONG_PTR target) {
+  DWORD protection = 0;
+  if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) return false;
+  *slot = target;
+  VirtualProtect(slot, sizeof *slot, protection, &protection);
+  return true;
+}
+
+// Watches the plugin's message boxes; false when they cannot be seen.
+bool WatchMessageBoxes(HMODULE plugin) {
+  for (const MessageRow& row : AllMessages()) watch.texts.emplace_back(row.message, WideOf(row.text));
+  ULONG_PTR* const slot = ImportSlot(plugin, "user32.dll", "MessageBoxW");
+  if (!slot) return false;
+  watch.shown = reinterpret_cast<decltype(&MessageBoxW)>(*slot);
+  return PointSlotAt(slot, reinterpret_cast<ULONG_PTR>(&WatchedMessageBox));
+}
+
+// Runs the plugin's import hook once and says what the import did; returns
+// the exit status.
+int ImportOnce(PluginInfo& info, HMODULE plugin) {
+  // The owner of the plugin's message boxes: this console's window, if it
+  // has one (null otherwise, which makes them owner-less).
+  info.hostWindow = GetConsoleWindow();
+  const LibrarySearch search = SearchForLibrary(info.hostWindow);
+  const std::optional<std::string> folder = search.library ? std::optional(search.library->folder) : std::nullopt;
+  bool ranOutOfMemory = false;
+  std::optional<PlaylistFiles> before;
+  {
+    std::optional<OtherImportsAwaited> others;
+    if (folder) others.emplace(*folder);
+    before = Listing(folder, "listing the playlist files before the import", ranOutOfMemory);
+  }
+  if (!WatchMessageBoxes(plugin)) Fail("the plugin's warnings cannot be seen: it imports no MessageBoxW");
+  info.importHook();
+  FreeLibrary(plugin);
+  const std::optional<PlaylistFiles> after = Listing(folder, "listing the playlist files after the import",
+                                                     ranOutOfMemory);
+  if (before && after) Print(PlaylistSummary(*before, *after, folder));
+  const bool holdsNoLibrary = !watch.seen.Any() && search.library && !search.library->refused &&
+                              ContentsOf(search.library->path) == LibraryContents::NoLibrary;
+  if (holdsNoLibrary) Fail("'" + search.library->path + "' holds no library: neither tracks nor playlists");
+  return ExitStatusOf(watch.seen, ranOutOfMemory, holdsNoLibrary);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -252,14 +380,14 @@ int wmain(int argc, wchar_t** argv) {
   if (!info || info->interfaceVersion != 0)
     return Fail("plugin speaks another interface version: " + Utf8Of(pluginPath));
 
-  // The owner of the plugin's message boxes: this console's window, if it
-  // has one (null otherwise, which makes them owner-less).
-  info->hostWindow = GetConsoleWindow();
-  const std::optional<std::string> libraryFolder = LibraryFolder(info->hostWindow);
-  const PlaylistFiles before = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
-  info->importHook();
-  FreeLibrary(plugin);
-  const PlaylistFiles after = libraryFolder ? PlaylistFilesIn(*libraryFolder) : PlaylistFiles();
-  Print(PlaylistSummary(before, after, libraryFolder));
-  return 0;
+  // Nothing the host throws ends it unsaid: memory running out is what it
+  // may meet.
+  try {
+    return ImportOnce(*info, plugin);
+  } catch (const std::bad_alloc&) {
+    SayOutOfMemory("in the host");
+    return kOutOfMemory;
+  } catch (const std::exception& failure) {
+    return Fail(failure.what());
+  }
 }

@@ -155,6 +155,11 @@ ImportOutcome Import(const ImportParts& parts) {
     return outcome;
   }
   outcome.libraryFolder = found->folder;
+  // Before the folder is opened, which would be refused as well (message 5).
+  if (found->refused) {
+    outcome.messages.push_back(Message::LibraryNotOpened);
+    return outcome;
+  }
 
   xml::ParserHandle parser = xml::CreateParser();
   if (!parser) {

@@ -28,14 +28,17 @@ std::optional<std::string> FolderOf(std::string_view path) {
   return std::string(before);
 }
 
-// The recorded `path`, if it names an existing file.
+// The recorded `path`, if it names an existing file or one the system
+// refused to look at: the preferences say the library is there, and another
+// place would hold another library.
 std::optional<LibraryFile> RecordedLibrary(const std::optional<std::string>& path, platform::FileQueries& files) {
   if (!path) return std::nullopt;
-  const std::optional<platform::FileTime> lastWrite = files.LastWriteTime(*path);
-  if (!lastWrite) return std::nullopt;
   std::optional<std::string> folder = FolderOf(*path);
   if (!folder) return std::nullopt;
-  return LibraryFile{*path, std::move(*folder), *lastWrite};
+  if (const std::optional<platform::FileTime> lastWrite = files.LastWriteTime(*path))
+    return LibraryFile{*path, std::move(*folder), *lastWrite};
+  if (files.LookUpRefused(*path)) return LibraryFile{*path, std::move(*folder), {}, true};
+  return std::nullopt;
 }
 
 using PathReader = std::optional<std::string> (*)(std::string_view file);
@@ -64,7 +67,7 @@ std::vector<std::string> NewestFirst(const std::vector<std::string>& paths, plat
 }
 
 std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, platform::FileQueries& files) {
-  LibraryFile library{{}, platform::JoinPath(musicFolder, kLibraryFolderName)};
+  LibraryFile library{{}, LibraryFolderIn(musicFolder)};
   const std::string itunesLibrary = platform::JoinPath(library.folder, kLibraryFileName);
   const std::string itunesMusicLibrary = platform::JoinPath(library.folder, kOlderLibraryFileName);
   const std::optional<platform::FileTime> itunesLibraryTime = files.LastWriteTime(itunesLibrary);
@@ -75,6 +78,12 @@ std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, 
   } else if (itunesMusicLibraryTime) {
     library.path = itunesMusicLibrary;
     library.lastWrite = *itunesMusicLibraryTime;
+  } else if (const bool refused = files.LookUpRefused(itunesLibrary);
+             refused || files.LookUpRefused(itunesMusicLibrary)) {
+    // An iTunes folder this user may not search: "there but not readable",
+    // which sharing turned on would not change.
+    library.path = refused ? itunesLibrary : itunesMusicLibrary;
+    library.refused = true;
   } else {
     return std::nullopt;
   }
@@ -82,6 +91,10 @@ std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, 
 }
 
 }  // namespace
+
+std::string LibraryFolderIn(const std::string& musicFolder) {
+  return platform::JoinPath(musicFolder, kLibraryFolderName);
+}
 
 std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
                                        const platform::PreferenceFiles& preferences, platform::FileQueries& files) {

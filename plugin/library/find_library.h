@@ -18,15 +18,24 @@ struct LibraryFile {
   std::string path;
   std::string folder;              // the folder holding it: the playlists go there
   platform::FileTime lastWrite{};  // when it was last written, as the search saw it
+  // The search was refused a look at it (a folder on the way this user may
+  // not search, access denied): it may well be there, but it cannot be
+  // read, and no place after it is the library meant. No time then.
+  bool refused = false;
 };
 
-// The first of these that names an existing file:
+// The first of these that names an existing file, or one the system
+// refused to look at:
 // - the path each com.apple.iTunes.plist records, the newer file first;
 // - the path each iTunesPrefs.xml records, in the order given;
 // - <musicFolder>/iTunes/ "iTunes Library.xml" or "iTunes Music Library.xml",
 //   the one written last, "iTunes Library.xml" on a tie.
+// In the music folder a refused name counts only where neither is there.
 // None when there is none.
 std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
                                        const platform::PreferenceFiles& preferences, platform::FileQueries& files);
+
+// The folder of the music folder in which the search looks for the library.
+std::string LibraryFolderIn(const std::string& musicFolder);
 
 }  // namespace library

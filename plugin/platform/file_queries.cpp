@@ -12,6 +12,8 @@ class SystemQueries final : public FileQueries {
     return platform::FolderLastWriteTime(path);
   }
 
+  bool LookUpRefused(const std::string& path) override { return platform::LookUpRefused(path); }
+
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     InputFile file;
     if (!file.Open(path) || !file.SeekToLast(bytes)) return std::nullopt;
@@ -42,6 +44,8 @@ class SystemQueries final : public FileQueries {
 }  // namespace
 
 std::optional<std::string> FileQueries::ReadEnd(const std::string&, size_t) { return std::nullopt; }
+
+bool FileQueries::LookUpRefused(const std::string&) { return false; }
 
 FileQueries& SystemFileQueries() {
   static SystemQueries queries;

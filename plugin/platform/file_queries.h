@@ -18,6 +18,9 @@ class FileQueries {
   virtual std::optional<FileTime> LastWriteTime(const std::string& path) = 0;
   // As platform::FolderLastWriteTime: none when no folder is at `path`.
   virtual std::optional<FileTime> FolderLastWriteTime(const std::string& path) = 0;
+  // As platform::LookUpRefused: whether this user may not look at `path`.
+  // Unless told otherwise, a file system that never refuses.
+  virtual bool LookUpRefused(const std::string& path);
   // Whether a folder is at `path`.
   bool IsFolder(const std::string& path) { return FolderLastWriteTime(path).has_value(); }
   // The whole file; none when it cannot be read or holds more than `limit` bytes.

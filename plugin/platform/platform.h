@@ -59,6 +59,11 @@ std::optional<FileTime> LastWriteTime(const std::string& path);
 // its medium answers at once, never with a dialog.
 std::optional<FileTime> FolderLastWriteTime(const std::string& path);
 
+// Whether asking after `path` was refused because this user may not look:
+// a folder on the way that they may not search (EACCES), or on Windows
+// access denied. What is there cannot be told, nor read.
+bool LookUpRefused(const std::string& path);
+
 // `folder` + the system's separator + `name`.
 std::string JoinPath(const std::string& folder, std::string_view name);
 

@@ -71,7 +71,7 @@ TEST_P(AppleMusicLibrary, InTheMusicFolder) {
   MakeAppleMusicLibrary(music, xmlLastWrite, given.folder, given.database);
 
   const HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, ExitStatusAfter(given.warnings));
   EXPECT_EQ(run.errorOutput, WarningLines(given.warnings));
   // Without a library the host names no folder: the plugin writes in none.
   EXPECT_EQ(run.output, given.withXml ? SummaryLine(2, music.itunes().string()) : SummaryLine(0, ""));
@@ -107,7 +107,7 @@ TEST(AppleMusicLibraryAndOtherWarnings, Message8ComesAfter4And5) {
   MakeAppleMusicLibrary(music, xmlLastWrite, Minutes(-30), Minutes(30));
 
   const HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.errorOutput, WarningLines({4, 5, 8}));
 }
 

@@ -47,10 +47,16 @@ std::vector<std::string> FixtureNames() {
   return names;
 }
 
-std::string ExpectedWarnings(const fs::path& caseFolder) {
-  std::string lines;
+std::vector<int> ExpectedWarnings(const fs::path& caseFolder) {
+  std::vector<int> warnings;
   std::ifstream numbers(caseFolder / "expected-warnings");
-  for (int number; numbers >> number;) lines += WarningLine(number);
+  for (int number; numbers >> number;) warnings.push_back(number);
+  return warnings;
+}
+
+std::string LinesOf(const std::vector<int>& warnings) {
+  std::string lines;
+  for (int number : warnings) lines += WarningLine(number);
   return lines;
 }
 
@@ -60,8 +66,8 @@ TEST_P(FixtureImport, WritesExactlyTheExpectedPlaylists) {
   const fs::path caseFolder = kFixtures / GetParam();
   MusicFolder music(caseFolder / "library.xml");
   HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.errorOutput, ExpectedWarnings(caseFolder));
+  EXPECT_EQ(run.exitStatus, ExitStatusAfter(ExpectedWarnings(caseFolder)));
+  EXPECT_EQ(run.errorOutput, LinesOf(ExpectedWarnings(caseFolder)));
   const auto expected = ExpectedPlaylists(caseFolder);
   EXPECT_EQ(music.Playlists(), expected);
   EXPECT_EQ(run.output, SummaryLine(expected.size(), music.itunes().string()));
@@ -77,17 +83,18 @@ TEST(ImportFailures, NoMusicFolderShowsMessage1) {
   ::setenv("XDG_MUSIC_DIR", (home.path() / "absent").c_str(), 1);
   HostRun run = RunHost({{}, -1});
   ::unsetenv("XDG_MUSIC_DIR");
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.errorOutput, WarningLine(1));
   EXPECT_EQ(run.output, SummaryLine(0, ""));
 }
 
 // The summary names no folder then, as on Windows: none was read or written.
+// The host names the folder the plugin looked in, which message 6 does not.
 TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
   MusicFolder music;
   HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.errorOutput, WarningLine(6));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.errorOutput, WarningLine(6) + "marovel-host: no library file in '" + music.itunes().string() + "'\n");
   EXPECT_EQ(run.output, SummaryLine(0, ""));
   EXPECT_TRUE(music.Playlists().empty());
   EXPECT_EQ(run.output, SummaryLine(0, ""));  // no library, so no folder written in
@@ -97,8 +104,9 @@ TEST(ImportFailures, NoLibraryFileShowsMessage6AndWritesNothing) {
 TEST(ImportFailures, MusicFolderWithoutAnITunesFolderShowsMessage6AndNamesNoFolder) {
   TempFolder empty;
   HostRun run = RunHost({{"--music-dir", empty.path().string()}, -1});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.errorOutput, WarningLine(6));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.errorOutput,
+            WarningLine(6) + "marovel-host: no library file in '" + (empty.path() / "iTunes").string() + "'\n");
   EXPECT_EQ(run.output, SummaryLine(0, ""));
   EXPECT_TRUE(fs::is_empty(empty.path()));
 }
@@ -172,7 +180,7 @@ TEST(ImportFailures, WritesRefusedPartWayShowMessage5AndKeepTheEarlierFiles) {
   const std::string earlier = "C:\\an earlier import.mp3\r\n";
   WriteWholeFile(music.itunes() / "Rock.m3u", earlier);
   HostRun run = music.Import(/*fileSizeLimit=*/4);
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.errorOutput, WarningLine(5));
   // No playlist was skipped, none is left half written, and no temporary
   // file is left: Rock keeps its earlier file byte for byte, Reverse had none.
@@ -211,8 +219,8 @@ TEST(Import, ADeletedPlaylistsReadOnlyFileIsKept) {
 }
 
 // A library that needs more memory than the host is given (an address-space
-// limit on it): message 9, the host goes on (nothing was thrown into it),
-// and every earlier file is there byte for byte, with no temporary one.
+// limit on it): message 9, the host goes on (nothing was thrown into it) and
+// exits 3, and every earlier file is there byte for byte, with no temporary one.
 struct OutOfMemoryCase {
   const char* name;
   void (*writeLibrary)(std::ostream& library);
@@ -254,7 +262,7 @@ TEST_P(MemoryRunningOut, ShowsMessage9AndKeepsTheEarlierFiles) {
     GetParam().writeLibrary(library);
   }
   const HostRun run = RunHost({{"--music-dir", music.path()}, -1, GetParam().addressSpaceBytes});
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 3);
   EXPECT_EQ(run.errorOutput, WarningLine(9));
   EXPECT_EQ(music.Playlists(), earlier);
 }
@@ -263,6 +271,101 @@ INSTANTIATE_TEST_SUITE_P(ImportFailures, MemoryRunningOut,
                          testing::Values(OutOfMemoryCase{"InTheImport", WriteLongLocations, long{150} << 20},
                                          OutOfMemoryCase{"InTheParser", WriteOneHugeTag, long{64} << 20}),
                          [](const testing::TestParamInfo<OutOfMemoryCase>& info) { return info.param.name; });
+
+// Near its memory limit the host itself runs out, in its listing of a
+// folder of 20,000 playlist files, before or after an import that showed
+// message 9: it says so, and exits 3; never killed by what it threw. The
+// limits span where the host's own allocations meet the limit, which moves
+// with the build and the system; at each the host either finishes or says
+// what ran out.
+TEST(HostMemory, RunningOutTheHostSaysWhatRanOutAndExits3) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit in a limited address space";
+#endif
+  MusicFolder music;
+  {
+    std::ofstream library(music.libraryPath(), std::ios::binary);
+    library << "<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key>"
+               "<string>file://localhost/C:/one.mp3</string></dict></dict><key>Playlists</key><array>";
+    for (int playlist = 0; playlist < 20000; ++playlist) {
+      library << "<dict><key>Name</key><string>Playlist " << playlist
+              << "</string><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer>"
+                 "</dict></array></dict>";
+    }
+    library << "</array></dict></plist>";
+  }
+  ASSERT_EQ(music.Import().exitStatus, 0);
+  int ranOut = 0;
+  for (long megabytes = 6; megabytes <= 20; ++megabytes) {
+    const HostRun run = RunHost({{"--music-dir", music.path()}, -1, megabytes << 20});
+    // Too little even to load the plugin: the host's to say, exit 2.
+    if (run.exitStatus == 2 && run.errorOutput.find("cannot load plugin") != std::string::npos) continue;
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << megabytes << " MiB: " << run.exitStatus;
+    if (run.exitStatus == 0) continue;
+    ++ranOut;
+    const bool said = run.errorOutput.find(WarningLine(9)) != std::string::npos ||
+                      run.errorOutput.find("marovel-host: memory ran out ") != std::string::npos;
+    EXPECT_TRUE(said) << megabytes << " MiB: " << run.errorOutput;
+  }
+  EXPECT_GT(ranOut, 0) << "no limit was tight enough";
+}
+
+// What a host says of the import, in its exit status; and of a file that
+// holds no library (no Tracks, no Playlists), where the import wrote
+// nothing and showed no warning, in a line of its own.
+struct ExitStatusCase {
+  const char* name;
+  std::string library;
+  int exitStatus;
+  std::string errorOutput;  // "%s" for the library's path
+};
+
+void PrintTo(const ExitStatusCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class HostExitStatus : public testing::TestWithParam<ExitStatusCase> {};
+
+TEST_P(HostExitStatus, SaysWhatTheImportDid) {
+  MusicFolder music;
+  WriteWholeFile(music.libraryPath(), GetParam().library);
+  const HostRun run = music.Import();
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus);
+  std::string errorOutput = GetParam().errorOutput;
+  if (const size_t path = errorOutput.find("%s"); path != std::string::npos)
+    errorOutput.replace(path, 2, music.libraryPath().string());
+  EXPECT_EQ(run.errorOutput, errorOutput);
+}
+
+const std::string kNoLibrary = "marovel-host: '%s' holds no library: neither tracks nor playlists\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostExitStatus,
+    testing::Values(
+        ExitStatusCase{"NoWarning", ReadWholeFile(kFixtures / "rock" / "library.xml"), 0, ""},
+        ExitStatusCase{"AWarning", "<plist><dict><key>Tracks</key><dict>", 1, WarningLine(4)},
+        ExitStatusCase{"AnHtmlPage", "<html><body><p>Not a library</p></body></html>", 4, kNoLibrary},
+        ExitStatusCase{"AnEmptyDictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>", 4,
+                       kNoLibrary},
+        ExitStatusCase{"TheKeysDeeper", "<plist><dict><key>a</key><dict><key>Tracks</key><dict/></dict></dict></plist>",
+                       4, kNoLibrary},
+        ExitStatusCase{"TracksWithoutPlaylists", "<plist><dict><key>Tracks</key><dict/></dict></plist>", 0, ""},
+        ExitStatusCase{"PlaylistsWithoutTracks", "<plist><dict><key>Playlists</key><array/></dict></plist>", 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An iTunes folder this user may not search: the library is there but not
+// readable, message 3, as for a file they may not read; not message 6, whose
+// remedy (turning on sharing) would not help. The folder is named.
+TEST(ImportFailures, AnITunesFolderTheUserMayNotReadShowsMessage3) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  fs::permissions(music.path(), fs::perms::all);
+  fs::permissions(music.itunes(), fs::perms::none);
+  // As root, whom no permission stops, the host runs as nobody.
+  const HostRun run = RunHost({{"--music-dir", music.path()}, -1, -1, geteuid() == 0 ? 65534 : -1});
+  fs::permissions(music.itunes(), fs::perms::owner_all);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.errorOutput, WarningLine(3));
+  EXPECT_EQ(run.output, SummaryLine(0, music.itunes().string()));
+  EXPECT_TRUE(music.Playlists().empty());
+}
 
 TEST(Import, AReaderOfAnEarlierFileReadsItWholeWhileItIsReplaced) {
   // Linux has no share modes: the import replaces the file under an open
@@ -378,6 +481,25 @@ TEST(Host, WaitsForAFolderHeldWhereTheLockFileIsAnotherUsers) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errorOutput, "");
   EXPECT_EQ(music.Playlists(), ExpectedPlaylists(kFixtures / "rock"));
+}
+
+// The host waits for the other import before it takes its "before"
+// listing: what that one wrote meanwhile is not counted as this one's.
+TEST(Host, CountsOnlyItsOwnFilesAfterWaitingForAnotherImport) {
+  MusicFolder music(kFixtures / "rock" / "library.xml");
+  platform::SystemError error;
+  auto held = platform::SystemOutputFiles().Open(music.itunes().string(), ".marovel-import.lock",
+                                                 std::chrono::milliseconds(0), error);
+  ASSERT_TRUE(held) << error.text;
+  HostRun run;
+  std::thread host([&] { run = music.Import(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WriteWholeFile(music.itunes() / "Another import's.m3u", "C:\\theirs.mp3\r\n");  // while this host waits
+  held.reset();
+  host.join();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(run.output, SummaryLine(2, music.itunes().string(), 1, 0));
 }
 
 TEST(Host, VersionAndHelpGoToStandardOutput) {

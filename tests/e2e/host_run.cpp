@@ -81,6 +81,14 @@ std::string WarningLine(int messageNumber) {
   return "Marovel: " + std::string(MessageText(static_cast<Message>(messageNumber))) + "\n";
 }
 
+int ExitStatusAfter(const std::vector<int>& warnings) {
+  if (warnings.empty()) return 0;
+  for (int number : warnings) {
+    if (number == 9) return 3;
+  }
+  return 1;
+}
+
 std::string SummaryLine(size_t written, const std::string& folder, size_t unchanged, size_t removed) {
   return "wrote " + std::to_string(written) + (written == 1 ? " playlist" : " playlists") + ", " +
          std::to_string(unchanged) + " unchanged, removed " + std::to_string(removed) +

@@ -23,6 +23,10 @@ HostRun RunHost(const HostOptions& options);
 // The stderr line a warning gives: "Marovel: " and the text in UTF-8.
 std::string WarningLine(int messageNumber);
 
+// The host's exit status after an import that showed `warnings` (docs/hosts.md):
+// 3 with message 9, 1 with any other, else 0.
+int ExitStatusAfter(const std::vector<int>& warnings);
+
 // The host's line after an import: the playlist files written, unchanged and
 // removed, and the folder (none when empty).
 std::string SummaryLine(size_t written, const std::string& folder, size_t unchanged = 0, size_t removed = 0);

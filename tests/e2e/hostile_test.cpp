@@ -58,7 +58,7 @@ const std::string kLastPlaylist = "C:\\one.mp3\r\n";
 TEST(Hostile, BillionLaughsFailsQuicklyInLittleMemory) {
   MusicFolder music(kFixtures / "hostile" / "billion_laughs.xml");
   HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.errorOutput, WarningLine(4));
   ExpectMemoryBelow(run, 32);
   EXPECT_TRUE(music.Playlists().empty());
@@ -75,7 +75,7 @@ TEST_P(HostileDoctype, ShowsMessage4AndTouchesNoPlaylistFile) {
   const Files earlier{{"Rock.m3u", "C:\\earlier\\and a longer line than the import would write.mp3\r\n"}};
   for (const auto& [name, content] : earlier) WriteWholeFile(music.itunes() / name, content);
   HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.errorOutput, WarningLine(4));
   EXPECT_EQ(music.Playlists(), earlier);
 }
@@ -98,7 +98,7 @@ TEST(Hostile, ExternalEntitiesAreNeverRead) {
                      "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict>"
                      "</array></dict></array></dict></plist>\n");
   HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.errorOutput, WarningLine(4));  // refused at the declaration
   EXPECT_TRUE(music.Playlists().empty());
 }
@@ -165,7 +165,7 @@ TEST(Hostile, ANameOfAHundredThousandCharacters) {
            "<dict><key>Track ID</key><integer>1</integer></dict></array></dict>\n";
   });
   HostRun run = music.Import();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.errorOutput, WarningLine(5));  // no file system takes such a name
   EXPECT_EQ(music.Playlists(), (Files{{"Last.m3u", kLastPlaylist}}));
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "preference_fixtures.h"
@@ -45,7 +46,8 @@ const std::string kMusicLibraryName = platform::JoinPath(kITunesFolder, "iTunes 
 struct FakeFile {
   std::string path;
   platform::FileTime lastWrite;
-  std::string fixture;  // the file's bytes: this preference fixture's, or none
+  std::string fixture;   // the file's bytes: this preference fixture's, or none
+  bool refused = false;  // the system refuses a look at it (a folder this user may not search)
 };
 
 // Files that are there, each with its last-write time and, for a
@@ -59,7 +61,10 @@ class FilesWithTimes final : public platform::FileQueries {
         bytes = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "preferences" / file.fixture);
         if (bytes.empty()) ADD_FAILURE() << "no fixture " << file.fixture;
       }
-      files_[file.path] = {file.lastWrite, bytes};
+      if (file.refused)
+        refused_.insert(file.path);
+      else
+        files_[file.path] = {file.lastWrite, bytes};
     }
   }
 
@@ -68,6 +73,7 @@ class FilesWithTimes final : public platform::FileQueries {
     if (file == files_.end()) return std::nullopt;
     return file->second.first;
   }
+  bool LookUpRefused(const std::string& path) override { return refused_.count(path) > 0; }
   std::optional<platform::FileTime> FolderLastWriteTime(const std::string&) override { return std::nullopt; }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     const auto file = files_.find(path);
@@ -77,6 +83,7 @@ class FilesWithTimes final : public platform::FileQueries {
 
  private:
   std::map<std::string, std::pair<platform::FileTime, std::string>> files_;
+  std::set<std::string> refused_;
 };
 
 struct SearchCase {
@@ -99,7 +106,8 @@ TEST_P(Search, SettlesOnTheExpectedFile) {
   if (!found) return;
   EXPECT_EQ(found->path, GetParam().expected->path);
   EXPECT_EQ(found->folder, GetParam().expected->folder);
-  EXPECT_EQ(found->lastWrite, files.LastWriteTime(found->path));
+  EXPECT_EQ(found->refused, GetParam().expected->refused);
+  EXPECT_EQ(found->lastWrite, files.LastWriteTime(found->path).value_or(platform::FileTime{}));
 }
 
 std::vector<SearchCase> SearchCases() {
@@ -165,6 +173,16 @@ std::vector<SearchCase> SearchCases() {
       {"ITunesLibraryWrittenLast", {{kLibraryName, 2, ""}, {kMusicLibraryName, 1, ""}}, inMusicFolder},
       {"ITunesMusicLibraryWrittenLast", {{kLibraryName, 1, ""}, {kMusicLibraryName, 2, ""}}, olderNameInMusicFolder},
       {"BothNamesOfOneTime", {{kLibraryName, 3, ""}, {kMusicLibraryName, 3, ""}}, inMusicFolder},
+      // A look refused (a folder on the way this user may not search): the
+      // library is there but not readable, not absent; in the music folder
+      // only where neither name is there.
+      {"ITunesFolderRefused",
+       {{kLibraryName, 0, "", true}, {kMusicLibraryName, 0, "", true}},
+       LibraryFile{kLibraryName, kITunesFolder, {}, true}},
+      {"RefusedNameBesideOneThere", {{kLibraryName, 0, "", true}, itunesMusicLibrary}, olderNameInMusicFolder},
+      {"RecordedLibraryRefusedBeforeMusicFolder",
+       {{kRoamingXml, 1, "records_c.xml"}, {kPathC, 0, "", true}, itunesLibrary},
+       LibraryFile{kPathC, kLibraryC.folder, {}, true}},
       // Nothing anywhere.
       {"Nothing", {}, std::nullopt},
       {"NothingAndNoMusicFolder", {itunesLibrary}, std::nullopt, false},

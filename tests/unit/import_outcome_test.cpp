@@ -126,6 +126,46 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
 }
 
+// The system's files, but every look into the iTunes folder is refused, as
+// to a user who may not search it.
+class ITunesFolderRefused final : public platform::FileQueries {
+ public:
+  explicit ITunesFolderRefused(std::string folder) : folder_(std::move(folder)) {}
+  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
+    if (Inside(path)) return std::nullopt;
+    return platform::SystemFileQueries().LastWriteTime(path);
+  }
+  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
+    if (Inside(path)) return std::nullopt;
+    return platform::SystemFileQueries().FolderLastWriteTime(path);
+  }
+  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
+    if (Inside(path)) return std::nullopt;
+    return platform::SystemFileQueries().ReadWhole(path, limit);
+  }
+  bool LookUpRefused(const std::string& path) override { return Inside(path); }
+
+ private:
+  bool Inside(const std::string& path) const { return path.rfind(folder_, 0) == 0 && path.size() > folder_.size(); }
+  std::string folder_;
+};
+
+// Message 3, as for a file that cannot be opened: no setting in iTunes would
+// help, as message 6 says. The folder is not opened either: nothing is made there.
+TEST(Import, AnITunesFolderRefusedToTheSearchRaisesMessage3OnlyAndOpensNothing) {
+  Music music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
+  ITunesFolderRefused files(music.itunes().u8string());
+  const ImportOutcome outcome = Import({music.itunes().parent_path().u8string(),
+                                        {},
+                                        files,
+                                        platform::SystemOutputFiles(),
+                                        SystemCp932(),
+                                        platform::SystemShortPaths()});
+  EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
+  EXPECT_EQ(outcome.libraryFolder, music.itunes().u8string());
+  EXPECT_EQ(music.Others(), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(music.itunes() / m3u::kLockFileName));
+}
 TEST(Import, ALibraryFileFoundButNotOpenedRaisesMessage3OnlyAndWritesNothing) {
   TempFolder music;
   const fs::path itunes = music.path() / "iTunes";

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "import.h"
 #include "import_parts.h"
+#include "other_imports.h"
 #include "platform/platform.h"
 #include "platform/win32/extended_path.h"
 #include "temp_folder.h"
@@ -492,6 +494,31 @@ TEST(LastWriteTime, OfAFileByItsUtf8PathPastMaxPath) {
   ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
   CloseHandle(file);
   EXPECT_EQ(platform::LastWriteTime(path.u8string()), platform::FileTime{0x01D00000} << 32);
+}
+
+// The host's wait before its listing, on Windows' lock (the lock file, as
+// no folder can be locked here): it ends only once the import that holds
+// the folder lets go, and then the folder is free for the hook's import.
+TEST(OtherImportsAwaited, EndsOnlyOnceTheFolderIsLetGo) {
+  TempFolder folder;
+  platform::SystemError error;
+  auto held = platform::SystemOutputFiles().Open(folder.path().u8string(), m3u::kLockFileName,
+                                                 std::chrono::milliseconds(0), error);
+  ASSERT_TRUE(held) << error.text;
+  std::atomic<bool> letGo{false};
+  bool awaitedUntilLetGo = false;
+  TestThread host([&] {
+    OtherImportsAwaited others(folder.path().u8string(), std::chrono::seconds(60));
+    awaitedUntilLetGo = letGo;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  letGo = true;
+  held.reset();
+  host.Join();
+  EXPECT_TRUE(awaitedUntilLetGo);
+  EXPECT_TRUE(platform::SystemOutputFiles().Open(folder.path().u8string(), m3u::kLockFileName,
+                                                 std::chrono::milliseconds(0), error))
+      << error.text;
 }
 
 // A library file the system says is there, held open unshared by another

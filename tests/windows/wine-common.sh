@@ -5,14 +5,18 @@
 readonly library_name="iTunes Music Library.xml"
 readonly newer_library_name="iTunes Library.xml"  # the other name iTunes gives the library
 
-wine_in_prefix() { "$MAROVEL_WINE_RUN" "$MAROVEL_WINEPREFIX" "$@"; }
+# The prefix Wine runs in, and the command it runs under (none: as this
+# user); a test that runs Wine as another user sets both.
+wine_prefix=$MAROVEL_WINEPREFIX
+wine_user=()
+wine_in_prefix() { "${wine_user[@]}" "$MAROVEL_WINE_RUN" "$wine_prefix" "$@"; }
 
 # The prefix's My Music on the Linux side, as Windows names it to the plugin.
 # The tests write there, so it must be a real folder inside the prefix.
 my_music() {
   local music prefix
   music=$(wine_in_prefix "$MAROVEL_BUILD/tests/windows/wine_my_music.exe")
-  prefix=$(realpath "$MAROVEL_WINEPREFIX")
+  prefix=$(realpath "$wine_prefix")
   if [[ -z $music || -L $music || "$(realpath -m "$music")" != "$prefix"/* ]]; then
     echo "My Music of the Wine prefix is '$music', not a folder of its own in $prefix" >&2
     return 1

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,6 +29,11 @@ std::optional<FileTime> FolderLastWriteTime(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
   return TimeOf(info);
+}
+
+bool LookUpRefused(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) != 0 && errno == EACCES;
 }
 
 PathStyle SystemPathStyle() { return PathStyle::Posix; }

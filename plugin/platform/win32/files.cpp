@@ -53,6 +53,14 @@ std::optional<FileTime> FolderLastWriteTime(const std::string& path) {
   return LastWriteOf(*data);
 }
 
+bool LookUpRefused(const std::string& path) {
+  const std::wstring widePath = WideOf(path);
+  if (widePath.empty()) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return !GetFileAttributesExW(ExtendedLengthPath(widePath).c_str(), GetFileExInfoStandard, &data) &&
+         GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 PathStyle SystemPathStyle() { return PathStyle::Windows; }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
