@@ -724,16 +724,33 @@ TEST(StoppedImport, LeavesNoFileTheNextImportCannotRemove) {
   }
 }
 
-// The record cannot be written ahead of the moves (read-only): nothing is
-// moved, so no file is left that no record names.
-TEST(StoppedImport, ARecordThatCannotBeWrittenAheadMovesNothing) {
+// The record cannot be written ahead of the moves: nothing is moved, so no
+// file is left that no record names, and the import shows message 5.
+struct RecordAheadFailure {
+  const char* name;
+  std::function<void(const Music&, WatchedOutputFiles&)> makeItFail;
+};
+
+void PrintTo(const RecordAheadFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class RecordNotWrittenAhead : public testing::TestWithParam<RecordAheadFailure> {};
+
+TEST_P(RecordNotWrittenAhead, MovesNothing) {
   Music music({kRock});
   ImportFirst(music);
   music.SetLibrary({kRock, {"New", "", {5}}});
-  fs::permissions(music.record(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-  const ImportOutcome refused = music.Import();
+#ifdef _WIN32
+  // Windows refuses to move a file over a read-only one (MoveFileExW,
+  // ERROR_ACCESS_DENIED); Wine's MoveFileExW replaces it, and the build
+  // leaves that refusal to the system.
+  if (std::string(GetParam().name) == "ReadOnly") GTEST_SKIP() << "Wine replaces a read-only file";
+#endif
+  WatchedOutputFiles outputs;
+  GetParam().makeItFail(music, outputs);
+  const ImportOutcome refused = music.Import(outputs);
   EXPECT_EQ(refused.messages, Messages{Message::PlaylistNotWritten});
+  ASSERT_FALSE(refused.failures.empty());
+  EXPECT_EQ(refused.failures[0].fileName, m3u::kRecordFileName);
   EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", LinesOf(kRock.tracks)}}));
   fs::permissions(music.record(), fs::perms::owner_write, fs::perm_options::add);
   music.SetLibrary({kRock});
@@ -742,6 +759,20 @@ TEST(StoppedImport, ARecordThatCannotBeWrittenAheadMovesNothing) {
     EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", LinesOf(kRock.tracks)}}));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordNotWrittenAhead,
+    testing::Values(RecordAheadFailure{"ReadOnly",
+                                       [](const Music& music, WatchedOutputFiles&) {
+                                         fs::permissions(music.record(),
+                                                         fs::perms::owner_write | fs::perms::group_write |
+                                                             fs::perms::others_write,
+                                                         fs::perm_options::remove);
+                                       }},
+                    // The playlist's file is written; the disk is full when the record's is made.
+                    RecordAheadFailure{"DiskFull",
+                                       [](const Music&, WatchedOutputFiles& outputs) { outputs.createsAllowed = 1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Playlists without an ID take their identity from their place: one put in
 // front moves each one's bytes along to the next file. Where the last file
