@@ -200,13 +200,13 @@ void PlaylistWriter::NoteMove(Staged& staged, PlaylistOutput::Result result, con
   }
   entry.pending.reset();
   if (!staged.recordable) entry.fileName.clear();  // no entry: TakeRecord leaves it out
-  staged.file.reset();  // its temporary file goes where it was not moved
+  staged.file.reset();                             // its temporary file goes where it was not moved
 }
 
 PlaylistRecord PlaylistWriter::TakeRecord() {
-  record_.erase(std::remove_if(record_.begin(), record_.end(),
-                               [](const RecordEntry& entry) { return entry.fileName.empty(); }),
-                record_.end());
+  record_.erase(
+      std::remove_if(record_.begin(), record_.end(), [](const RecordEntry& entry) { return entry.fileName.empty(); }),
+      record_.end());
   return std::move(record_);
 }
 
@@ -252,7 +252,8 @@ void PlaylistWriter::MoveStaged() {
       if (done[at]) continue;
       done[at] = true;
       NoteMove(staged_[at], PlaylistOutput::Result::Failed, nullptr);
-      for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting]) pending.push_back(waiting);
+      for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting])
+        pending.push_back(waiting);
     }
   };
   const auto move = [&](size_t at) {

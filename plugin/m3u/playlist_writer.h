@@ -136,7 +136,7 @@ class PlaylistWriter {
   const text::Cp932Table& cp932_;
   // By NameUpperCase file name; none without an earlier record.
   std::unordered_map<std::string, std::optional<Fingerprint>> earlierFingerprints_;
-  bool earlierRecord_ = false;         // an earlier record was read: a file it does not name is not the plugin's
+  bool earlierRecord_ = false;           // an earlier record was read: a file it does not name is not the plugin's
   bool earlierHasLegacyPlaces_ = false;  // it holds places in their first form
   PlaylistFileNames fileNames_;
   ReadBuffer readBuffer_;                   // lent to each playlist's output in turn

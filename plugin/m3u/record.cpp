@@ -135,8 +135,8 @@ std::string LineOf(const RecordEntry& entry) {
 
 // Whether the first format holds the entry as it is.
 bool FirstFormatHolds(const RecordEntry& entry) {
-  return !entry.pending && (entry.identity.empty() || IsRecordablePersistentId(entry.identity) ||
-                            IsLegacyPlaceIdentity(entry.identity));
+  return !entry.pending &&
+         (entry.identity.empty() || IsRecordablePersistentId(entry.identity) || IsLegacyPlaceIdentity(entry.identity));
 }
 
 }  // namespace
@@ -166,7 +166,8 @@ void WriteRecordText(std::vector<const RecordEntry*> entries, const std::functio
   std::sort(entries.begin(), entries.end(),
             [](const RecordEntry* a, const RecordEntry* b) { return a->fileName < b->fileName; });
   FingerprintBuilder hash;
-  const bool first = std::all_of(entries.begin(), entries.end(), [](const RecordEntry* e) { return FirstFormatHolds(*e); });
+  const bool first = std::all_of(entries.begin(), entries.end(),
+                                 [](const RecordEntry* e) { return FirstFormatHolds(*e); });
   std::string piece(first ? kHeaderFirst : kHeaderSecond);
   const auto hand = [&] {
     hash.Add(piece);

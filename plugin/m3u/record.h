@@ -76,8 +76,8 @@ inline constexpr size_t kMostPlaceIdentityBytes = 1 + 20 + 1 + kMostFileNameByte
 // The longest line an entry makes: its identity, size, hash, a file name as
 // long as file systems take, and a pending size and hash. The reader takes
 // no longer one, and the writer writes none.
-inline constexpr size_t kMostRecordLineBytes = kMostPlaceIdentityBytes + 1 + 20 + 1 + 16 + 1 + kMostFileNameBytes +
-                                               1 + 20 + 1 + 16;
+inline constexpr size_t kMostRecordLineBytes = kMostPlaceIdentityBytes + 1 + 20 + 1 + 16 + 1 + kMostFileNameBytes + 1 +
+                                               20 + 1 + 16;
 
 // The record's text: a header, one line per entry in the order of the file
 // names' bytes, and a closing line that counts the entries and holds the

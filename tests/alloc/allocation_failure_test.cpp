@@ -182,15 +182,15 @@ TEST_F(ImportsRunningOutOfMemory, AChangedLibraryLeavesEachFileWholeAndNoPlaylis
     // one written ahead of the moves, which names every playlist file there.
     const auto record = files.find(m3u::kRecordFileName);
     const std::optional<m3u::PlaylistRecord> named = record == files.end() ? std::nullopt
-                                                                            : m3u::ParseRecord(record->second);
+                                                                           : m3u::ParseRecord(record->second);
     for (const auto& [name, bytes] : files) {
       const bool earlier = earlier_.count(name) && earlier_.at(name) == bytes;
       const bool written = finished.count(name) && finished.at(name) == bytes;
       EXPECT_TRUE(earlier || written || (name == m3u::kRecordFileName && named)) << "allocation " << i << ": " << name;
       if (name == m3u::kRecordFileName || earlier) continue;
-      EXPECT_TRUE(named && std::any_of(named->begin(), named->end(), [&name = name](const m3u::RecordEntry& entry) {
-                    return entry.fileName == name;
-                  }))
+      EXPECT_TRUE(named &&
+                  std::any_of(named->begin(), named->end(),
+                              [&name = name](const m3u::RecordEntry& entry) { return entry.fileName == name; }))
           << "allocation " << i << ": " << name << " is not in the record";
     }
     EXPECT_TRUE(files.count("Rock.m3u")) << "allocation " << i;

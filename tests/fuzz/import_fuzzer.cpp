@@ -122,7 +122,7 @@ Files FilesWritten() {
 void CheckRecord(const Files& files) {
   const auto record = files.find(std::string(m3u::kRecordFileName));
   const std::optional<m3u::PlaylistRecord> read = record == files.end() ? std::nullopt
-                                                                         : m3u::ParseRecord(record->second);
+                                                                        : m3u::ParseRecord(record->second);
   if (record != files.end() && !read) abort();
   std::set<std::string> named;
   if (read) {

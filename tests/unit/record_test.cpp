@@ -263,8 +263,8 @@ TEST(Record, PlacesOfNamesThatShareAHashDiffer) {
 // what its file holds now.
 struct PendingCase {
   const char* name;
-  std::optional<Fingerprint> earlier;     // what the record knew before
-  std::optional<std::string> fileHolds;   // none: no file
+  std::optional<Fingerprint> earlier;                 // what the record knew before
+  std::optional<std::string> fileHolds;               // none: no file
   std::optional<std::optional<Fingerprint>> becomes;  // the entry's fingerprint after; none: no entry
 };
 
@@ -281,7 +281,8 @@ TEST_P(PendingEntry, IsResolvedByWhatItsFileHolds) {
   if (c.fileHolds) outputs.files["Mix.m3u"] = *c.fileHolds;
   platform::SystemError error;
   const auto folder = outputs.Open("", "", {}, error);
-  PlaylistRecord record = {{"AB", "Mix.m3u", c.earlier, m3u::FingerprintOf(kNewBytes)}, {"CD", "Rock.m3u", Fingerprint{1, 2}}};
+  PlaylistRecord record = {{"AB", "Mix.m3u", c.earlier, m3u::FingerprintOf(kNewBytes)},
+                           {"CD", "Rock.m3u", Fingerprint{1, 2}}};
   m3u::ResolvePending(*folder, record);
   PlaylistRecord expected;
   if (c.becomes) expected.push_back({"AB", "Mix.m3u", *c.becomes});
@@ -291,13 +292,13 @@ TEST_P(PendingEntry, IsResolvedByWhatItsFileHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PendingEntry,
-    testing::Values(PendingCase{"MovedOverTheEarlier", m3u::FingerprintOf(kOldBytes), kNewBytes, m3u::FingerprintOf(kNewBytes)},
-                    PendingCase{"MovedToANewName", std::nullopt, kNewBytes, m3u::FingerprintOf(kNewBytes)},
-                    PendingCase{"NotMovedOverTheEarlier", m3u::FingerprintOf(kOldBytes), kOldBytes,
-                                m3u::FingerprintOf(kOldBytes)},
-                    PendingCase{"NotMovedToANewName", std::nullopt, std::nullopt, std::nullopt},
-                    PendingCase{"AnotherFileAtANewName", std::nullopt, "C:\\users.mp3\r\n", std::nullopt},
-                    PendingCase{"EarlierGone", m3u::FingerprintOf(kOldBytes), std::nullopt, m3u::FingerprintOf(kOldBytes)}),
+    testing::Values(
+        PendingCase{"MovedOverTheEarlier", m3u::FingerprintOf(kOldBytes), kNewBytes, m3u::FingerprintOf(kNewBytes)},
+        PendingCase{"MovedToANewName", std::nullopt, kNewBytes, m3u::FingerprintOf(kNewBytes)},
+        PendingCase{"NotMovedOverTheEarlier", m3u::FingerprintOf(kOldBytes), kOldBytes, m3u::FingerprintOf(kOldBytes)},
+        PendingCase{"NotMovedToANewName", std::nullopt, std::nullopt, std::nullopt},
+        PendingCase{"AnotherFileAtANewName", std::nullopt, "C:\\users.mp3\r\n", std::nullopt},
+        PendingCase{"EarlierGone", m3u::FingerprintOf(kOldBytes), std::nullopt, m3u::FingerprintOf(kOldBytes)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

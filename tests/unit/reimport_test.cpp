@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,8 +17,8 @@
 #include "file_identity.h"
 #include "import.h"
 #include "import_parts.h"
-#include "memory_output_files.h"
 #include "m3u/record.h"
+#include "memory_output_files.h"
 #include "nine_track_library.h"
 #include "temp_folder.h"
 
@@ -639,7 +639,8 @@ class MomentsOfAnImport final : public platform::OutputFiles {
  private:
   class File final : public platform::OutputFile {
    public:
-    File(MomentsOfAnImport& owner, std::unique_ptr<platform::OutputFile> file) : owner_(owner), file_(std::move(file)) {}
+    File(MomentsOfAnImport& owner, std::unique_ptr<platform::OutputFile> file)
+        : owner_(owner), file_(std::move(file)) {}
     bool Write(std::string_view bytes, platform::SystemError& error) override { return file_->Write(bytes, error); }
     bool Close(platform::SystemError& error) override { return file_->Close(error); }
     CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
@@ -764,10 +765,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecordNotWrittenAhead,
     testing::Values(RecordAheadFailure{"ReadOnly",
                                        [](const Music& music, WatchedOutputFiles&) {
-                                         fs::permissions(music.record(),
-                                                         fs::perms::owner_write | fs::perms::group_write |
-                                                             fs::perms::others_write,
-                                                         fs::perm_options::remove);
+                                         fs::permissions(
+                                             music.record(),
+                                             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                             fs::perm_options::remove);
                                        }},
                     // The playlist's file is written; the disk is full when the record's is made.
                     RecordAheadFailure{"DiskFull",
@@ -822,11 +823,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaylistsWithoutAnIdShifted,
 // taken as before.
 struct UsersFile {
   const char* name;
-  std::string usersName;     // the user's file
-  std::string usersBytes;    // and what it holds
-  bool recordFirst;          // a record exists before the user's file meets the playlist
-  std::string playlistsFile; // where the playlist "Mine" goes
-  bool usersFileStays;       // after the playlist is renamed again
+  std::string usersName;      // the user's file
+  std::string usersBytes;     // and what it holds
+  bool recordFirst;           // a record exists before the user's file meets the playlist
+  std::string playlistsFile;  // where the playlist "Mine" goes
+  bool usersFileStays;        // after the playlist is renamed again
 };
 
 void PrintTo(const UsersFile& users, std::ostream* out) { *out << users.name; }
@@ -878,8 +879,14 @@ INSTANTIATE_TEST_SUITE_P(
 // hash), the record written reads back as the entries the import kept, and
 // no two of them share an identity.
 TEST(RecordWritten, ReadsBackWhateverTheLibrary) {
-  const std::vector<std::string> names = {"Mix", "MIX", "mix (2)", "Rock", "COLLIDING PLAYLIST NAME1",
-                                          "PQJ`.30~5H~ONV@766U~.W9F", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"};
+  const std::vector<std::string> names = {"Mix",
+                                          "MIX",
+                                          "mix (2)",
+                                          "Rock",
+                                          "COLLIDING PLAYLIST NAME1",
+                                          "PQJ`.30~5H~ONV@766U~.W9F",
+                                          "\xC3\xA9t\xC3\xA9",
+                                          "\xC3\x89T\xC3\x89"};
   ASSERT_EQ(m3u::LegacyPlaceIdentity(names[4] + ".m3u", 1), m3u::LegacyPlaceIdentity(names[5] + ".m3u", 1));
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 random(seed);
@@ -929,8 +936,8 @@ TEST(RecordWritten, OfTheFirstFormatKeepsEachPlaylistsFile) {
   EXPECT_EQ(again.messages, Messages{});
   EXPECT_EQ(again.playlists.unchanged, 3u);
   EXPECT_EQ(outputs.created, 1);  // the record, now of the second format
-  EXPECT_EQ(music.Playlists(), (Files{{"Mix.m3u", LinesOf({1})}, {"Mix (2).m3u", LinesOf({2})},
-                                      {"Rock.m3u", LinesOf(kRock.tracks)}}));
+  EXPECT_EQ(music.Playlists(),
+            (Files{{"Mix.m3u", LinesOf({1})}, {"Mix (2).m3u", LinesOf({2})}, {"Rock.m3u", LinesOf(kRock.tracks)}}));
 }
 
 }  // namespace
