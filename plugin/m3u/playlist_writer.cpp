@@ -263,17 +263,18 @@ void PlaylistWriter::MoveStaged() {
     const std::string& name = record_[staged.entryAt].fileName;
     using CommitResult = platform::OutputFile::CommitResult;
     const CommitResult result = staged.file->Commit(name, staged.existing, error);
-    if (result == CommitResult::Failed) {
-      const PlaylistFailure failure{name, PlaylistOutput::Step::Move, error};
-      done[at] = true;
-      NoteMove(staged, PlaylistOutput::Result::Failed, &failure);
-      for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting]) skip(waiting);
+    done[at] = true;
+    if (result == CommitResult::Committed) {
+      NoteMove(staged, PlaylistOutput::Result::Written, nullptr);
+      for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting]) ready.push_back(waiting);
       return;
     }
-    done[at] = true;
-    NoteMove(staged, result == CommitResult::Committed ? PlaylistOutput::Result::Written : PlaylistOutput::Result::Kept,
-             nullptr);
-    for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting]) ready.push_back(waiting);
+    // Not moved (failed, or an earlier file kept): the bytes the ones
+    // waiting for it would overwrite are in no other file.
+    const PlaylistFailure failure{name, PlaylistOutput::Step::Move, error};
+    NoteMove(staged, result == CommitResult::Kept ? PlaylistOutput::Result::Kept : PlaylistOutput::Result::Failed,
+             &failure);
+    for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting]) skip(waiting);
   };
   for (size_t at = 0; at < count; ++at) {
     if (skipped[at]) skip(at);
