@@ -266,7 +266,8 @@ void PlaylistWriter::MoveStaged() {
     done[at] = true;
     if (result == CommitResult::Committed) {
       NoteMove(staged, PlaylistOutput::Result::Written, nullptr);
-      for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting]) ready.push_back(waiting);
+      for (size_t waiting = firstWaiting[at]; waiting != kNone; waiting = nextWaiting[waiting])
+        ready.push_back(waiting);
       return;
     }
     // Not moved (failed, or an earlier file kept): the bytes the ones
