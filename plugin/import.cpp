@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "library/apple_music.h"
 #include "library/moved_media.h"
 #include "m3u/record.h"
+#include "text/name_case.h"
 #include "walker/music_folder_at_end.h"
 #include "walker/walk.h"
 #include "xml/input_recovery.h"
@@ -126,13 +128,57 @@ PlaylistRecord NewRecord(m3u::PlaylistWriter& playlists, PlaylistRecord stay) {
 }
 
 // The record goes to its file as a playlist does: replaced whole, and left
-// as it is when it holds the same text.
-void WriteRecord(platform::OutputFolder& folder, PlaylistRecord record, ImportOutcome& outcome) {
+// as it is when it holds the same text. False when it could not be written.
+bool WriteRecord(platform::OutputFolder& folder, PlaylistRecord record, ImportOutcome& outcome) {
   m3u::ReadBuffer buffer;
   m3u::PlaylistOutput output(folder, std::string(m3u::kRecordFileName), buffer);
   m3u::WriteRecordText(std::move(record), [&output](std::string_view piece) { output.Append(piece); });
-  if (output.End(platform::OutputFile::Existing::Replace) == m3u::PlaylistOutput::Result::Failed)
-    outcome.failures.push_back({std::string(m3u::kRecordFileName), output.FailedStep(), output.Error()});
+  if (output.End(platform::OutputFile::Existing::Replace) != m3u::PlaylistOutput::Result::Failed) return true;
+  outcome.failures.push_back({std::string(m3u::kRecordFileName), output.FailedStep(), output.Error()});
+  return false;
+}
+
+// The record written ahead of the moves: every earlier entry, and each file
+// about to be moved with its new bytes pending, so that an import stopped
+// at any moment after leaves no file of the plugin's that the next one does
+// not know. A new name's entry keeps its playlist's identity unless an
+// earlier entry holds it (the playlist's old name, renamed). The earlier
+// entries are lent, and given back as they were.
+bool WriteRecordAhead(platform::OutputFolder& folder, std::optional<PlaylistRecord>& earlier,
+                      const std::vector<const m3u::RecordEntry*>& staged, ImportOutcome& outcome) {
+  PlaylistRecord none;
+  PlaylistRecord& lent = earlier ? *earlier : none;
+  std::unordered_map<std::string, size_t> byName;
+  std::unordered_set<std::string_view> identities;
+  std::vector<const m3u::RecordEntry*> entries;
+  entries.reserve(lent.size() + staged.size());
+  for (size_t at = 0; at < lent.size(); ++at) {
+    byName.emplace(text::NameUpperCase(lent[at].fileName), at);
+    if (!lent[at].identity.empty()) identities.insert(lent[at].identity);
+    entries.push_back(&lent[at]);
+  }
+  std::vector<size_t> pendingAt;
+  PlaylistRecord withoutIdentity;  // the new names whose identity an earlier entry holds
+  withoutIdentity.reserve(staged.size());
+  for (const m3u::RecordEntry* entry : staged) {
+    const auto same = byName.empty() ? byName.end() : byName.find(text::NameUpperCase(entry->fileName));
+    if (same != byName.end()) {
+      lent[same->second].pending = entry->pending;
+      pendingAt.push_back(same->second);
+    } else if (identities.count(entry->identity)) {
+      withoutIdentity.push_back({{}, entry->fileName, entry->fingerprint, entry->pending});
+      entries.push_back(&withoutIdentity.back());
+    } else {
+      entries.push_back(entry);
+    }
+  }
+  m3u::ReadBuffer buffer;
+  m3u::PlaylistOutput output(folder, std::string(m3u::kRecordFileName), buffer);
+  m3u::WriteRecordText(std::move(entries), [&output](std::string_view piece) { output.Append(piece); });
+  for (const size_t at : pendingAt) lent[at].pending.reset();
+  if (output.End(platform::OutputFile::Existing::Replace) != m3u::PlaylistOutput::Result::Failed) return true;
+  outcome.failures.push_back({std::string(m3u::kRecordFileName), output.FailedStep(), output.Error()});
+  return false;
 }
 
 // Why no library file was found.
@@ -176,7 +222,11 @@ ImportOutcome Import(const ImportParts& parts) {
       outcome.messages.push_back(Message::PlaylistNotWritten);
       return outcome;
     }
-    const m3u::RecordRead earlier = m3u::ReadRecord(*folder);
+    m3u::RecordRead earlier = m3u::ReadRecord(*folder);
+    // An import stopped between its record written ahead and its end left
+    // files that record names as pending: each is the plugin's or not by
+    // what it holds now.
+    if (earlier.record) m3u::ResolvePending(*folder, *earlier.record);
     library::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
     moved.ReadTheEndWith([&parts, &path = found->path]() -> std::optional<std::string> {
       const std::optional<std::string> end = parts.files.ReadEnd(path, walker::kEndBytes);
@@ -194,21 +244,37 @@ ImportOutcome Import(const ImportParts& parts) {
     // left open by a parse cut short is ended, and those held back for their
     // tracks are written.
     walk.Finish(parsed);
+    // No file is moved to its name before the record names it.
+    m3u::PlaylistWriter& playlists = walk.Playlists();
+    bool recordAhead = true;
+    if (playlists.HasStaged()) {
+      recordAhead = WriteRecordAhead(*folder, earlier.record, playlists.StagedEntries(), outcome);
+      if (recordAhead) {
+        playlists.MoveStaged();
+      } else {
+        playlists.DiscardStaged();
+      }
+    }
 
     outcome.playlists = walk.Counts();
     outcome.tracksMoved = moved.Count();
-    outcome.failures = walk.Failures();
+    outcome.failures.insert(outcome.failures.end(), walk.Failures().begin(), walk.Failures().end());
     // A library without playlists is reset or damaged: nothing is removed.
     const bool wholeLibrary = parsed && walk.MetPlaylists();
     PlaylistRecord stay;
-    if (earlier.record) {
+    if (!recordAhead) {
+      // Nothing was moved, and nothing else is changed: the record stays as it was.
+      if (!parsed) outcome.messages.push_back(Message::ParseFailed);
+    } else if (earlier.record) {
       stay = wholeLibrary ? RemoveStaleFiles(*folder, *earlier.record, walk.Playlists(), outcome.playlists)
                           : OthersThanThisImports(*earlier.record, walk.Playlists());
     }
-    PlaylistRecord record = NewRecord(walk.Playlists(), std::move(stay));
-    // No record is begun for a library without playlists.
-    if (!record.empty() || earlier.present) WriteRecord(*folder, std::move(record), outcome);
-    if (!parsed) outcome.messages.push_back(Message::ParseFailed);
+    if (recordAhead) {
+      PlaylistRecord record = NewRecord(walk.Playlists(), std::move(stay));
+      // No record is begun for a library without playlists.
+      if (!record.empty() || earlier.present) WriteRecord(*folder, std::move(record), outcome);
+      if (!parsed) outcome.messages.push_back(Message::ParseFailed);
+    }
   }  // the folder's lock is released here, so never held while a warning is up
   const bool anyFailed = outcome.playlists.failed > 0 || !outcome.failures.empty();
   if (anyFailed) outcome.messages.push_back(Message::PlaylistNotWritten);

@@ -85,20 +85,22 @@ PlaylistFileNames::PlaylistFileNames(const std::vector<std::pair<std::string, st
   }
 }
 
-std::string PlaylistFileNames::Take(const std::string& fileName, const std::string& identity) {
-  if (!identity.empty()) {
-    const auto held = held_.find(identity);
-    if (held != held_.end()) {
-      std::string name = std::move(held->second);
-      held_.erase(held);  // a second playlist of that identity has no claim on it
-      // Its own name still maps to the one held, with or without a " (n)".
-      const std::string wanted = text::NameUpperCase(fileName);
-      if (text::NameUpperCase(name) == wanted || text::NameUpperCase(WithoutNumber(name)) == wanted) {
-        given_.insert(text::NameUpperCase(name));
-        return name;
-      }
-      // Renamed: the name held stays taken for the rest of this import.
+std::string PlaylistFileNames::Take(const std::string& fileName, const std::string& identity, bool* held,
+                                    const std::string& legacyIdentity) {
+  if (held) *held = false;
+  auto holding = identity.empty() ? held_.end() : held_.find(identity);
+  if (holding == held_.end() && !legacyIdentity.empty()) holding = held_.find(legacyIdentity);
+  if (holding != held_.end()) {
+    std::string name = std::move(holding->second);
+    held_.erase(holding);  // a second playlist of that identity has no claim on it
+    // Its own name still maps to the one held, with or without a " (n)".
+    const std::string wanted = text::NameUpperCase(fileName);
+    if (text::NameUpperCase(name) == wanted || text::NameUpperCase(WithoutNumber(name)) == wanted) {
+      given_.insert(text::NameUpperCase(name));
+      if (held) *held = true;
+      return name;
     }
+    // Renamed: the name held stays taken for the rest of this import.
   }
   std::string name = TakeFree(fileName);
   given_.insert(text::NameUpperCase(name));

@@ -63,7 +63,11 @@ class PlaylistFileNames {
   // For a playlist whose name gives `fileName` (a PlaylistFileName): the
   // name held for `identity`, where it still fits; else `fileName`, or the
   // first free numbered form of it. The name returned is taken from then on.
-  std::string Take(const std::string& fileName, const std::string& identity = {});
+  // `held`, when given, says whether it was the name held for `identity`,
+  // or for `legacyIdentity` (the same playlist's identity in the first
+  // format of the record), tried when `identity` holds none.
+  std::string Take(const std::string& fileName, const std::string& identity = {}, bool* held = nullptr,
+                   const std::string& legacyIdentity = {});
 
   // Whether this import has given `fileName`, as Windows compares names.
   bool Gave(std::string_view fileName) const;

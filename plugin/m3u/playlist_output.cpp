@@ -34,6 +34,20 @@ void PlaylistOutput::Append(std::string_view bytes) {
 }
 
 PlaylistOutput::Result PlaylistOutput::End(platform::OutputFile::Existing existing) {
+  const Result staged = Stage(existing);
+  if (staged != Result::Staged) return staged;
+  platform::SystemError error;
+  using CommitResult = platform::OutputFile::CommitResult;
+  switch (file_->Commit(fileName_, existing, error)) {
+    case CommitResult::Committed: return Result::Written;
+    case CommitResult::Kept: return Result::Kept;
+    case CommitResult::Failed: break;
+  }
+  Fail(Step::Move, error);
+  return Result::Failed;
+}
+
+PlaylistOutput::Result PlaylistOutput::Stage(platform::OutputFile::Existing existing) {
   using Existing = platform::OutputFile::Existing;
   if (!failed_ && Comparing()) {
     if (existing == Existing::Keep) return Result::Kept;
@@ -51,14 +65,7 @@ PlaylistOutput::Result PlaylistOutput::End(platform::OutputFile::Existing existi
     Fail(Step::Close, error);
     return Result::Failed;
   }
-  using CommitResult = platform::OutputFile::CommitResult;
-  switch (file_->Commit(fileName_, existing, error)) {
-    case CommitResult::Committed: return Result::Written;
-    case CommitResult::Kept: return Result::Kept;
-    case CommitResult::Failed: break;
-  }
-  Fail(Step::Move, error);
-  return Result::Failed;
+  return Result::Staged;
 }
 
 // Into a buffer that grows as needed and is never filled byte by byte: what

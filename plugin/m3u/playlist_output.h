@@ -2,7 +2,7 @@
 // the file already there, they are only compared with it, a block at a time;
 // from the first block that differs they go to a temporary file (the part
 // that matched copied from the earlier file), which replaces the earlier one
-// whole when the playlist ends. So a playlist that did not change writes
+// whole when the playlist ends, or later (Stage, then Commit). So a playlist that did not change writes
 // nothing at all, and memory stays bounded however long it is.
 #pragma once
 
@@ -30,6 +30,7 @@ class PlaylistOutput {
     Written,    // a new file, or the earlier one replaced
     Kept,       // not written: an earlier file of its name stays (End with Existing::Keep)
     Failed,     // see FailedStep() and Error()
+    Staged,     // Stage only: written whole and closed under a temporary name, not yet moved (TakeStaged)
   };
 
   // The playlist of the file `fileName` in `folder`; `buffer` is kept while
@@ -43,6 +44,12 @@ class PlaylistOutput {
   // The playlist is whole: the file is left, or written and moved to its
   // name. With Existing::Keep, an earlier file of the name stays as it is.
   Result End(platform::OutputFile::Existing existing);
+  // The same up to the move: a playlist that differs is left Staged, whole
+  // and closed under its temporary name, for its caller to move later.
+  Result Stage(platform::OutputFile::Existing existing);
+  // After Stage gave Staged: the closed temporary file, whose Commit moves
+  // it, and whose destruction removes it where it was not moved.
+  std::unique_ptr<platform::OutputFile> TakeStaged() { return std::move(file_); }
 
   // Of every byte appended.
   Fingerprint BytesFingerprint() const { return fingerprint_.Get(); }

@@ -7,9 +7,11 @@
 // global operator new, so it runs alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,11 +178,20 @@ TEST_F(ImportsRunningOutOfMemory, AChangedLibraryLeavesEachFileWholeAndNoPlaylis
   const Files finished = outputs_.files;
   FailEachAllocation([this, &finished](const Files& files, long i) {
     // Each file is the earlier import's or the finished one's, whole; each
-    // playlist has its earlier file or its new one.
+    // playlist has its earlier file or its new one. The record may be the
+    // one written ahead of the moves, which names every playlist file there.
+    const auto record = files.find(m3u::kRecordFileName);
+    const std::optional<m3u::PlaylistRecord> named = record == files.end() ? std::nullopt
+                                                                           : m3u::ParseRecord(record->second);
     for (const auto& [name, bytes] : files) {
       const bool earlier = earlier_.count(name) && earlier_.at(name) == bytes;
       const bool written = finished.count(name) && finished.at(name) == bytes;
-      EXPECT_TRUE(earlier || written) << "allocation " << i << ": " << name;
+      EXPECT_TRUE(earlier || written || (name == m3u::kRecordFileName && named)) << "allocation " << i << ": " << name;
+      if (name == m3u::kRecordFileName || earlier) continue;
+      EXPECT_TRUE(named &&
+                  std::any_of(named->begin(), named->end(),
+                              [&name = name](const m3u::RecordEntry& entry) { return entry.fileName == name; }))
+          << "allocation " << i << ": " << name << " is not in the record";
     }
     EXPECT_TRUE(files.count("Rock.m3u")) << "allocation " << i;
     EXPECT_TRUE(files.count("Pop.m3u") || files.count("Pop again.m3u")) << "allocation " << i;

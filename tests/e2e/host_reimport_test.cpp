@@ -4,7 +4,9 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ using Files = std::map<std::string, std::string>;
 
 class Library {
  public:
+  Library() = default;
+  explicit Library(const fs::path& parent) : music({}, parent) {}
   void Set(const std::vector<Playlist>& playlists) const { SetText(LibraryOf(playlists)); }
   void SetText(const std::string& text) const { WriteWholeFile(music.libraryPath(), text); }
   std::string Summary(size_t written, size_t unchanged, size_t removed) const {
@@ -93,6 +97,55 @@ TEST(HostReimport, ALibraryWithoutAPlaylistsArrayRemovesNothing) {
   library.Set({});
   EXPECT_EQ(library.music.Import().output, library.Summary(0, 0, 2));
   EXPECT_EQ(library.music.Playlists(), Files{});
+}
+
+// An import killed at any moment: the next one, whatever the library then
+// holds, removes every file an earlier one wrote that the library no longer
+// has. Thousands of renamed playlists, so that a kill lands among the moves;
+// the moments are drawn from a fixed seed, so a failure replays.
+TEST(KilledReimport, LeavesNoFileTheNextImportCannotRemove) {
+  constexpr int kPlaylists = 3000;
+  constexpr int kKills = 8;
+  const auto libraryOf = [](const char* prefix, int count) {
+    std::vector<Playlist> playlists;
+    for (int at = 0; at < count; ++at)
+      playlists.push_back({prefix + std::to_string(at), "7" + std::to_string(100000 + at), {1 + at % 9}});
+    return playlists;
+  };
+  // In memory where it can be: thousands of new files on a disk cost
+  // seconds of flushing that say nothing about the plugin.
+  const fs::path memoryDisk = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  // How long a whole renamed import takes here, to draw the kills within it.
+  long wholeMicroseconds = 0;
+  {
+    Library timed(memoryDisk);
+    timed.Set(libraryOf("P", kPlaylists));
+    ASSERT_EQ(timed.music.Import().errorOutput, "");
+    timed.Set(libraryOf("R", kPlaylists));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(timed.music.Import().errorOutput, "");
+    wholeMicroseconds = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::mt19937 random(20270103);
+  for (int kill = 0; kill < kKills; ++kill) {
+    const long after = std::uniform_int_distribution<long>(0, wholeMicroseconds)(random);
+    Library library(memoryDisk);
+    library.Set(libraryOf("P", kPlaylists));
+    ASSERT_EQ(library.music.Import().errorOutput, "");
+    library.Set(libraryOf("R", kPlaylists));
+    RunHost({{"--music-dir", library.music.path()}, -1, -1, -1, after});
+    // The first hundred renamed again, every other one deleted.
+    std::vector<Playlist> kept = libraryOf("S", 100);
+    library.Set(kept);
+    const HostRun next = library.music.Import();
+    EXPECT_EQ(next.errorOutput, "") << "killed after " << after << " us";
+    Files expected;
+    for (const Playlist& playlist : kept) expected[playlist.name + ".m3u"] = LinesOf(playlist.tracks);
+    const Files left = library.music.Playlists();
+    EXPECT_EQ(left.size(), expected.size()) << "killed after " << after << " us";
+    EXPECT_TRUE(left == expected) << "killed after " << after << " us";
+  }
 }
 
 }  // namespace

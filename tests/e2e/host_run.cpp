@@ -65,6 +65,10 @@ HostRun RunHost(const HostOptions& options) {
   }
   close(errorPipe[1]);
   close(outputPipe[1]);
+  if (child > 0 && options.killAfterMicroseconds >= 0) {
+    usleep(static_cast<useconds_t>(options.killAfterMicroseconds));
+    kill(child, SIGKILL);
+  }
   HostRun run;
   run.errorOutput = ReadAll(errorPipe[0]);
   run.output = ReadAll(outputPipe[0]);

@@ -16,6 +16,7 @@ struct HostOptions {
   long fileSizeLimit = -1;     // RLIMIT_FSIZE for the child, bytes
   long addressSpaceLimit = -1;  // RLIMIT_AS for the child, bytes
   long user = -1;               // the user (and group) the child runs as; this process's own when negative
+  long killAfterMicroseconds = -1;  // SIGKILL to the child this long after it starts; none when negative
 };
 
 HostRun RunHost(const HostOptions& options);

@@ -153,7 +153,9 @@ TEST(HostileHuge, AHundredThousandPlaylistsOfOneName) {
     ASSERT_EQ(written.count("p (" + std::to_string(number) + ").m3u"), 1u) << number;
   }
   EXPECT_EQ(written["Last.m3u"], kLastPlaylist);
-  ExpectMemoryBelow(run, 32);
+  // Every file waits, written whole, for the record to name it before its
+  // move: its temporary file's name and entry are held until then.
+  ExpectMemoryBelow(run, 48);
 }
 
 TEST(Hostile, ANameOfAHundredThousandCharacters) {

@@ -7,7 +7,13 @@
 //      playlist that had a file is left without one, and the record still
 //      reads back;
 //   4. the renamed library with room again, then once more: the second writes
-//      nothing, though names the first import's record held came free.
+//      nothing, though names the first import's record held came free;
+//   5. the first library again, the import stopped after one of its moves
+//      (which one the input says), as a kill would stop it: every playlist's
+//      bytes are still in a file; then a library whose playlists were all
+//      deleted: no playlist file is left.
+// After each, every playlist file there is named in the record: none the
+// plugin wrote is ever forgotten.
 // Playlists written, and the record of them, are removed after each run, so
 // every run starts from the same folder.
 //
@@ -24,6 +30,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -108,11 +116,74 @@ Files FilesWritten() {
   return files;
 }
 
-// Whatever the library, the record an import wrote reads back whole.
+// Whatever the library, the record an import wrote reads back whole, and
+// names every playlist file there (the folder began empty: each is the
+// plugin's).
 void CheckRecord(const Files& files) {
   const auto record = files.find(std::string(m3u::kRecordFileName));
-  if (record != files.end() && !m3u::ParseRecord(record->second)) abort();
+  const std::optional<m3u::PlaylistRecord> read = record == files.end() ? std::nullopt
+                                                                        : m3u::ParseRecord(record->second);
+  if (record != files.end() && !read) abort();
+  std::set<std::string> named;
+  if (read) {
+    for (const m3u::RecordEntry& entry : *read) named.insert(entry.fileName);
+  }
+  for (const auto& [name, bytes] : files) {
+    if (name != m3u::kRecordFileName && !named.count(name)) abort();
+  }
 }
+
+// Thrown to stop an import where a kill would.
+struct Stopped {};
+
+// The system's files, the import stopped after its `stopAfter`-th move.
+class StoppingOutputs final : public platform::OutputFiles {
+ public:
+  explicit StoppingOutputs(int stopAfter) : movesLeft_(stopAfter) {}
+  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
+                                               std::chrono::milliseconds lockWait,
+                                               platform::SystemError& error) override {
+    std::unique_ptr<platform::OutputFolder> opened = platform::SystemOutputFiles().Open(folder, lockName, lockWait,
+                                                                                        error);
+    return opened ? std::make_unique<Folder>(*this, std::move(opened)) : nullptr;
+  }
+
+ private:
+  class File final : public platform::OutputFile {
+   public:
+    File(StoppingOutputs& owner, std::unique_ptr<platform::OutputFile> file) : owner_(owner), file_(std::move(file)) {}
+    bool Write(std::string_view bytes, platform::SystemError& error) override { return file_->Write(bytes, error); }
+    bool Close(platform::SystemError& error) override { return file_->Close(error); }
+    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
+      const CommitResult result = file_->Commit(name, existing, error);
+      if (owner_.movesLeft_-- == 0) throw Stopped{};
+      return result;
+    }
+
+   private:
+    StoppingOutputs& owner_;
+    std::unique_ptr<platform::OutputFile> file_;
+  };
+
+  class Folder final : public platform::OutputFolder {
+   public:
+    Folder(StoppingOutputs& owner, std::unique_ptr<platform::OutputFolder> folder)
+        : owner_(owner), folder_(std::move(folder)) {}
+    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
+    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
+      std::unique_ptr<platform::OutputFile> file = folder_->Create(error);
+      return file ? std::make_unique<File>(owner_, std::move(file)) : nullptr;
+    }
+    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
+    bool Remove(std::string_view name, platform::SystemError& error) override { return folder_->Remove(name, error); }
+
+   private:
+    StoppingOutputs& owner_;
+    std::unique_ptr<platform::OutputFolder> folder_;
+  };
+
+  int movesLeft_;
+};
 
 // The system's files, where no file can be created, as on a full disk.
 class FullDisk final : public platform::OutputFiles {
@@ -180,6 +251,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRecord(written);
   CheckUnchangedReimport(written);
 
-  for (const auto& [name, bytes] : written) fs::remove(LibraryFolder() / name);
+  // Back to the first names, stopped part-way: each playlist's bytes are in
+  // a file still, under its old name or its new one.
+  WriteLibrary(library);
+  StoppingOutputs stopping(static_cast<int>(size % 5));
+  try {
+    Import(PartsOnThisSystem(LibraryFolder().parent_path().string(), stopping));
+  } catch (const Stopped&) {
+  }
+  const Files stopped = FilesWritten();
+  CheckRecord(stopped);
+  std::set<std::string> held;
+  for (const auto& [name, bytes] : stopped) held.insert(bytes);
+  for (const auto& [name, bytes] : written) {
+    if (name != m3u::kRecordFileName && !held.count(bytes)) abort();
+  }
+  // Every playlist deleted: the plugin's files all go.
+  WriteLibrary("<plist version=\"1.0\"><dict><key>Playlists</key><array></array></dict></plist>\n");
+  ImportInto();
+  const Files left = FilesWritten();
+  CheckRecord(left);
+  for (const auto& [name, bytes] : left) {
+    if (name != m3u::kRecordFileName) abort();
+  }
+
+  for (const auto& [name, bytes] : left) fs::remove(LibraryFolder() / name);
   return 0;
 }

@@ -297,9 +297,16 @@ TEST(Import, EveryFailedCreateWriteCloseOrMoveRaisesMessage5AndCostsOnlyItsPlayl
       EXPECT_EQ(outcome.failures[0].error.code, FailingOutputFiles::kError.code) << where;
       EXPECT_EQ(outcome.failures[0].error.text, FailingOutputFiles::kError.text) << where;
       if (outcome.failures[0].fileName == m3u::kRecordFileName) {
-        // The record is written last: every playlist is whole before it.
-        EXPECT_EQ(outcome.playlists.failed, 0u) << where;
-        EXPECT_EQ(music.Playlists(), expected) << where;
+        // The record is written ahead of the moves, and again last. Ahead:
+        // nothing is moved, each playlist as it was. Last: every playlist
+        // is whole before it.
+        if (outcome.playlists.written == 0) {
+          EXPECT_EQ(outcome.playlists.failed, expected.size()) << where;
+          EXPECT_EQ(music.Playlists(), earlierFiles ? earlier : Files{}) << where;
+        } else {
+          EXPECT_EQ(outcome.playlists.failed, 0u) << where;
+          EXPECT_EQ(music.Playlists(), expected) << where;
+        }
         continue;
       }
       EXPECT_EQ(expected.count(outcome.failures[0].fileName), 1u) << outcome.failures[0].fileName << ", " << where;

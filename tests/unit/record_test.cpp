@@ -10,6 +10,7 @@
 
 #include "m3u/fingerprint.h"
 #include "m3u/playlist_file_name.h"
+#include "memory_output_files.h"
 #include "text/name_case.h"
 
 namespace {
@@ -30,9 +31,11 @@ PlaylistRecord Sorted(PlaylistRecord record) {
 
 // A record of these entry lines with a closing line that fits them: damage
 // that only a line's own rules can find.
-std::string RecordOfLines(const std::string& lines, size_t count) {
-  std::string text = m3u::RecordText({});
-  text = text.substr(0, text.find("end\t")) + lines;
+std::string RecordOfLines(const std::string& lines, size_t count, bool secondFormat = false) {
+  // The header's two lines: the second format's from a record that needs it.
+  const std::string whole = secondFormat ? m3u::RecordText({{"", "x.m3u", std::nullopt, Fingerprint{}}})
+                                         : m3u::RecordText({});
+  std::string text = whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1) + lines;
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(m3u::FingerprintOf(text).hash));
   return text + "end\t" + std::to_string(count) + "\t" + hash + "\n";
@@ -44,6 +47,8 @@ TEST(Record, ReadsBackWhatItWrites) {
   EXPECT_EQ(m3u::ParseRecord(m3u::RecordText({})), PlaylistRecord{});
   EXPECT_EQ(m3u::ParseRecord(RecordOfLines("-\t5\t0000000000000001\tx.m3u\n", 1)),
             (PlaylistRecord{{"", "x.m3u", Fingerprint{5, 1}}}));
+  EXPECT_EQ(m3u::ParseRecord(RecordOfLines("-1:X.M3U\t5\t0000000000000001\tx.m3u\t6\t0000000000000002\n", 1, true)),
+            (PlaylistRecord{{"-1:X.M3U", "x.m3u", Fingerprint{5, 1}, Fingerprint{6, 2}}}));
 }
 
 TEST(Record, EveryCutOrChangedByteIsNothingKnown) {
@@ -65,6 +70,7 @@ struct DamagedLines {
   const char* name;
   std::string lines;
   size_t count;
+  bool secondFormat = false;
 };
 
 void PrintTo(const DamagedLines& c, std::ostream* out) { *out << c.name; }
@@ -72,7 +78,7 @@ void PrintTo(const DamagedLines& c, std::ostream* out) { *out << c.name; }
 class DamagedRecordLines : public testing::TestWithParam<DamagedLines> {};
 
 TEST_P(DamagedRecordLines, AreNothingKnown) {
-  EXPECT_EQ(m3u::ParseRecord(RecordOfLines(GetParam().lines, GetParam().count)), std::nullopt);
+  EXPECT_EQ(m3u::ParseRecord(RecordOfLines(GetParam().lines, GetParam().count, GetParam().secondFormat)), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedLines{"PlaceZero", "-0123456789abcdef.0\t1\t0000000000000001\tx.m3u\n", 1},
         DamagedLines{"PlaceHashTooShort", "-0123456789abcde.1\t1\t0000000000000001\tx.m3u\n", 1},
         DamagedLines{"PlaceHashInCapitals", "-0123456789ABCDEF.1\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"PendingInTheFirstFormat", "-\t1\t0000000000000001\tx.m3u\t1\t0000000000000001\n", 1},
+        DamagedLines{"NamedPlaceInTheFirstFormat", "-1:X.M3U\t1\t0000000000000001\tx.m3u\n", 1},
+        DamagedLines{"PendingSizeWithoutHash", "-\t1\t0000000000000001\tx.m3u\t1\t-\n", 1, true},
+        DamagedLines{"PendingNone", "-\t1\t0000000000000001\tx.m3u\t-\t-\n", 1, true},
+        DamagedLines{"NamedPlaceWithoutName", "-1:\t1\t0000000000000001\tx.m3u\n", 1, true},
+        DamagedLines{"NamedPlaceZero", "-0:X.M3U\t1\t0000000000000001\tx.m3u\n", 1, true},
+        DamagedLines{"NamedPlaceTwice", "-1:X.M3U\t1\t0000000000000001\tx.m3u\n-1:X.M3U\t2\t0000000000000002\ty.m3u\n",
+                     2, true},
         DamagedLines{
             "PlaceTwice",
             "-0123456789abcdef.1\t1\t0000000000000001\tx.m3u\n-0123456789abcdef.1\t2\t0000000000000002\ty.m3u\n", 2}),
@@ -207,5 +221,84 @@ TEST(Fingerprint, IsTheSameForEverySplitOfTheBytes) {
   // The same on every build: a file written by one is known to the other.
   EXPECT_EQ(m3u::FingerprintOf("C:\\a.mp3\r\n").hash, 0x55452f8f55c00838u);
 }
+
+// The first format, as earlier versions wrote it, still reads; it holds no
+// named place and no pending bytes. The second holds both.
+TEST(Record, ReadsBothFormats) {
+  const std::string firstHeader =
+      "Marovel playlist record 1\n"
+      "# The playlist files the Marovel plugin wrote in this folder: persistent ID, size, hash, file name.\n";
+  const std::string text = m3u::RecordText(kRecord);
+  ASSERT_EQ(text.substr(0, firstHeader.size()), firstHeader);  // nothing here needs the second
+  const std::string legacy = m3u::LegacyPlaceIdentity("Mix.m3u", 2);
+  const PlaylistRecord first = {{legacy, "Mix (2).m3u", Fingerprint{3, 4}}};
+  EXPECT_EQ(m3u::RecordText(first).substr(0, firstHeader.size()), firstHeader);
+  EXPECT_EQ(m3u::ParseRecord(m3u::RecordText(first)), first);
+  const PlaylistRecord second = {{m3u::PlaceIdentity("Mix.m3u", 2), "Mix (2).m3u", Fingerprint{3, 4}},
+                                 {legacy, "Mix (3).m3u", std::nullopt, Fingerprint{5, 6}},
+                                 {"", "New.m3u", std::nullopt, Fingerprint{7, 8}}};
+  const std::string secondText = m3u::RecordText(second);
+  EXPECT_EQ(secondText.substr(0, 26), "Marovel playlist record 2\n");
+  EXPECT_EQ(m3u::ParseRecord(secondText), Sorted(second));
+  // The second format's fields in a record of the first are damage.
+  std::string mixed = secondText;
+  mixed[24] = '1';
+  EXPECT_EQ(m3u::ParseRecord(mixed), std::nullopt);
+}
+
+// Two names crafted to share the first format's 64-bit hash: their places
+// hold the names, and so differ.
+TEST(Record, PlacesOfNamesThatShareAHashDiffer) {
+  const std::string one = "COLLIDING PLAYLIST NAME1.m3u";
+  const std::string other = "PQJ`.30~5H~ONV@766U~.W9F.m3u";
+  ASSERT_EQ(m3u::LegacyPlaceIdentity(one, 1), m3u::LegacyPlaceIdentity(other, 1));
+  EXPECT_NE(m3u::PlaceIdentity(one, 1), m3u::PlaceIdentity(other, 1));
+  EXPECT_EQ(m3u::PlaceIdentity("mix.m3u", 1), m3u::PlaceIdentity("MIX.M3U", 1));  // as Windows compares names
+  const PlaylistRecord both = {{m3u::PlaceIdentity(one, 1), one, Fingerprint{1, 1}},
+                               {m3u::PlaceIdentity(other, 1), other, Fingerprint{2, 2}}};
+  EXPECT_EQ(m3u::ParseRecord(m3u::RecordText(both)), Sorted(both));
+}
+
+// An entry the record written ahead holds as pending is the plugin's by
+// what its file holds now.
+struct PendingCase {
+  const char* name;
+  std::optional<Fingerprint> earlier;                 // what the record knew before
+  std::optional<std::string> fileHolds;               // none: no file
+  std::optional<std::optional<Fingerprint>> becomes;  // the entry's fingerprint after; none: no entry
+};
+
+void PrintTo(const PendingCase& c, std::ostream* out) { *out << c.name; }
+
+class PendingEntry : public testing::TestWithParam<PendingCase> {};
+
+const std::string kNewBytes = "C:\\new.mp3\r\n";
+const std::string kOldBytes = "C:\\old.mp3\r\n";
+
+TEST_P(PendingEntry, IsResolvedByWhatItsFileHolds) {
+  const PendingCase& c = GetParam();
+  MemoryOutputFiles outputs;
+  if (c.fileHolds) outputs.files["Mix.m3u"] = *c.fileHolds;
+  platform::SystemError error;
+  const auto folder = outputs.Open("", "", {}, error);
+  PlaylistRecord record = {{"AB", "Mix.m3u", c.earlier, m3u::FingerprintOf(kNewBytes)},
+                           {"CD", "Rock.m3u", Fingerprint{1, 2}}};
+  m3u::ResolvePending(*folder, record);
+  PlaylistRecord expected;
+  if (c.becomes) expected.push_back({"AB", "Mix.m3u", *c.becomes});
+  expected.push_back({"CD", "Rock.m3u", Fingerprint{1, 2}});
+  EXPECT_EQ(record, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PendingEntry,
+    testing::Values(
+        PendingCase{"MovedOverTheEarlier", m3u::FingerprintOf(kOldBytes), kNewBytes, m3u::FingerprintOf(kNewBytes)},
+        PendingCase{"MovedToANewName", std::nullopt, kNewBytes, m3u::FingerprintOf(kNewBytes)},
+        PendingCase{"NotMovedOverTheEarlier", m3u::FingerprintOf(kOldBytes), kOldBytes, m3u::FingerprintOf(kOldBytes)},
+        PendingCase{"NotMovedToANewName", std::nullopt, std::nullopt, std::nullopt},
+        PendingCase{"AnotherFileAtANewName", std::nullopt, "C:\\users.mp3\r\n", std::nullopt},
+        PendingCase{"EarlierGone", m3u::FingerprintOf(kOldBytes), std::nullopt, m3u::FingerprintOf(kOldBytes)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "import.h"
 #include "import_parts.h"
 #include "m3u/record.h"
+#include "memory_output_files.h"
 #include "nine_track_library.h"
 #include "temp_folder.h"
 #include "test_thread.h"
@@ -48,6 +50,7 @@ class WatchedOutputFiles final : public platform::OutputFiles {
   int created = 0;  // files opened for writing
   int removed = 0;
   bool refuseCreates = false;
+  int createsAllowed = -1;  // refused once this many were made (a disk filling up); none when negative
   bool refuseRemovals = false;
 
  private:
@@ -58,7 +61,8 @@ class WatchedOutputFiles final : public platform::OutputFiles {
     bool Holds(std::string_view name) const override { return folder_->Holds(name); }
     std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
       ++owner_.created;
-      if (!owner_.refuseCreates) return folder_->Create(error);
+      const bool full = owner_.createsAllowed >= 0 && owner_.created > owner_.createsAllowed;
+      if (!owner_.refuseCreates && !full) return folder_->Create(error);
       error = kRefused;
       return nullptr;
     }
@@ -616,5 +620,325 @@ INSTANTIATE_TEST_SUITE_P(
                                 "<plist version=\"1.0\"><dict><key>Tracks</key><dict></dict>"
                                 "<key>Playlist Folders</key><array></array></dict></plist>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- What an import stopped at any moment leaves ---------------------------
+
+// The folder as it stood after each move or removal of an import: what a
+// kill at that moment leaves (temporary files go at the next import's start).
+class MomentsOfAnImport final : public platform::OutputFiles {
+ public:
+  MemoryOutputFiles memory;
+  std::vector<MemoryOutputFiles::Files> moments;
+
+  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
+                                               std::chrono::milliseconds lockWait,
+                                               platform::SystemError& error) override {
+    std::unique_ptr<platform::OutputFolder> opened = memory.Open(folder, lockName, lockWait, error);
+    return opened ? std::make_unique<Folder>(*this, std::move(opened)) : nullptr;
+  }
+
+ private:
+  class File final : public platform::OutputFile {
+   public:
+    File(MomentsOfAnImport& owner, std::unique_ptr<platform::OutputFile> file)
+        : owner_(owner), file_(std::move(file)) {}
+    bool Write(std::string_view bytes, platform::SystemError& error) override { return file_->Write(bytes, error); }
+    bool Close(platform::SystemError& error) override { return file_->Close(error); }
+    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
+      const CommitResult result = file_->Commit(name, existing, error);
+      owner_.moments.push_back(owner_.memory.files);
+      return result;
+    }
+
+   private:
+    MomentsOfAnImport& owner_;
+    std::unique_ptr<platform::OutputFile> file_;
+  };
+
+  class Folder final : public platform::OutputFolder {
+   public:
+    Folder(MomentsOfAnImport& owner, std::unique_ptr<platform::OutputFolder> folder)
+        : owner_(owner), folder_(std::move(folder)) {}
+    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
+    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
+      std::unique_ptr<platform::OutputFile> file = folder_->Create(error);
+      return file ? std::make_unique<File>(owner_, std::move(file)) : nullptr;
+    }
+    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
+    bool Remove(std::string_view name, platform::SystemError& error) override {
+      const bool removed = folder_->Remove(name, error);
+      owner_.moments.push_back(owner_.memory.files);
+      return removed;
+    }
+
+   private:
+    MomentsOfAnImport& owner_;
+    std::unique_ptr<platform::OutputFolder> folder_;
+  };
+};
+
+std::vector<Playlist> Named(const char* prefix, const std::vector<Playlist>& playlists) {
+  std::vector<Playlist> named = playlists;
+  for (Playlist& playlist : named) playlist.name = prefix + playlist.name;
+  return named;
+}
+
+Files PlaylistFilesIn(const MemoryOutputFiles::Files& files) {
+  Files playlists;
+  for (const auto& [name, bytes] : files) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".m3u") playlists[name] = bytes;
+  }
+  return playlists;
+}
+
+// An import of renamed playlists stopped after each of its moves and
+// removals in turn; then the next import of a library that kept only some
+// of them, renamed again: it leaves just their files, whatever the moment.
+TEST(StoppedImport, LeavesNoFileTheNextImportCannotRemove) {
+  const std::vector<Playlist> base = {kRock, kJazz, kPop, {"Mix", "", {1}}, {"Mix", "", {2}}, {"Solo", "", {8}}};
+  Music music(Named("", base));
+  MomentsOfAnImport first;
+  ASSERT_EQ(music.Import(first.memory).messages, Messages{});
+  const MemoryOutputFiles::Files before = first.memory.files;
+
+  music.SetLibrary(Named("New ", base));
+  MomentsOfAnImport renamed;
+  renamed.memory.files = before;
+  ASSERT_EQ(music.Import(renamed).messages, Messages{});
+  ASSERT_GT(renamed.moments.size(), base.size());  // each move, each removal, the records
+  const std::vector<Playlist> later = {{"Later Rock", kRock.persistentId, {1, 2, 3}}, {"Later", "", {2}}};
+  Files expected;
+  for (const Playlist& playlist : later) expected[playlist.name + ".m3u"] = LinesOf(playlist.tracks);
+  for (size_t at = 0; at < renamed.moments.size(); ++at) {
+    for (const bool libraryAsItWas : {false, true}) {
+      MemoryOutputFiles next;
+      next.files = renamed.moments[at];
+      // The library the stopped import read, imported whole: every playlist has its file.
+      music.SetLibrary(Named("New ", base));
+      if (libraryAsItWas) {
+        EXPECT_EQ(music.Import(next).messages, Messages{}) << "stopped at " << at;
+        EXPECT_EQ(PlaylistFilesIn(next.files).size(), base.size()) << "stopped at " << at;
+      }
+      music.SetLibrary(later);
+      EXPECT_EQ(music.Import(next).messages, Messages{}) << "stopped at " << at;
+      EXPECT_EQ(PlaylistFilesIn(next.files), expected) << "stopped at " << at;
+    }
+  }
+}
+
+// The record cannot be written ahead of the moves: nothing is moved, so no
+// file is left that no record names, and the import shows message 5.
+struct RecordAheadFailure {
+  const char* name;
+  std::function<void(const Music&, WatchedOutputFiles&)> makeItFail;
+};
+
+void PrintTo(const RecordAheadFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class RecordNotWrittenAhead : public testing::TestWithParam<RecordAheadFailure> {};
+
+TEST_P(RecordNotWrittenAhead, MovesNothing) {
+  Music music({kRock});
+  ImportFirst(music);
+  music.SetLibrary({kRock, {"New", "", {5}}});
+#ifdef _WIN32
+  // Windows refuses to move a file over a read-only one (MoveFileExW,
+  // ERROR_ACCESS_DENIED); Wine's MoveFileExW replaces it, and the build
+  // leaves that refusal to the system.
+  if (std::string(GetParam().name) == "ReadOnly") GTEST_SKIP() << "Wine replaces a read-only file";
+#endif
+  WatchedOutputFiles outputs;
+  GetParam().makeItFail(music, outputs);
+  const ImportOutcome refused = music.Import(outputs);
+  EXPECT_EQ(refused.messages, Messages{Message::PlaylistNotWritten});
+  ASSERT_FALSE(refused.failures.empty());
+  EXPECT_EQ(refused.failures[0].fileName, m3u::kRecordFileName);
+  EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", LinesOf(kRock.tracks)}}));
+  fs::permissions(music.record(), fs::perms::owner_write, fs::perm_options::add);
+  music.SetLibrary({kRock});
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(music.Import().messages, Messages{});
+    EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", LinesOf(kRock.tracks)}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordNotWrittenAhead,
+    testing::Values(RecordAheadFailure{"ReadOnly",
+                                       [](const Music& music, WatchedOutputFiles&) {
+                                         fs::permissions(
+                                             music.record(),
+                                             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                             fs::perm_options::remove);
+                                       }},
+                    // The playlist's file is written; the disk is full when the record's is made.
+                    RecordAheadFailure{"DiskFull",
+                                       [](const Music&, WatchedOutputFiles& outputs) { outputs.createsAllowed = 1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Playlists without an ID take their identity from their place: one put in
+// front moves each one's bytes along to the next file. Where the last file
+// fails, no playlist's bytes are left in no file.
+struct ShiftFailure {
+  const char* name;
+  std::function<void(const Music&, WatchedOutputFiles&)> makeItFail;
+};
+
+void PrintTo(const ShiftFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class PlaylistsWithoutAnIdShifted : public testing::TestWithParam<ShiftFailure> {};
+
+TEST_P(PlaylistsWithoutAnIdShifted, LoseNoPlaylistsBytesWhenTheLastFileFails) {
+  Music music({{"Mix", "", {1}}, {"Mix", "", {2}}});
+  ImportFirst(music);
+  WatchedOutputFiles outputs;
+  GetParam().makeItFail(music, outputs);
+  music.SetLibrary({{"Mix", "", {3}}, {"Mix", "", {1}}, {"Mix", "", {2}}});
+  EXPECT_EQ(music.Import(outputs).messages, Messages{Message::PlaylistNotWritten});
+  std::set<std::string> held;
+  for (const auto& [name, bytes] : music.Playlists()) held.insert(bytes);
+  EXPECT_EQ(held.count(LinesOf({1})), 1u);
+  EXPECT_EQ(held.count(LinesOf({2})), 1u);
+  ASSERT_TRUE(music.RecordedNames());
+  // Once the file can be written, each has its own.
+  if (fs::is_directory(music.itunes() / "Mix (3).m3u")) fs::remove(music.itunes() / "Mix (3).m3u");
+  EXPECT_EQ(music.Import().messages, Messages{});
+  EXPECT_EQ(music.Playlists(),
+            (Files{{"Mix.m3u", LinesOf({3})}, {"Mix (2).m3u", LinesOf({1})}, {"Mix (3).m3u", LinesOf({2})}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaylistsWithoutAnIdShifted,
+                         testing::Values(ShiftFailure{"FolderInTheWay",
+                                                      [](const Music& music, WatchedOutputFiles&) {
+                                                        fs::create_directory(music.itunes() / "Mix (3).m3u");
+                                                      }},
+                                         ShiftFailure{"DiskFullAtTheLast",
+                                                      [](const Music&, WatchedOutputFiles& outputs) {
+                                                        outputs.createsAllowed = 2;
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A user's own file, once a record exists, is never replaced nor removed: a
+// playlist renamed onto its name takes the next number, unless the file
+// holds the playlist's very bytes. Without a record, a playlist's name is
+// taken as before.
+struct UsersFile {
+  const char* name;
+  std::string usersName;      // the user's file
+  std::string usersBytes;     // and what it holds
+  bool recordFirst;           // a record exists before the user's file meets the playlist
+  std::string playlistsFile;  // where the playlist "Mine" goes
+  bool usersFileStays;        // after the playlist is renamed again
+};
+
+void PrintTo(const UsersFile& users, std::ostream* out) { *out << users.name; }
+
+class AUsersOwnFile : public testing::TestWithParam<UsersFile> {};
+
+TEST_P(AUsersOwnFile, IsNeverReplacedOnceARecordExists) {
+  const UsersFile& c = GetParam();
+  const Playlist mine = {"Mine", kJazz.persistentId, kJazz.tracks};
+  Music music({kRock, {"Jazz", kJazz.persistentId, kJazz.tracks}});
+  if (c.recordFirst) ImportFirst(music);
+  if (!c.recordFirst) music.SetLibrary({kRock, mine});
+  WriteWholeFile(music.itunes() / c.usersName, c.usersBytes);
+  music.SetLibrary({kRock, mine});
+  EXPECT_EQ(music.Import().messages, Messages{});
+  const Files now = music.Playlists();
+  EXPECT_EQ(now.count(c.playlistsFile) ? now.at(c.playlistsFile) : "(none)", LinesOf(kJazz.tracks));
+  music.SetLibrary({kRock, {"Other", kJazz.persistentId, kJazz.tracks}});
+  EXPECT_EQ(music.Import().messages, Messages{});
+  const Files after = music.Playlists();
+  const fs::path users = music.itunes() / c.usersName;
+  EXPECT_EQ(fs::exists(users) ? ReadWholeFile(users) : "(none)", c.usersFileStays ? c.usersBytes : "(none)");
+  if (c.playlistsFile != c.usersName) {
+    EXPECT_EQ(after.count(c.playlistsFile), 0u);
+  }
+  EXPECT_EQ(after.at("Other.m3u"), LinesOf(kJazz.tracks));
+}
+
+// Windows compares names in any letter case: there a user's "MINE.M3U" is
+// the playlist's "Mine.m3u".
+#ifdef _WIN32
+const std::string kMineInOtherCaseGoesTo = "Mine (2).m3u";
+#else
+const std::string kMineInOtherCaseGoesTo = "Mine.m3u";
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AUsersOwnFile,
+    testing::Values(UsersFile{"OfThePlaylistsName", "Mine.m3u", "C:\\mine.mp3\r\n", true, "Mine (2).m3u", true},
+                    UsersFile{"InOtherLetterCase", "MINE.M3U", "C:\\mine.mp3\r\n", true, kMineInOtherCaseGoesTo, true},
+                    UsersFile{"HoldingThePlaylistsBytes", "Mine.m3u", LinesOf({4, 5}), true, "Mine.m3u", false},
+                    UsersFile{"BeforeAnyRecord", "Mine.m3u", "C:\\mine.mp3\r\n", false, "Mine.m3u", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Identities ------------------------------------------------------------
+
+// Whatever the library (names that differ in letter case only, IDs given
+// twice, playlists without one, two names made to share the first format's
+// hash), the record written reads back as the entries the import kept, and
+// no two of them share an identity.
+TEST(RecordWritten, ReadsBackWhateverTheLibrary) {
+  const std::vector<std::string> names = {"Mix",
+                                          "MIX",
+                                          "mix (2)",
+                                          "Rock",
+                                          "COLLIDING PLAYLIST NAME1",
+                                          "PQJ`.30~5H~ONV@766U~.W9F",
+                                          "\xC3\xA9t\xC3\xA9",
+                                          "\xC3\x89T\xC3\x89"};
+  ASSERT_EQ(m3u::LegacyPlaceIdentity(names[4] + ".m3u", 1), m3u::LegacyPlaceIdentity(names[5] + ".m3u", 1));
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    const auto below = [&random](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
+    Music music({});
+    MemoryOutputFiles outputs;
+    for (int import = 0; import < 3; ++import) {
+      std::vector<Playlist> playlists;
+      for (size_t count = 1 + below(8); count-- > 0;) {
+        const std::string id = below(2) ? "" : std::string(1 + below(3), "ABC"[below(3)]);
+        playlists.push_back({names[below(names.size())], id, {static_cast<int>(1 + below(9))}});
+      }
+      music.SetLibrary(playlists);
+      music.Import(outputs);
+      const std::string where = "seed " + std::to_string(seed) + ", import " + std::to_string(import);
+      const auto record = outputs.files.find(m3u::kRecordFileName);
+      ASSERT_NE(record, outputs.files.end()) << where;
+      const std::optional<m3u::PlaylistRecord> read = m3u::ParseRecord(record->second);
+      ASSERT_TRUE(read) << where;
+      EXPECT_EQ(m3u::RecordText(*read), record->second) << where;
+      std::set<std::string> identities, recordedNames;
+      for (const m3u::RecordEntry& entry : *read) {
+        EXPECT_TRUE(entry.identity.empty() || identities.insert(entry.identity).second) << where;
+        EXPECT_FALSE(entry.pending) << where;
+        recordedNames.insert(entry.fileName);
+      }
+      for (const auto& [name, bytes] : PlaylistFilesIn(outputs.files))
+        EXPECT_EQ(recordedNames.count(name), 1u) << where << ": " << name;
+    }
+  }
+}
+
+// A record of the first format, whose places were hashes of their names:
+// the playlists without an ID keep their files, and an unchanged library
+// writes none of them again.
+TEST(RecordWritten, OfTheFirstFormatKeepsEachPlaylistsFile) {
+  Music music({{"Mix", "", {1}}, {"Mix", "", {2}}, kRock});
+  ImportFirst(music);
+  m3u::PlaylistRecord first = *m3u::ParseRecord(ReadWholeFile(music.record()));
+  for (m3u::RecordEntry& entry : first) {
+    if (entry.identity[0] == '-') entry.identity = m3u::LegacyPlaceIdentity("Mix.m3u", entry.identity[1] - '0');
+  }
+  WriteWholeFile(music.record(), m3u::RecordText(first));
+  ASSERT_EQ(ReadWholeFile(music.record()).substr(0, 26), "Marovel playlist record 1\n");
+  WatchedOutputFiles outputs;
+  const ImportOutcome again = music.Import(outputs);
+  EXPECT_EQ(again.messages, Messages{});
+  EXPECT_EQ(again.playlists.unchanged, 3u);
+  EXPECT_EQ(outputs.created, 1);  // the record, now of the second format
+  EXPECT_EQ(music.Playlists(),
+            (Files{{"Mix.m3u", LinesOf({1})}, {"Mix (2).m3u", LinesOf({2})}, {"Rock.m3u", LinesOf(kRock.tracks)}}));
+}
 
 }  // namespace

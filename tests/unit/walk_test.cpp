@@ -45,6 +45,7 @@ class Walk {
     MemoryInput input{document, chunk};
     parsed = xml::Parse(parser.get(), MemoryInput::Read, &input);
     walk.Finish(parsed);
+    walk.Playlists().MoveStaged();
     allWritten = walk.Counts().failed == 0;
   }
 
