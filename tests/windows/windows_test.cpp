@@ -511,7 +511,7 @@ TEST(OtherImportsAwaited, EndsOnlyOnceTheFolderIsLetGo) {
     OtherImportsAwaited others(folder.path().u8string(), std::chrono::seconds(60));
     awaitedUntilLetGo = letGo;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Sleep(300);
   letGo = true;
   held.reset();
   host.Join();
