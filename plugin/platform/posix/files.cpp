@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "platform/platform.h"
 #include "platform/posix/linux_calls.h"
@@ -41,9 +42,17 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 
 // No short names here.
 std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&) { return std::nullopt; }
-std::optional<std::string> ShortPathOf(const std::string&, KnownDrives&, KnownFolders&, ShortNamesFor) {
-  return std::nullopt;
-}
+
+namespace {
+
+class NoShortPaths final : public ShortPaths {
+ public:
+  std::optional<std::string> Of(const std::string&, ShortNamesFor) override { return std::nullopt; }
+};
+
+}  // namespace
+
+std::unique_ptr<ShortPaths> SystemShortPaths() { return std::make_unique<NoShortPaths>(); }
 
 bool InputFile::SeekToLast(size_t bytes) {
   struct stat info;
