@@ -170,6 +170,9 @@ SystemError LastError() {
 
 bool IsReadOnlyFolderError(const SystemError& error) { return unfaulted::IsReadOnlyFolderError(error); }
 
+// The clock lock waits are measured on: never failed.
+std::chrono::milliseconds SteadyTime() { return unfaulted::SteadyTime(); }
+
 unsigned long ProcessId() { return unfaulted::ProcessId(); }
 
 void Pause(std::chrono::milliseconds length) { unfaulted::Pause(length); }
