@@ -172,15 +172,16 @@ class OutputFile {
   virtual CommitResult Commit(std::string_view name, Existing existing, SystemError& error) = 0;
 };
 
-// A file of an output folder, read from its start as raw bytes.
+// A file of an output folder, read from its start as raw bytes. A call that
+// fails says why in its `error`.
 class FolderFile {
  public:
   virtual ~FolderFile() = default;
   // Up to `wanted` bytes into `buffer`, their count in `delivered`. A read
   // that delivers fewer bytes than wanted has met the file's end (End).
-  virtual InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered) = 0;
+  virtual InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered, SystemError& error) = 0;
   // Back to the first byte; false when the system refuses.
-  virtual bool Rewind() = 0;
+  virtual bool Rewind(SystemError& error) = 0;
 };
 
 // The folder one import writes into, open for the import's length. While it
