@@ -1,11 +1,16 @@
 // The platform seam: everything the plugin needs from the operating system,
 // named by what it achieves. posix/ and win32/ implement its calls; the build
-// picks one. An import reaches the system through its parts (ImportParts,
-// import.h): each part it asks while it works is an interface here or in
-// file_queries.h, whose system's own, portable over these calls, comes from
-// a System...() function, and which tests replace. A call that fails says
-// why in the SystemError its caller hands it. Code above this header is
-// plain portable C++.
+// picks one. An import reaches the system's files through its parts
+// (ImportParts, import.h): what the system says once before it (the music
+// folder, iTunes' preference files) as values, which RunImport asks for; and
+// each part it asks while it works (FileQueries in file_queries.h;
+// OutputFiles, ShortPaths and the code page table here) as an interface,
+// whose system's own, portable over these calls, comes from a System...()
+// function, and which tests replace. The system's rules that read no file
+// (JoinPath, SameNames, ComposedForm, SystemPathStyle) its code calls
+// directly, and only the edge calls ShowWarning. A call that fails says why
+// in the SystemError its caller hands it. Code above this header is plain
+// portable C++.
 //
 // Text crosses the seam as UTF-8: paths, file names and warnings alike. The
 // Windows side turns it into UTF-16 right before each wide system call.
