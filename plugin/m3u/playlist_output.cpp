@@ -83,10 +83,11 @@ bool PlaylistOutput::ReadEarlier(size_t wanted) {
   }
   aheadBegin_ = 0;
   size_t delivered = 0;
-  const InputFile::ReadResult result = earlier_->Read(ahead_.bytes.get() + kept, asked, &delivered);
+  platform::SystemError error;
+  const InputFile::ReadResult result = earlier_->Read(ahead_.bytes.get() + kept, asked, &delivered, error);
   aheadEnd_ = kept + delivered;
   if (result == InputFile::ReadResult::Failed) {
-    Fail(Step::Read, {});
+    Fail(Step::Read, error);
     return false;
   }
   earlierEnded_ = result == InputFile::ReadResult::End;
@@ -119,8 +120,9 @@ bool PlaylistOutput::CreateFile() {
 void PlaylistOutput::StartWriting() {
   if (!CreateFile()) return;
   aheadBegin_ = aheadEnd_ = 0;
-  if (!earlier_->Rewind()) {
-    Fail(Step::Read, {});
+  platform::SystemError error;
+  if (!earlier_->Rewind(error)) {
+    Fail(Step::Read, error);
     return;
   }
   // The part that matched went through the lent buffer on its way in, so
@@ -128,9 +130,11 @@ void PlaylistOutput::StartWriting() {
   for (uint64_t left = matched_; left > 0 && !failed_;) {
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, ahead_.capacity));
     size_t delivered = 0;
-    earlier_->Read(ahead_.bytes.get(), wanted, &delivered);
+    // A read that fails says why; one that ends short met a file that
+    // changed under us, of which the system has nothing to say.
+    earlier_->Read(ahead_.bytes.get(), wanted, &delivered, error);
     if (delivered != wanted) {
-      Fail(Step::Read, {});  // the earlier file changed under us
+      Fail(Step::Read, error);
       break;
     }
     Write({ahead_.bytes.get(), wanted});

@@ -298,7 +298,8 @@ std::optional<Fingerprint> FingerprintOfFile(platform::FolderFile& file) {
   std::string chunk(size_t{64} << 10, '\0');
   for (;;) {
     size_t delivered = 0;
-    const platform::InputFile::ReadResult result = file.Read(chunk.data(), chunk.size(), &delivered);
+    platform::SystemError error;  // a file not read is only not known: why matters to nobody
+    const platform::InputFile::ReadResult result = file.Read(chunk.data(), chunk.size(), &delivered, error);
     if (result == platform::InputFile::ReadResult::Failed) return std::nullopt;
     builder.Add(std::string_view(chunk).substr(0, delivered));
     if (result == platform::InputFile::ReadResult::End) return builder.Get();
@@ -314,7 +315,8 @@ RecordRead ReadRecord(platform::OutputFolder& folder) {
   std::string chunk(size_t{64} << 10, '\0');
   for (size_t total = 0;;) {
     size_t delivered = 0;
-    const platform::InputFile::ReadResult result = file->Read(chunk.data(), chunk.size(), &delivered);
+    platform::SystemError error;  // a record not read is taken as none: why is no one's concern
+    const platform::InputFile::ReadResult result = file->Read(chunk.data(), chunk.size(), &delivered, error);
     total += delivered;
     if (result == platform::InputFile::ReadResult::Failed || total > kMaxRecordBytes) return read;
     parser.Feed(std::string_view(chunk).substr(0, delivered));

@@ -1,5 +1,5 @@
 // What an import asks of the file system before it writes: where the library
-// is, and where its media folder is now (m3u/moved_media.h).
+// is, and where its media folder is now (library/moved_media.h).
 #pragma once
 
 #include <cstddef>

@@ -76,10 +76,16 @@ class SystemOutputFile final : public OutputFile {
 class SystemFolderFile final : public FolderFile {
  public:
   explicit SystemFolderFile(FileHandle file) : file_(file) {}
-  InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered) override {
-    return native::Read(file_.get(), buffer, wanted, delivered);
+  InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered, SystemError& error) override {
+    const InputFile::ReadResult result = native::Read(file_.get(), buffer, wanted, delivered);
+    if (result == InputFile::ReadResult::Failed) error = native::LastError();
+    return result;
   }
-  bool Rewind() override { return native::Rewind(file_.get()); }
+  bool Rewind(SystemError& error) override {
+    if (native::Rewind(file_.get())) return true;
+    error = native::LastError();
+    return false;
+  }
 
  private:
   File file_;

@@ -68,6 +68,7 @@ bool Close(FileHandle file) noexcept;
 // The regular file `name` for reading, shared with every other use; never
 // through a link, nor held up by what is planted under the name.
 FileHandle OpenForReading(const Folder& folder, const Name& name);
+// Each, when it fails, leaves why for LastError().
 InputFile::ReadResult Read(FileHandle file, char* buffer, size_t wanted, size_t* delivered);
 bool Rewind(FileHandle file);
 

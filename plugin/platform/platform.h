@@ -1,11 +1,16 @@
 // The platform seam: everything the plugin needs from the operating system,
 // named by what it achieves. posix/ and win32/ implement its calls; the build
-// picks one. An import reaches the system through its parts (ImportParts,
-// import.h): each part it asks while it works is an interface here or in
-// file_queries.h, whose system's own, portable over these calls, comes from
-// a System...() function, and which tests replace. A call that fails says
-// why in the SystemError its caller hands it. Code above this header is
-// plain portable C++.
+// picks one. An import reaches the system's files through its parts
+// (ImportParts, import.h): what the system says once before it (the music
+// folder, iTunes' preference files) as values, which RunImport asks for; and
+// each part it asks while it works (FileQueries in file_queries.h;
+// OutputFiles, ShortPaths and the code page table here) as an interface,
+// whose system's own, portable over these calls, comes from a System...()
+// function, and which tests replace. The system's rules that read no file
+// (JoinPath, SameNames, ComposedForm, SystemPathStyle) its code calls
+// directly, and only the edge calls ShowWarning. A call that fails says why
+// in the SystemError its caller hands it. Code above this header is plain
+// portable C++.
 //
 // Text crosses the seam as UTF-8: paths, file names and warnings alike. The
 // Windows side turns it into UTF-16 right before each wide system call.
@@ -20,7 +25,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "text/cp932.h"
@@ -113,85 +117,14 @@ struct KnownDrives {
 // says only that the file is there; a path of any other form has none.
 std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives);
 
-// What one import has learnt of the folders its tracks lie in, each by its
-// path as the system compares names (on Windows, ignoring letter case as it
-// does: "C:\Users" and "C:\users" are one folder): its short form, or that
-// it is not there. An album's tracks share a folder and an artist's albums
-// theirs, so each folder is asked after once an import, and a missing album
-// costs one look-up, not one a track. It never holds more than its bound of
-// bytes (keys and what the table spends on each, estimated); past it, a
-// track in a folder not known is asked for alone, as ShortPathOf above asks.
-class KnownFolders {
- public:
-  static constexpr size_t kDefaultBound = size_t{4} << 20;
-
-  struct Folder {
-    bool present = false;
-    std::string shortForm;  // when present: the folder's short path, as the answer below gives it
-    // When present, on Windows: the folder's path as its entries are named
-    // (UTF-16), under which what lies in it is asked for.
-    std::u16string namedForm;
-  };
-
-  explicit KnownFolders(size_t boundBytes = kDefaultBound) : boundBytes_(boundBytes) {}
-
-  // `key` is the platform's: the folder's path as its names compare.
-  const Folder* Find(const std::string& key) const {
-    const auto found = byKey_.find(key);
-    return found == byKey_.end() ? nullptr : &found->second;
-  }
-  // False, and nothing kept, where it would take the table past its bound;
-  // from then on it is full.
-  bool Remember(std::string key, Folder folder) {
-    const size_t bytes =
-        kBytesPerFolder + key.size() + folder.shortForm.size() + folder.namedForm.size() * sizeof(char16_t);
-    if (full_ || bytes_ + bytes > boundBytes_) {
-      full_ = true;
-      return false;
-    }
-    bytes_ += bytes;
-    byKey_.emplace(std::move(key), std::move(folder));
-    return true;
-  }
-  bool Full() const { return full_; }
-  size_t Bytes() const { return bytes_; }
-
-  // The file system's answers this import had: folders and tracks looked up.
-  size_t lookups = 0;
-
- private:
-  // A table node, its bucket, three strings and the allocator's own share.
-  static constexpr size_t kBytesPerFolder = 96;
-
-  std::unordered_map<std::string, Folder> byKey_;
-  size_t bytes_ = 0;
-  size_t boundBytes_;
-  bool full_ = false;
-};
-
 // Which components of a track's path its short form is wanted for: every
 // one, or its folders only, its own name to stay as it is written (where the
 // caller has no use for the name's short form).
 enum class ShortNamesFor { EveryComponent, FoldersOnly };
 
-// The short path of an existing file as a playlist line uses it, with what
-// `folders` knows: component for component with `path`, each component that
-// holds a character code page 932 lacks as its entry's short name (its name
-// where it has none), however `path` spells it (in another letter case, or
-// by its short name); every other component in a form the line never takes,
-// whose answer says only that it is there: as written, as its entry is
-// named, or its short name. For its folders only, the file's own name is
-// given as it is written. None where the file is not there or the system
-// cannot say. The track's folders are taken from `folders` or looked up once
-// and kept, and only the track's own name is asked after each time: for its
-// short name, or, for its folders only, whether it is there (a cheaper
-// question). A path the system does not take as written is asked for alone,
-// as ShortPathOf above asks, whose answer fits this one.
-std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders& folders,
-                                       ShortNamesFor wanted);
-
 // Where an import asks for its tracks' short paths, UTF-8 in and out, as
-// ShortPathOf above gives them. The system's is SystemShortPaths(), one an
+// ShortPathOf above gives them, on Windows knowing the folders of its tracks
+// (win32/short_paths.h). The system's is SystemShortPaths(), one an
 // import, which learns its drives and the folders of its tracks afresh;
 // tests put their own in its place.
 class ShortPaths {
@@ -251,15 +184,16 @@ class OutputFile {
   virtual CommitResult Commit(std::string_view name, Existing existing, SystemError& error) = 0;
 };
 
-// A file of an output folder, read from its start as raw bytes.
+// A file of an output folder, read from its start as raw bytes. A call that
+// fails says why in its `error`.
 class FolderFile {
  public:
   virtual ~FolderFile() = default;
   // Up to `wanted` bytes into `buffer`, their count in `delivered`. A read
   // that delivers fewer bytes than wanted has met the file's end (End).
-  virtual InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered) = 0;
+  virtual InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered, SystemError& error) = 0;
   // Back to the first byte; false when the system refuses.
-  virtual bool Rewind() = 0;
+  virtual bool Rewind(SystemError& error) = 0;
 };
 
 // The folder one import writes into, open for the import's length. While it

@@ -5,6 +5,7 @@
 
 #include "text/utf8.h"
 #include "xml/encoding_sniff.h"
+#include "xml/held_tail.h"
 #include "xml/plain_text_scan.h"
 
 namespace xml {
@@ -99,13 +100,7 @@ void RecoveryFilter::Feed(std::string_view bytes, std::string& out) {
   }
   // A held-back tail is decided with the first new bytes; what remains of
   // them is then repaired where it lies.
-  while (!held_.empty() && !bytes.empty()) {
-    const size_t joined = std::min(bytes.size(), kJoinBytes);
-    held_.append(bytes.data(), joined);
-    bytes.remove_prefix(joined);
-    held_.erase(0, Repair(held_, false, out));
-  }
-  if (held_.empty()) held_.assign(bytes.substr(Repair(bytes, false, out)));
+  FeedAfterHeldTail(held_, bytes, kJoinBytes, [&](std::string_view input) { return Repair(input, false, out); });
 }
 
 void RecoveryFilter::Finish(std::string& out) {

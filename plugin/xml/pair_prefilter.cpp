@@ -10,6 +10,7 @@
 #endif
 
 #include "text/utf8.h"
+#include "xml/held_tail.h"
 #include "xml/plain_text_scan.h"
 
 namespace xml {
@@ -281,13 +282,7 @@ size_t PairPrefilter::ScanPlaceOpening(std::string_view input, bool ended) const
 
 void PairPrefilter::Feed(std::string_view bytes, std::string& out) {
   // A held-back tail is decided once a window's worth follows it.
-  while (!held_.empty() && !bytes.empty()) {
-    const size_t joined = std::min(bytes.size(), kWindowBytes);
-    held_.append(bytes.data(), joined);
-    bytes.remove_prefix(joined);
-    held_.erase(0, Lex(held_, false, out));
-  }
-  if (held_.empty()) held_.assign(bytes.substr(Lex(bytes, false, out)));
+  FeedAfterHeldTail(held_, bytes, kWindowBytes, [&](std::string_view input) { return Lex(input, false, out); });
 }
 
 void PairPrefilter::Finish(std::string& out) {

@@ -170,11 +170,12 @@ SystemError LastError() {
 
 bool IsReadOnlyFolderError(const SystemError& error) { return unfaulted::IsReadOnlyFolderError(error); }
 
+// The clock lock waits are measured on: never failed.
+std::chrono::milliseconds SteadyTime() { return unfaulted::SteadyTime(); }
+
 unsigned long ProcessId() { return unfaulted::ProcessId(); }
 
 void Pause(std::chrono::milliseconds length) { unfaulted::Pause(length); }
-
-std::chrono::milliseconds SteadyTime() { return unfaulted::SteadyTime(); }
 
 std::string NameKey(std::string_view name) { return unfaulted::NameKey(name); }
 
@@ -212,14 +213,14 @@ FileHandle OpenForReading(const Folder& folder, const Name& name) {
 }
 
 InputFile::ReadResult Read(FileHandle file, char* buffer, size_t wanted, size_t* delivered) {
-  if (Fails(Call::Read, NameOfFile(file))) {
+  if (FailsReporting(Call::Read, NameOfFile(file))) {
     *delivered = 0;
     return InputFile::ReadResult::Failed;
   }
   return unfaulted::Read(file, buffer, wanted, delivered);
 }
 
-bool Rewind(FileHandle file) { return !Fails(Call::Rewind, NameOfFile(file)) && unfaulted::Rewind(file); }
+bool Rewind(FileHandle file) { return !FailsReporting(Call::Rewind, NameOfFile(file)) && unfaulted::Rewind(file); }
 
 MoveResult Move(const Folder& folder, const Name& from, const Name& to, bool replacing, SystemError& error) {
   if (Fails(Call::Move, from.utf8 + " to " + to.utf8)) {

@@ -307,6 +307,11 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
                 outcome.messages.end())
           << run << ": a failure without message 5";
     }
+    // Each file not written names the system's cause.
+    for (const m3u::PlaylistFailure& failure : outcome.failures) {
+      EXPECT_TRUE(failure.error.code != 0 && !failure.error.text.empty())
+          << run << ": " << failure.fileName << " not written, with no cause";
+    }
     for (const auto& [name, file] : left) {
       // Only where its removal was refused may a temporary file stay, for
       // the next import to remove.

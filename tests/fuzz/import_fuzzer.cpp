@@ -1,5 +1,5 @@
 // libFuzzer target: whole imports of one library per input, the input being
-// the library file in a temporary music folder, three imports a run:
+// the library file in a temporary music folder, five imports a run:
 //   1. into an empty folder: the record written reads back;
 //   2. the same library again: nothing is written or removed, every file is
 //      as it was;

@@ -48,12 +48,13 @@ class MemoryOutputFiles final : public platform::OutputFiles {
   class Reader final : public platform::FolderFile {
    public:
     explicit Reader(std::string bytes) : bytes_(std::move(bytes)) {}
-    platform::InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered) override {
+    platform::InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered,
+                                         platform::SystemError&) override {
       *delivered = bytes_.copy(buffer, wanted, at_);
       at_ += *delivered;
       return *delivered == wanted ? platform::InputFile::ReadResult::More : platform::InputFile::ReadResult::End;
     }
-    bool Rewind() override {
+    bool Rewind(platform::SystemError&) override {
       at_ = 0;
       return true;
     }

@@ -13,6 +13,7 @@
 #include "answered_short_paths.h"
 #include "m3u/track_line.h"
 #include "platform/platform.h"
+#include "platform/win32/short_paths.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
 

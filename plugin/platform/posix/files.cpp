@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "platform/platform.h"
 #include "platform/posix/linux_calls.h"
@@ -54,9 +55,22 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives&) {
   if (path.empty() || path[0] != '/' || stat(path.c_str(), &info) != 0) return std::nullopt;
   return path;
 }
-std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& drives, KnownFolders&, ShortNamesFor) {
-  return ShortPathOf(path, drives);
-}
+
+namespace {
+
+// Without short names, whatever components are wanted, the answer is the
+// path itself where the file is there.
+class TheSystemsShortPaths final : public ShortPaths {
+ public:
+  std::optional<std::string> Of(const std::string& path, ShortNamesFor) override { return ShortPathOf(path, drives_); }
+
+ private:
+  KnownDrives drives_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShortPaths> SystemShortPaths() { return std::make_unique<TheSystemsShortPaths>(); }
 
 bool InputFile::SeekToLast(size_t bytes) {
   struct stat info;

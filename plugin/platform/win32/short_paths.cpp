@@ -1,6 +1,9 @@
 // Short (8.3) names of tracks on local drives.
+#include "platform/win32/short_paths.h"
+
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -244,5 +247,22 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
   if (entry.found == Entry::Found::No) return std::nullopt;
   return folder->shortForm + '\\' + entry.shortName;
 }
+
+namespace {
+
+class TheSystemsShortPaths final : public ShortPaths {
+ public:
+  std::optional<std::string> Of(const std::string& path, ShortNamesFor wanted) override {
+    return ShortPathOf(path, drives_, folders_, wanted);
+  }
+
+ private:
+  KnownDrives drives_;
+  KnownFolders folders_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShortPaths> SystemShortPaths() { return std::make_unique<TheSystemsShortPaths>(); }
 
 }  // namespace platform
