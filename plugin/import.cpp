@@ -34,7 +34,7 @@ m3u::PlaylistFailure FolderFailure(const platform::SystemError& error) {
 // How reading the library file ended.
 enum class LibraryRead : uint8_t { NotOpened, ParseFailed, Parsed };
 
-LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, bool prefilter) {
+LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, const ImportParts& parts) {
   platform::InputFile libraryFile;
   if (!libraryFile.Open(path)) return LibraryRead::NotOpened;
   // Bad bytes that no parser accepts cost a character each, not the import.
@@ -42,9 +42,11 @@ LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, bool p
   const auto parse = [&parser](xml::InputSource read, void* data) {
     return xml::Parse(&parser, read, data) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
   };
-  if (!prefilter) return parse(xml::InputRecovery::Read, &recovered);
+  if (!parts.prefilter) return parse(xml::InputRecovery::Read, &recovered);
   // Expat's cost is per byte: the many it would tokenize for nothing go first.
-  xml::PrefilteredInput prefiltered(recovered, walker::PrefilterPlanOfTheWalk());
+  xml::PrefilterPlan plan = walker::PrefilterPlanOfTheWalk();
+  plan.valuesWithReferencesGo = parts.prefilterReferences;
+  xml::PrefilteredInput prefiltered(recovered, plan);
   return parse(xml::PrefilteredInput::Read, &prefiltered);
 }  // the library file is closed before the parser is released
 
@@ -179,7 +181,7 @@ ImportOutcome Import(const ImportParts& parts) {
     });
     walker::Walk walk(*folder, parts.cp932, parts.shortPaths.get(), earlier.record, &moved);
     walk.Attach(*parser);
-    const LibraryRead read = ParseLibrary(found->path, *parser, parts.prefilter);
+    const LibraryRead read = ParseLibrary(found->path, *parser, parts);
     if (read == LibraryRead::NotOpened) {
       outcome.messages.push_back(Message::LibraryNotOpened);
       return outcome;

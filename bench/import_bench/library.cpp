@@ -137,6 +137,7 @@ ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files
                     platform::SystemCp932Table(),
                     platform::SystemShortPaths()};
   parts.prefilter = library.prefilter;
+  parts.prefilterReferences = library.prefilterReferences;
   return Import(parts);
 }
 

@@ -8,10 +8,13 @@
 // plan names, and what follows is "<key>" with text in it (a pair is never
 // the last of its dictionary, so the next key always sets the reader's last
 // key anew). VALUE is <true/>, <false/> or <T>text</T>, T one of string,
-// integer, date, data, real; key and value text hold no '<', '&' or '>', no
+// integer, date, data, real; key and value text hold no '<' or '>', no
 // control but TAB, LF and CR, and only well-formed UTF-8 of characters XML
-// allows other than U+FFFD. Such a run is well-formed and balanced, so
-// dropping it neither makes nor hides an error. Everything else passes as
+// allows other than U+FFFD; the key no '&', the value only the references
+// of the predefined entities and character references (at most
+// kMostReferenceDigits digits) of those characters, unless the plan says
+// otherwise. Such a run is well-formed and balanced, so dropping it neither
+// makes nor hides an error. Everything else passes as
 // it is: markup is lexed (tags with quoted attributes, comments, CDATA,
 // processing instructions, a DOCTYPE) so that nothing inside it is taken
 // for a pair, and a DOCTYPE with an internal subset, markup the lexer does
@@ -37,6 +40,9 @@ struct PrefilterPlan {
   std::vector<std::string> path;
   // Keys whose pairs always stay: plain printable ASCII, no '<', '&', '>'.
   std::vector<std::string> keptKeys;
+  // Whether a pair whose value holds references may go too (an artist
+  // "A &#38; B" is common); off, only a value without '&' goes.
+  bool valuesWithReferencesGo = true;
 };
 
 // The filter, fed the document in pieces of any size; the output is the same
@@ -45,6 +51,8 @@ struct PrefilterPlan {
 class PairPrefilter {
  public:
   static constexpr size_t kWindowBytes = 4096;
+  // A character reference of more digits ("&#00000038;") keeps its pair.
+  static constexpr size_t kMostReferenceDigits = 8;
 
   explicit PairPrefilter(const PrefilterPlan& plan);
 
