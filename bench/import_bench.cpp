@@ -11,11 +11,13 @@
 // process CPU time and wall time, and measures the peak resident memory of
 // one import in a forked child.
 //
-//   import_bench [--pairs=N] [--no-prefilter] [--prefilter-keeps-references] [benchmark flags] LIBRARY.xml...
+//   import_bench [--pairs=N] [--no-prefilter] [--prefilter-keeps-references] [--prefilter-keeps-items]
+//                [benchmark flags] LIBRARY.xml...
 //
 // --no-prefilter imports with every byte going to expat, as a build with
 // MAROVEL_PREFILTER=OFF does; --prefilter-keeps-references keeps for expat
-// the pairs whose value holds a reference, as the filter did before.
+// the pairs whose value holds a reference, as the filter did before;
+// --prefilter-keeps-items leaves expat the playlists' plain items.
 //
 // Each LIBRARY.xml needs the LIBRARY.xml.expected that make_library wrote
 // beside it. Every import is checked against it: no warning, every playlist
@@ -53,14 +55,15 @@ constexpr int kDefaultPairs = 5;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: import_bench [--pairs=N] [--no-prefilter] [--prefilter-keeps-references] [benchmark flags] "
+               "usage: import_bench [--pairs=N] [--no-prefilter] [--prefilter-keeps-references] "
+               "[--prefilter-keeps-items] [benchmark flags] "
                "LIBRARY.xml...\n");
   return 2;
 }
 
 // What Google Benchmark left of the arguments: --pairs=N, the pre-filter's flags and the libraries.
 bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int* pairs) {
-  bool prefilter = true, references = true;
+  bool prefilter = true, references = true, items = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--pairs=", 0) == 0) {
@@ -72,6 +75,8 @@ bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int*
       prefilter = false;
     } else if (arg == "--prefilter-keeps-references") {
       references = false;
+    } else if (arg == "--prefilter-keeps-items") {
+      items = false;
     } else if (arg[0] == '-') {
       std::fprintf(stderr, "import_bench: unknown flag %s\n", argv[i]);
       return false;
@@ -82,6 +87,7 @@ bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int*
   for (Library& library : *libraries) {
     library.prefilter = prefilter;
     library.prefilterReferences = references;
+    library.prefilterItems = items;
   }
   return !libraries->empty();
 }

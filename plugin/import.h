@@ -47,6 +47,9 @@ struct ImportParts {
   // Whether it drops too the pairs whose value holds references ("&#38;"),
   // which the plain one keeps for expat (xml::PrefilterPlan).
   bool prefilterReferences = true;
+  // Whether it takes plain playlist items out and hands them to the walk
+  // (xml/item_run_filter.h), which expat would otherwise tokenize.
+  bool prefilterItems = true;
 };
 
 struct ImportOutcome {

@@ -138,6 +138,7 @@ ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files
                     platform::SystemShortPaths()};
   parts.prefilter = library.prefilter;
   parts.prefilterReferences = library.prefilterReferences;
+  parts.prefilterItems = library.prefilterItems;
   return Import(parts);
 }
 

@@ -136,7 +136,10 @@ std::vector<Row> SummaryRows(int pairs) {
       {"pre-filter",
        [](const Column& column) {
          if (!column.library.prefilter) return std::string("off");
-         return std::string(column.library.prefilterReferences ? "on" : "on, references kept");
+         std::string kept;
+         if (!column.library.prefilterReferences) kept += ", references kept";
+         if (!column.library.prefilterItems) kept += ", items kept";
+         return "on" + kept;
        }},
       {"playlists/entries (master included)",
        [](const Column& column) {

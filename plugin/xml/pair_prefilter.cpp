@@ -592,7 +592,18 @@ bool PrefilteredInput::ReadRecovered(size_t wanted) {
   if (status == InputStatus::Failed || got > wanted) return false;
   // The recovery has shown the encoding once it gives bytes.
   if (use_ == Use::Undecided && got > 0) use_ = recovery_.Repairs() ? Use::Filter : Use::PassThrough;
-  if (use_ == Use::Filter) {
+  if (use_ == Use::Filter && itemFilter_) {
+    std::string_view bytes(readBuffer_.data(), got);
+    if (!filter_.PassesEverything()) {
+      paired_.clear();
+      filter_.Feed(bytes, paired_);
+      if (status == InputStatus::End) filter_.Finish(paired_);
+      bytes = paired_;
+    }
+    itemFilter_->Feed(bytes, pending_);
+    if (status == InputStatus::End) itemFilter_->Finish(pending_);
+    if (PassesEverything()) use_ = Use::PassThrough;
+  } else if (use_ == Use::Filter) {
     filter_.Feed({readBuffer_.data(), got}, pending_);
     if (status == InputStatus::End) filter_.Finish(pending_);
     if (filter_.PassesEverything()) use_ = Use::PassThrough;

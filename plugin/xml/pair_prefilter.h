@@ -24,11 +24,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xml/input_recovery.h"
+#include "xml/item_run_filter.h"
 #include "xml/xml_parser.h"
 
 namespace xml {
@@ -121,9 +123,15 @@ size_t PlainAsciiRunByteByByte(std::string_view bytes);
 // the recovery repairs (reads UTF-8) and passed as they are otherwise:
 //   xml::PrefilteredInput prefiltered(recovered, plan);
 //   xml::Parse(parser, xml::PrefilteredInput::Read, &prefiltered);
+// Given an ItemRunPlan too, the pairs' filter's output goes on through an
+// ItemRunFilter, which hands the items it takes out to `items`.
 class PrefilteredInput {
  public:
-  PrefilteredInput(InputRecovery& recovery, const PrefilterPlan& plan) : recovery_(recovery), filter_(plan) {}
+  PrefilteredInput(InputRecovery& recovery, const PrefilterPlan& plan, const ItemRunPlan* itemPlan = nullptr,
+                   HandedItems* items = nullptr)
+      : recovery_(recovery), filter_(plan) {
+    if (itemPlan && items) itemFilter_.emplace(*itemPlan, *items);
+  }
 
   static InputStatus Read(char* buffer, size_t wanted, size_t* delivered, void* input);
 
@@ -132,8 +140,15 @@ class PrefilteredInput {
   bool ReadRecovered(size_t wanted);  // false when the read failed
   size_t Available() const { return pending_.size() - pendingStart_; }
 
+  bool PassesEverything() const {
+    return filter_.PassesEverything() && (!itemFilter_ || itemFilter_->PassesEverything());
+  }
+
   InputRecovery& recovery_;
   PairPrefilter filter_;
+  std::optional<ItemRunFilter> itemFilter_;
+  std::string paired_;  // the pairs' filter's output, on its way to the items'
+
   enum class Use : unsigned char { Undecided, Filter, PassThrough } use_ = Use::Undecided;
   std::vector<char> readBuffer_;
   std::string pending_;  // bytes not yet handed on, from pendingStart_
