@@ -31,19 +31,25 @@ struct ItemScan {
   int32_t value = 0;
 };
 
-ItemScan ScanItem(std::string_view input, std::string_view key) {
+// `keyThenInteger` is "<key>" KEY "</key><integer>", the way iTunes writes
+// them, compared in one piece before the steps that allow space between.
+ItemScan ScanItem(std::string_view input, std::string_view key, std::string_view keyThenInteger) {
   size_t at = 0;
   const auto literal = [&](std::string_view text) { return MatchLiteral(input, at, text); };
   const auto space = [&] { return SkipSpace(input, at); };
   // Each step runs only once the one before matched.
   Step step = literal("<dict>");
   if (step == Step::Matched) step = space();
-  if (step == Step::Matched) step = literal("<key>");
-  if (step == Step::Matched) step = literal(key);
-  if (step == Step::Matched) step = literal("</key>");
-  if (step == Step::Matched) step = space();
-  if (step == Step::Matched) step = literal("<integer>");
-  if (step != Step::Matched) return {step};
+  if (step == Step::Matched && input.compare(at, keyThenInteger.size(), keyThenInteger) == 0) {
+    at += keyThenInteger.size();
+  } else {
+    if (step == Step::Matched) step = literal("<key>");
+    if (step == Step::Matched) step = literal(key);
+    if (step == Step::Matched) step = literal("</key>");
+    if (step == Step::Matched) step = space();
+    if (step == Step::Matched) step = literal("<integer>");
+    if (step != Step::Matched) return {step};
+  }
   int32_t value = 0;
   size_t digits = 0;
   for (; at < input.size() && input[at] >= '0' && input[at] <= '9'; ++at, ++digits) {
@@ -136,32 +142,38 @@ void ItemRunFilter::Finish(std::string& out) {
   Emit(std::string_view(input).substr(used), out);
 }
 
+// What passes is appended in one piece between two items taken out, not
+// tag by tag.
 size_t ItemRunFilter::Lex(std::string_view input, bool ended, std::string& out) {
-  size_t at = 0;
+  size_t at = 0, passFrom = 0;
   while (at < input.size()) {
-    if (off_) {
-      Emit(input.substr(at), out);
-      return input.size();
-    }
-    const size_t markup = input.find('<', at);
+    const size_t markup = off_ ? std::string_view::npos : input.find('<', at);
     if (markup == std::string_view::npos) {
-      Emit(input.substr(at), out);
-      return input.size();
+      Pass(input.size() - at);
+      at = input.size();
+      break;
     }
-    Emit(input.substr(at, markup - at), out);
+    Pass(markup - at);
     at = markup;
-    const size_t used = LexMarkup(input.substr(at), ended, out);
-    if (used == 0 && !off_) return at;  // undecided: held from its '<'
+    tookItem_ = false;
+    const size_t used = LexMarkup(input.substr(at), ended);
+    if (used == 0 && !off_) break;  // undecided: held from its '<'
+    if (tookItem_) {
+      out.append(input.substr(passFrom, at - passFrom));
+      passFrom = at + used;
+    }
     at += used;
   }
+  out.append(input.substr(passFrom, at - passFrom));
   return at;
 }
 
-size_t ItemRunFilter::LexMarkup(std::string_view markup, bool ended, std::string& out) {
+size_t ItemRunFilter::LexMarkup(std::string_view markup, bool ended) {
   if (AtItems()) {
-    const ItemScan item = ScanItem(markup, plan_.itemKey);
+    const ItemScan item = ScanItem(markup, plan_.itemKey, keyThenInteger_);
     if (item.step == Step::Matched) {
       items_.Add(emitted_, item.value);
+      tookItem_ = true;
       return item.length;
     }
     if (item.step == Step::Short && !ended) return 0;
@@ -170,17 +182,17 @@ size_t ItemRunFilter::LexMarkup(std::string_view markup, bool ended, std::string
     size_t length = 0;
     const Step step = ScanArrayOpening(markup, plan_.arrayKey, length);
     if (step == Step::Matched) {
-      Emit(markup.substr(0, length), out);
+      Pass(length);
       Open("array");
       inItems_ = matched_ == depth_;
       return length;
     }
     if (step == Step::Short && !ended) return 0;
   }
-  return LexTag(markup, ended, out);
+  return LexTag(markup, ended);
 }
 
-size_t ItemRunFilter::LexTag(std::string_view markup, bool ended, std::string& out) {
+size_t ItemRunFilter::LexTag(std::string_view markup, bool ended) {
   const auto undecided = [this, ended] {
     if (ended) TurnOff();
     return size_t{0};
@@ -191,7 +203,7 @@ size_t ItemRunFilter::LexTag(std::string_view markup, bool ended, std::string& o
       TurnOff();
       return 0;
     }
-    return LexProlog(markup, ended, out);
+    return LexProlog(markup, ended);
   }
   bool sawBracket = false;
   const size_t end = TagEnd(markup, 1, sawBracket);
@@ -204,7 +216,7 @@ size_t ItemRunFilter::LexTag(std::string_view markup, bool ended, std::string& o
     TurnOff();  // not a tag expat takes: it fails there
     return 0;
   }
-  Emit(markup.substr(0, end + 1), out);
+  Pass(end + 1);
   if (endTag) {
     Close();
   } else if (markup[end - 1] != '/') {
@@ -217,7 +229,7 @@ size_t ItemRunFilter::LexTag(std::string_view markup, bool ended, std::string& o
 
 // Before the root: the XML declaration, processing instructions, comments
 // and a DOCTYPE without an internal subset, as iTunes writes them.
-size_t ItemRunFilter::LexProlog(std::string_view markup, bool ended, std::string& out) {
+size_t ItemRunFilter::LexProlog(std::string_view markup, bool ended) {
   size_t end = std::string_view::npos;
   if (markup.substr(0, 4) == "<!--") {
     end = markup.find("-->", 4);
@@ -241,7 +253,7 @@ size_t ItemRunFilter::LexProlog(std::string_view markup, bool ended, std::string
     if (ended) TurnOff();
     return 0;
   }
-  Emit(markup.substr(0, end), out);
+  Pass(end);
   return end;
 }
 

@@ -62,7 +62,8 @@ class ItemRunFilter {
  public:
   static constexpr size_t kMostHeldBytes = 4096;
 
-  ItemRunFilter(const ItemRunPlan& plan, HandedItems& items) : plan_(plan), items_(items) {}
+  ItemRunFilter(const ItemRunPlan& plan, HandedItems& items)
+      : plan_(plan), items_(items), keyThenInteger_("<key>" + plan.itemKey + "</key><integer>") {}
 
   // Appends to `out` what can be decided of `bytes`.
   void Feed(std::string_view bytes, std::string& out);
@@ -76,11 +77,13 @@ class ItemRunFilter {
   // Lexes from the start of `input`, appending what it passes; returns how
   // many bytes it used. Unless `ended`, an undecided construct is left.
   size_t Lex(std::string_view input, bool ended, std::string& out);
-  // At a '<': how many bytes it used, 0 when undecided or turned off.
-  size_t LexMarkup(std::string_view markup, bool ended, std::string& out);
-  size_t LexTag(std::string_view markup, bool ended, std::string& out);
-  size_t LexProlog(std::string_view markup, bool ended, std::string& out);
+  // At a '<': how many bytes it used, 0 when undecided or turned off. What
+  // it used passes unless it took an item.
+  size_t LexMarkup(std::string_view markup, bool ended);
+  size_t LexTag(std::string_view markup, bool ended);
+  size_t LexProlog(std::string_view markup, bool ended);
   void Emit(std::string_view bytes, std::string& out);
+  void Pass(size_t bytes) { emitted_ += bytes; }  // Lex appends them
   void TurnOff() { off_ = true; }
   bool AtItems() const { return inItems_ && depth_ == plan_.arrayPath.size() && matched_ == depth_; }
   bool InArrayParent() const { return depth_ + 1 == plan_.arrayPath.size() && matched_ == depth_; }
@@ -89,6 +92,7 @@ class ItemRunFilter {
 
   const ItemRunPlan& plan_;
   HandedItems& items_;
+  const std::string keyThenInteger_;
   std::string held_;
   uint64_t emitted_ = 0;  // output bytes so far
   size_t depth_ = 0;      // elements open
@@ -96,6 +100,7 @@ class ItemRunFilter {
   bool inItems_ = false;  // the array open at the path's end came right after its key
   bool rootOpened_ = false;
   bool off_ = false;
+  bool tookItem_ = false;  // by the last LexMarkup
 };
 
 }  // namespace xml
