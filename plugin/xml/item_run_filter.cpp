@@ -169,15 +169,19 @@ size_t ItemRunFilter::Lex(std::string_view input, bool ended, std::string& out) 
 }
 
 size_t ItemRunFilter::LexMarkup(std::string_view markup, bool ended) {
-  if (AtItems()) {
+  if (AtItems() && itemsInRow_ < kMostItemsInRow) {
     const ItemScan item = ScanItem(markup, plan_.itemKey, keyThenInteger_);
     if (item.step == Step::Matched) {
       items_.Add(emitted_, item.value);
       tookItem_ = true;
+      ++itemsInRow_;
       return item.length;
     }
     if (item.step == Step::Short && !ended) return 0;
   }
+  // Whatever passes here gives the parser an event, where the reader takes
+  // the items handed on before it.
+  itemsInRow_ = 0;
   if (InArrayParent()) {
     size_t length = 0;
     const Step step = ScanArrayOpening(markup, plan_.arrayKey, length);

@@ -39,14 +39,17 @@ class HandedItems {
   bool NextIsAtOrBefore(uint64_t offset) const { return !Empty() && items_[next_].offset <= offset; }
   int32_t Take() {
     const int32_t value = items_[next_++].value;
-    if (Empty()) {
-      items_.clear();
+    // The stage runs a read ahead of the parser, so the items taken go
+    // before the list is ever empty: memory stays that of about one read.
+    if (Empty() || (next_ >= kCompactAfter && 2 * next_ >= items_.size())) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(next_));
       next_ = 0;
     }
     return value;
   }
 
  private:
+  static constexpr size_t kCompactAfter = 4096;
   struct Item {
     uint64_t offset;
     int32_t value;
@@ -61,6 +64,10 @@ class HandedItems {
 class ItemRunFilter {
  public:
   static constexpr size_t kMostHeldBytes = 4096;
+  // After this many items in a row one is left to the parser: the reader
+  // takes items in only at the parser's events, so the items waiting for
+  // it stay a few thousand however long the playlist.
+  static constexpr size_t kMostItemsInRow = 4096;
 
   ItemRunFilter(const ItemRunPlan& plan, HandedItems& items)
       : plan_(plan), items_(items), keyThenInteger_("<key>" + plan.itemKey + "</key><integer>") {}
@@ -101,6 +108,7 @@ class ItemRunFilter {
   bool rootOpened_ = false;
   bool off_ = false;
   bool tookItem_ = false;  // by the last LexMarkup
+  size_t itemsInRow_ = 0;  // taken since markup last passed
 };
 
 }  // namespace xml

@@ -1,8 +1,11 @@
 // The pre-filter's stage for playlist items: what it takes out and hands on,
 // the same for every split of its input, and imports that come out the same
 // with it and without it.
+#include "xml/item_run_filter.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,7 +14,6 @@
 #include "prefilter_differential.h"
 #include "temp_folder.h"
 #include "walker/walk.h"
-#include "xml/item_run_filter.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "<plist a='>'><dict><key>P</key><array b=\"<\"><dict><key>Playlist Items</key><array></array>"
                  "</dict></array></dict></plist>"}),
     [](const testing::TestParamInfo<ItemCase>& info) { return std::string(info.param.name); });
+
+// The reader takes the items in at the parser's events: a long playlist
+// gives it one now and then, so that the items waiting stay few.
+TEST(ItemRunFilterCase, LeavesAnItemToTheParserAfterManyInARow) {
+  std::string items;
+  for (size_t at = 0; at <= 2 * xml::ItemRunFilter::kMostItemsInRow; ++at) items += "\n" + kItem;
+  const Filtered whole = Filter(Library(items));
+  EXPECT_EQ(std::count(whole.items.begin(), whole.items.end(), ':'), 2 * xml::ItemRunFilter::kMostItemsInRow);
+  EXPECT_EQ(whole.out, Library(std::string(xml::ItemRunFilter::kMostItemsInRow, '\n') + "\n" + kItem +
+                               std::string(xml::ItemRunFilter::kMostItemsInRow, '\n')));
+}
 
 // Playlists made of the pieces the stage must tell apart, in random order,
 // some cut short, some with a byte changed.
