@@ -11,10 +11,13 @@
 // process CPU time and wall time, and measures the peak resident memory of
 // one import in a forked child.
 //
-//   import_bench [--pairs=N] [--no-prefilter] [benchmark flags] LIBRARY.xml...
+//   import_bench [--pairs=N] [--no-prefilter] [--prefilter-keeps-references] [--prefilter-keeps-items]
+//                [benchmark flags] LIBRARY.xml...
 //
 // --no-prefilter imports with every byte going to expat, as a build with
-// MAROVEL_PREFILTER=OFF does.
+// MAROVEL_PREFILTER=OFF does; --prefilter-keeps-references keeps for expat
+// the pairs whose value holds a reference, as the filter did before;
+// --prefilter-keeps-items leaves expat the playlists' plain items.
 //
 // Each LIBRARY.xml needs the LIBRARY.xml.expected that make_library wrote
 // beside it. Every import is checked against it: no warning, every playlist
@@ -51,13 +54,16 @@ using import_bench::Library;
 constexpr int kDefaultPairs = 5;
 
 int Usage() {
-  std::fprintf(stderr, "usage: import_bench [--pairs=N] [--no-prefilter] [benchmark flags] LIBRARY.xml...\n");
+  std::fprintf(stderr,
+               "usage: import_bench [--pairs=N] [--no-prefilter] [--prefilter-keeps-references] "
+               "[--prefilter-keeps-items] [benchmark flags] "
+               "LIBRARY.xml...\n");
   return 2;
 }
 
-// What Google Benchmark left of the arguments: --pairs=N, --no-prefilter and the libraries.
+// What Google Benchmark left of the arguments: --pairs=N, the pre-filter's flags and the libraries.
 bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int* pairs) {
-  bool prefilter = true;
+  bool prefilter = true, references = true, items = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--pairs=", 0) == 0) {
@@ -67,6 +73,10 @@ bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int*
       *pairs = static_cast<int>(count);
     } else if (arg == "--no-prefilter") {
       prefilter = false;
+    } else if (arg == "--prefilter-keeps-references") {
+      references = false;
+    } else if (arg == "--prefilter-keeps-items") {
+      items = false;
     } else if (arg[0] == '-') {
       std::fprintf(stderr, "import_bench: unknown flag %s\n", argv[i]);
       return false;
@@ -74,7 +84,11 @@ bool ParseArguments(int argc, char** argv, std::vector<Library>* libraries, int*
       libraries->emplace_back().path = arg;
     }
   }
-  for (Library& library : *libraries) library.prefilter = prefilter;
+  for (Library& library : *libraries) {
+    library.prefilter = prefilter;
+    library.prefilterReferences = references;
+    library.prefilterItems = items;
+  }
   return !libraries->empty();
 }
 

@@ -1,7 +1,8 @@
 // One job on one library, for counting its instructions under valgrind's
 // cachegrind, which repeats to the instruction where timing on a busy
 // machine does not:
-//   instruction_count none|floor|first|twice [--no-prefilter] LIBRARY.xml
+//   instruction_count none|floor|first|twice [--no-prefilter|--prefilter-keeps-references|--prefilter-keeps-items]
+//   LIBRARY.xml
 // none     sets up (the music folder beside the library) and does nothing
 // floor    expat alone over the file, as the benchmark's floor
 // first    one first import into the empty music folder
@@ -19,7 +20,7 @@
 
 namespace {
 
-bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
+bool Imported(const import_bench::MusicFolder& music, bool prefilter, bool references, bool items) {
   ImportParts parts{music.Root().string(),
                     {},
                     platform::SystemFileQueries(),
@@ -27,6 +28,8 @@ bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
                     platform::SystemCp932Table(),
                     platform::SystemShortPaths()};
   parts.prefilter = prefilter;
+  parts.prefilterReferences = references;
+  parts.prefilterItems = items;
   const ImportOutcome outcome = Import(parts);
   return outcome.messages.empty() && outcome.failures.empty();
 }
@@ -34,11 +37,15 @@ bool Imported(const import_bench::MusicFolder& music, bool prefilter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool prefilter = true;
+  bool prefilter = true, references = true, items = true;
   std::string job, library;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-prefilter") == 0) {
       prefilter = false;
+    } else if (std::strcmp(argv[i], "--prefilter-keeps-references") == 0) {
+      references = false;
+    } else if (std::strcmp(argv[i], "--prefilter-keeps-items") == 0) {
+      items = false;
     } else if (job.empty()) {
       job = argv[i];
     } else {
@@ -46,15 +53,17 @@ int main(int argc, char** argv) {
     }
   }
   if (library.empty() || (job != "none" && job != "floor" && job != "first" && job != "twice")) {
-    std::fprintf(stderr, "usage: instruction_count none|floor|first|twice [--no-prefilter] LIBRARY.xml\n");
+    std::fprintf(stderr,
+                 "usage: instruction_count none|floor|first|twice "
+                 "[--no-prefilter|--prefilter-keeps-references|--prefilter-keeps-items] LIBRARY.xml\n");
     return 2;
   }
   const import_bench::MusicFolder music(library);
   if (!music.ok()) return 1;
   bool ok = true;
   if (job == "floor") ok = import_bench::ParseWithExpatAlone(library);
-  if (job == "first" || job == "twice") ok = Imported(music, prefilter);
-  if (job == "twice") ok = ok && Imported(music, prefilter);
+  if (job == "first" || job == "twice") ok = Imported(music, prefilter, references, items);
+  if (job == "twice") ok = ok && Imported(music, prefilter, references, items);
   if (!ok) std::fprintf(stderr, "instruction_count: %s failed on %s\n", job.c_str(), library.c_str());
   return ok ? 0 : 1;
 }

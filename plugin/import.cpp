@@ -36,7 +36,10 @@ m3u::PlaylistFailure FolderFailure(const platform::SystemError& error) {
 // How reading the library file ended.
 enum class LibraryRead : uint8_t { NotOpened, ParseFailed, Parsed };
 
-LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, bool prefilter) {
+// The pre-filter hands the playlist items it takes out of the parser's
+// input to `items`, which the walk reads.
+LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, const ImportParts& parts,
+                         xml::HandedItems& items) {
   platform::InputFile libraryFile;
   if (!libraryFile.Open(path)) return LibraryRead::NotOpened;
   // Bad bytes that no parser accepts cost a character each, not the import.
@@ -44,9 +47,12 @@ LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, bool p
   const auto parse = [&parser](xml::InputSource read, void* data) {
     return xml::Parse(&parser, read, data) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
   };
-  if (!prefilter) return parse(xml::InputRecovery::Read, &recovered);
+  if (!parts.prefilter) return parse(xml::InputRecovery::Read, &recovered);
   // Expat's cost is per byte: the many it would tokenize for nothing go first.
-  xml::PrefilteredInput prefiltered(recovered, walker::PrefilterPlanOfTheWalk());
+  xml::PrefilterPlan plan = walker::PrefilterPlanOfTheWalk();
+  plan.valuesWithReferencesGo = parts.prefilterReferences;
+  xml::PrefilteredInput prefiltered(recovered, plan, parts.prefilterItems ? &walker::ItemRunPlanOfTheWalk() : nullptr,
+                                    &items);
   return parse(xml::PrefilteredInput::Read, &prefiltered);
 }  // the library file is closed before the parser is released
 
@@ -232,9 +238,11 @@ ImportOutcome Import(const ImportParts& parts) {
       const std::optional<std::string> end = parts.files.ReadEnd(path, walker::kEndBytes);
       return end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
     });
+    xml::HandedItems items;
     walker::Walk walk(*folder, parts.cp932, parts.shortPaths.get(), earlier.record, &moved);
     walk.Attach(*parser);
-    const LibraryRead read = ParseLibrary(found->path, *parser, parts.prefilter);
+    walk.TakeItemsFrom(&items);
+    const LibraryRead read = ParseLibrary(found->path, *parser, parts, items);
     if (read == LibraryRead::NotOpened) {
       outcome.messages.push_back(Message::LibraryNotOpened);
       return outcome;

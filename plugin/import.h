@@ -44,6 +44,12 @@ struct ImportParts {
   // Whether the track keys the walk never reads are dropped before the
   // parser (xml/pair_prefilter.h); the build's choice unless told.
   bool prefilter = MAROVEL_PREFILTER != 0;
+  // Whether it drops too the pairs whose value holds references ("&#38;"),
+  // which the plain one keeps for expat (xml::PrefilterPlan).
+  bool prefilterReferences = true;
+  // Whether it takes plain playlist items out and hands them to the walk
+  // (xml/item_run_filter.h), which expat would otherwise tokenize.
+  bool prefilterItems = true;
 };
 
 struct ImportOutcome {

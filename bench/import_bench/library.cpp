@@ -174,6 +174,8 @@ ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files
                     platform::SystemCp932Table(),
                     platform::SystemShortPaths()};
   parts.prefilter = library.prefilter;
+  parts.prefilterReferences = library.prefilterReferences;
+  parts.prefilterItems = library.prefilterItems;
   return Import(parts);
 }
 

@@ -48,6 +48,8 @@ struct Library {
   PairRatios pairs;
   std::unique_ptr<MusicFolder> music;
   bool prefilter = true;  // the imports drop the unread track keys before expat (--no-prefilter: not)
+  bool prefilterReferences = true;  // and those whose value holds a reference (--prefilter-keeps-references: not)
+  bool prefilterItems = true;       // and hand the walk the plain playlist items (--prefilter-keeps-items: not)
 };
 
 // Everything but the timing, before this process grows (the memory child

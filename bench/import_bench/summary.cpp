@@ -133,7 +133,14 @@ std::vector<Row> SummaryRows(int pairs) {
       {"", [](const Column& column) { return column.library.label; }},
       {"file size, MiB", [](const Column& column) { return Fixed(column.FileMib(), 1); }},
       {"tracks", [](const Column& column) { return std::to_string(column.library.expected.tracks); }},
-      {"pre-filter", [](const Column& column) { return std::string(column.library.prefilter ? "on" : "off"); }},
+      {"pre-filter",
+       [](const Column& column) {
+         if (!column.library.prefilter) return std::string("off");
+         std::string kept;
+         if (!column.library.prefilterReferences) kept += ", references kept";
+         if (!column.library.prefilterItems) kept += ", items kept";
+         return "on" + kept;
+       }},
       {"playlists/entries (master included)",
        [](const Column& column) {
          const Expected& expected = column.library.expected;

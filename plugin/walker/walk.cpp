@@ -1,5 +1,7 @@
 #include "walker/walk.h"
 
+#include <limits>
+
 #include "text/ascii.h"
 #include "walker/integer_value.h"
 
@@ -117,6 +119,17 @@ struct NodeTable {
 
   // The dictionary whose unread pairs the pre-filter drops: a track's.
   static constexpr Node kPrefilterPlace = Node::Track;
+
+  // What makes an array a playlist's items (StartPlaylistItems) and an
+  // item's integer its entry (IsEntry): the key before each.
+  static constexpr Walk::Key kItemsArrayKey = Walk::Key::PlaylistItems;
+  static constexpr Walk::Key kEntryKey = Walk::Key::TrackId;
+  static std::string_view DictionaryKeyText(Walk::Key key) {
+    for (const NamedKey& named : kDictionaryKeys) {
+      if (named.key == key) return named.text;
+    }
+    return {};
+  }
 
   using TextPredicate = bool (Walk::*)() const;
 
@@ -318,6 +331,19 @@ const xml::PrefilterPlan& PrefilterPlanOfTheWalk() {
   return plan;
 }
 
+const xml::ItemRunPlan& ItemRunPlanOfTheWalk() {
+  static const xml::ItemRunPlan plan = [] {
+    xml::ItemRunPlan built;
+    std::string_view path = RowOf(Node::Items)->path;
+    for (size_t slash; (slash = path.find('/')) != std::string_view::npos; path.remove_prefix(slash + 1))
+      built.arrayPath.emplace_back(path.substr(0, slash));
+    built.arrayKey = NodeTable::DictionaryKeyText(NodeTable::kItemsArrayKey);
+    built.itemKey = NodeTable::DictionaryKeyText(NodeTable::kEntryKey);
+    return built;
+  }();
+  return plan;
+}
+
 // --- The library's own keys --------------------------------------------------
 
 void Walk::TakeLibraryKey(std::string_view text) {
@@ -413,14 +439,32 @@ void Walk::StartPlaylistItems() {
 // An entry is the integer after the key "Track ID" in a dictionary of the
 // playlist's "Playlist Items" array, and nothing else.
 void Walk::TakePlaylistEntry(std::string_view text) {
+  if (IsEntry()) TakeEntry(IntegerValue(text));
+}
+
+void Walk::TakeEntry(int32_t trackId) {
   if (!IsEntry()) return;
   lastKey_ = Key::Other;
-  const int32_t trackId = IntegerValue(text);
   if (tracksRead_) {
     playlists_.WriteEntry(tracks_.EntryOf(trackId));
   } else if (holdingPlaylist_) {
     heldPlaylists_.back().trackIds.push_back(trackId);
   }
+}
+
+void Walk::TakeHandedItem(int32_t trackId) {
+  StartPlaylistItem();
+  lastKey_ = Key::TrackId;
+  TakeEntry(trackId);
+}
+
+void Walk::TakeItemsHandedBeforeThisEvent() {
+  if (handedItems_ && !handedItems_->Empty()) TakeHandedItemsUpTo(xml::CurrentByteOffset(*parser_));
+}
+
+void Walk::TakeHandedItemsUpTo(int64_t offset) {
+  if (offset < 0) return;  // no event the engine can place
+  while (handedItems_->NextIsAtOrBefore(static_cast<uint64_t>(offset))) TakeHandedItem(handedItems_->Take());
 }
 
 void Walk::EndPlaylist() {
@@ -458,6 +502,11 @@ void Walk::Attach(xml::XmlParser& target) {
 }
 
 void Walk::Finish(bool parsed) {
+  // After a failed parse, only the items before where it failed were read.
+  if (handedItems_ && !handedItems_->Empty()) {
+    const int64_t failedAt = parser_ ? xml::CurrentByteOffset(*parser_) : -1;
+    TakeHandedItemsUpTo(parsed ? std::numeric_limits<int64_t>::max() : failedAt);
+  }
   if (!tracksRead_) EndTracks();  // a parse that stopped in the tracks
   OpenNamedPlaylist();
   playlists_.Finish(parsed);
@@ -477,6 +526,7 @@ m3u::PlaylistCounts Walk::Counts() const {
 
 int Walk::OnStartElement(void* context, const char* name) {
   Walk& walk = WalkOf(context);
+  walk.TakeItemsHandedBeforeThisEvent();
   const NodeRow* row = walk.InsideUnfollowed() ? nullptr : ChildOf(walk.Current(), ElementOf(name));
   if (row) {
     walk.open_[walk.openCount_++] = row->node;
@@ -494,6 +544,7 @@ int Walk::OnStartElement(void* context, const char* name) {
 
 int Walk::OnEndElement(void* context) {
   Walk& walk = WalkOf(context);
+  walk.TakeItemsHandedBeforeThisEvent();
   if (walk.InsideUnfollowed()) {
     --walk.unfollowedDepth_;
   } else if (walk.openCount_ > 1) {
@@ -508,6 +559,7 @@ int Walk::OnEndElement(void* context) {
 
 int Walk::OnCharacters(void* context, const char* text, size_t length) {
   Walk& walk = WalkOf(context);
+  walk.TakeItemsHandedBeforeThisEvent();
   if (walk.InsideUnfollowed()) return 0;
   const NodeRow* row = RowOf(walk.Current());
   if (row && row->onText) (walk.*row->onText)({text, length});

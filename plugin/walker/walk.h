@@ -50,6 +50,10 @@ enum class Node : uint8_t {
 // of a track dictionary but those whose value a node of the walk reads
 // (Location), derived from the walk's node table.
 const xml::PrefilterPlan& PrefilterPlanOfTheWalk();
+// Where the pre-filter may take plain playlist items out and hand them on
+// (xml/item_run_filter.h): the items array after its key, each item's one
+// key Track ID, from the walk's node table.
+const xml::ItemRunPlan& ItemRunPlanOfTheWalk();
 
 class Walk {
  public:
@@ -65,6 +69,9 @@ class Walk {
 
   // Makes `parser` call this walk's handlers.
   void Attach(xml::XmlParser& parser);
+  // The items the parser's input took out, which the walk takes in at the
+  // parser's next event after each, as the item's own events would have.
+  void TakeItemsFrom(xml::HandedItems* items) { handedItems_ = items; }
 
   // At the end of the parse: ends a playlist left open by a parse that
   // stopped part-way (`parsed` false), keeping the entries read so far, and
@@ -159,6 +166,15 @@ class Walk {
   // A key of one item dictionary never stands for the next one's value.
   void StartPlaylistItem() { lastKey_ = Key::Other; }
   void TakePlaylistEntry(std::string_view text);
+  void TakeEntry(int32_t trackId);
+  // What a plain item's events do: its dictionary opens, its key is Track
+  // ID and its integer `trackId`.
+  void TakeHandedItem(int32_t trackId);
+  // The handed items at or before `offset` in the parser's input; none for
+  // a negative one.
+  void TakeHandedItemsUpTo(int64_t offset);
+  // Those before the parser's event now handled, which they came before.
+  void TakeItemsHandedBeforeThisEvent();
   void EndPlaylist();
   // The playlist whose name was read gets its file, now that its persistent
   // ID, which iTunes writes before the items, is known too.
@@ -168,6 +184,7 @@ class Walk {
   platform::ShortPaths* const shortPaths_;
   library::MovedMedia* const moved_;
   xml::XmlParser* parser_ = nullptr;
+  xml::HandedItems* handedItems_ = nullptr;
   static constexpr size_t kMostOpen = 8;  // deeper than any node of the table
   std::array<Node, kMostOpen> open_{Node::Document};
   size_t openCount_ = 1;

@@ -109,10 +109,55 @@ Step MatchLiteral(std::string_view window, size_t& at, std::string_view literal)
   return Step::Matched;
 }
 
+int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A reference at `at`, its '&', that can make no error: a predefined entity,
+// or a character reference of at most kMostReferenceDigits digits to a
+// character a dropped pair may hold. Matched moves `at` past its ';'.
+Step SkipPlainReference(std::string_view window, size_t& at) {
+  const std::string_view rest = window.substr(at + 1);
+  if (rest.empty()) return Step::Short;
+  if (rest[0] != '#') {
+    for (const std::string_view name : {"amp;", "lt;", "gt;", "quot;", "apos;"}) {
+      const size_t available = std::min(name.size(), rest.size());
+      if (rest.compare(0, available, name, 0, available) != 0) continue;
+      if (available < name.size()) return Step::Short;
+      at += 1 + name.size();
+      return Step::Matched;
+    }
+    return Step::Mismatch;
+  }
+  size_t next = 1;
+  if (next == rest.size()) return Step::Short;
+  const bool hex = rest[next] == 'x';
+  if (hex) ++next;
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (;; ++next) {
+    if (next == rest.size()) return Step::Short;
+    const int digit = DigitValue(rest[next], hex);
+    if (digit < 0) break;
+    if (++digits > PairPrefilter::kMostReferenceDigits) return Step::Mismatch;
+    value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+  }
+  // U+FFFD also stands for an invalid sequence, as in the text itself.
+  const bool allowed = (value < text::kReplacementCharacter || value > 0xFFFF) && IsXmlCharacter(value);
+  if (digits == 0 || rest[next] != ';' || !allowed) return Step::Mismatch;
+  at += 1 + next + 1;
+  return Step::Matched;
+}
+
 // Text up to the '<' after it. `plain` stays true while every byte is one a
-// dropped pair may hold; the rest is still text (references, '>'), which a
-// kept pair may hold.
-Step SkipText(std::string_view window, size_t& at, bool& plain) {
+// dropped pair may hold, and every reference one it may hold where
+// `references` allows them; the rest is still text (other references, '>'),
+// which a kept pair may hold.
+Step SkipText(std::string_view window, size_t& at, bool& plain, bool references = false) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
   at += PlainAsciiBlocks(window.data() + at, window.data() + window.size());
   while (at < window.size()) {
@@ -122,6 +167,11 @@ Step SkipText(std::string_view window, size_t& at, bool& plain) {
       continue;
     }
     if (byte == '<') return Step::Matched;
+    if (byte == '&' && plain && references) {
+      const Step step = SkipPlainReference(window, at);
+      if (step == Step::Matched) continue;
+      if (step == Step::Short) return Step::Short;
+    }
     if (byte >= 0x80 && plain) {
       const text::Utf8Character character = text::ReadUtf8(window.substr(at));
       if (character.truncated) return Step::Short;
@@ -214,7 +264,7 @@ struct PairScan {
 // What `input`, at '<', starts. The answer depends on its first
 // kWindowBytes only: past them, a pair is not one.
 template <typename IsKept>
-PairScan ScanPair(std::string_view input, bool ended, const IsKept& isKept) {
+PairScan ScanPair(std::string_view input, bool ended, const IsKept& isKept, bool valueReferences) {
   const std::string_view window = input.substr(0, PairPrefilter::kWindowBytes);
   const bool allThere = ended || input.size() >= PairPrefilter::kWindowBytes;
   const auto stop = [allThere](Step step) {
@@ -231,7 +281,7 @@ PairScan ScanPair(std::string_view input, bool ended, const IsKept& isKept) {
   Value value = Value::String;
   if (Step step = MatchValueOpening(window, at, value); step != Step::Matched) return stop(step);
   if (value != Value::True && value != Value::False) {
-    if (Step step = SkipText(window, at, plain); step != Step::Matched) return stop(step);
+    if (Step step = SkipText(window, at, plain, valueReferences); step != Step::Matched) return stop(step);
     if (Step step = MatchValueClosing(window, at, value); step != Step::Matched) return stop(step);
   }
   if (Step step = SkipSpace(window, at); step != Step::Matched) return stop(step);
@@ -346,7 +396,7 @@ size_t PairPrefilter::LexInPlaceParent(std::string_view input, size_t at, size_t
 size_t PairPrefilter::LexInPlace(std::string_view input, size_t at, size_t markup, bool ended, std::string& out) {
   const auto isKept = [this](std::string_view key) { return IsKept(key); };
   for (PairScan scan{PairScan::Skip}; markup < input.size(); markup += scan.length) {
-    scan = ScanPair(input.substr(markup), ended, isKept);
+    scan = ScanPair(input.substr(markup), ended, isKept, plan_.valuesWithReferencesGo);
     if (scan.kind == PairScan::Undecided) return PassTo(input, at, markup, out);
     if (scan.kind == PairScan::Keep) break;
     if (scan.kind == PairScan::Drop) {
@@ -536,7 +586,18 @@ bool PrefilteredInput::ReadRecovered(size_t wanted) {
   if (status == InputStatus::Failed || got > wanted) return false;
   // The recovery has shown the encoding once it gives bytes.
   if (use_ == Use::Undecided && got > 0) use_ = recovery_.Repairs() ? Use::Filter : Use::PassThrough;
-  if (use_ == Use::Filter) {
+  if (use_ == Use::Filter && itemFilter_) {
+    std::string_view bytes(readBuffer_.data(), got);
+    if (!filter_.PassesEverything()) {
+      paired_.clear();
+      filter_.Feed(bytes, paired_);
+      if (status == InputStatus::End) filter_.Finish(paired_);
+      bytes = paired_;
+    }
+    itemFilter_->Feed(bytes, pending_);
+    if (status == InputStatus::End) itemFilter_->Finish(pending_);
+    if (PassesEverything()) use_ = Use::PassThrough;
+  } else if (use_ == Use::Filter) {
     filter_.Feed({readBuffer_.data(), got}, pending_);
     if (status == InputStatus::End) filter_.Finish(pending_);
     if (filter_.PassesEverything()) use_ = Use::PassThrough;

@@ -8,10 +8,13 @@
 // plan names, and what follows is "<key>" (a pair is never the last of its
 // dictionary, and the next key's start sets the reader's last key anew,
 // whatever text that key has). VALUE is <true/>, <false/> or <T>text</T>, T one of string,
-// integer, date, data, real; key and value text hold no '<', '&' or '>', no
+// integer, date, data, real; key and value text hold no '<' or '>', no
 // control but TAB, LF and CR, and only well-formed UTF-8 of characters XML
-// allows other than U+FFFD. Such a run is well-formed and balanced, so
-// dropping it neither makes nor hides an error. Everything else passes as
+// allows other than U+FFFD; the key no '&', the value only the references
+// of the predefined entities and character references (at most
+// kMostReferenceDigits digits) of those characters, unless the plan says
+// otherwise. Such a run is well-formed and balanced, so dropping it neither
+// makes nor hides an error. Everything else passes as
 // it is: markup is lexed (tags with quoted attributes, comments, CDATA,
 // processing instructions, a DOCTYPE) so that nothing inside it is taken
 // for a pair, and a DOCTYPE with an internal subset, markup the lexer does
@@ -21,11 +24,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xml/input_recovery.h"
+#include "xml/item_run_filter.h"
 #include "xml/xml_parser.h"
 
 namespace xml {
@@ -37,6 +42,9 @@ struct PrefilterPlan {
   std::vector<std::string> path;
   // Keys whose pairs always stay: plain printable ASCII, no '<', '&', '>'.
   std::vector<std::string> keptKeys;
+  // Whether a pair whose value holds references may go too (an artist
+  // "A &#38; B" is common); off, only a value without '&' goes.
+  bool valuesWithReferencesGo = true;
 };
 
 // The filter, fed the document in pieces of any size; the output is the same
@@ -45,6 +53,8 @@ struct PrefilterPlan {
 class PairPrefilter {
  public:
   static constexpr size_t kWindowBytes = 4096;
+  // A character reference of more digits ("&#00000038;") keeps its pair.
+  static constexpr size_t kMostReferenceDigits = 8;
 
   explicit PairPrefilter(const PrefilterPlan& plan);
 
@@ -113,9 +123,15 @@ size_t PlainAsciiRunByteByByte(std::string_view bytes);
 // the recovery repairs (reads UTF-8) and passed as they are otherwise:
 //   xml::PrefilteredInput prefiltered(recovered, plan);
 //   xml::Parse(parser, xml::PrefilteredInput::Read, &prefiltered);
+// Given an ItemRunPlan too, the pairs' filter's output goes on through an
+// ItemRunFilter, which hands the items it takes out to `items`.
 class PrefilteredInput {
  public:
-  PrefilteredInput(InputRecovery& recovery, const PrefilterPlan& plan) : recovery_(recovery), filter_(plan) {}
+  PrefilteredInput(InputRecovery& recovery, const PrefilterPlan& plan, const ItemRunPlan* itemPlan = nullptr,
+                   HandedItems* items = nullptr)
+      : recovery_(recovery), filter_(plan) {
+    if (itemPlan && items) itemFilter_.emplace(*itemPlan, *items);
+  }
 
   static InputStatus Read(char* buffer, size_t wanted, size_t* delivered, void* input);
 
@@ -124,8 +140,15 @@ class PrefilteredInput {
   bool ReadRecovered(size_t wanted);  // false when the read failed
   size_t Available() const { return pending_.size() - pendingStart_; }
 
+  bool PassesEverything() const {
+    return filter_.PassesEverything() && (!itemFilter_ || itemFilter_->PassesEverything());
+  }
+
   InputRecovery& recovery_;
   PairPrefilter filter_;
+  std::optional<ItemRunFilter> itemFilter_;
+  std::string paired_;  // the pairs' filter's output, on its way to the items'
+
   enum class Use : unsigned char { Undecided, Filter, PassThrough } use_ = Use::Undecided;
   std::vector<char> readBuffer_;
   std::string pending_;  // bytes not yet handed on, from pendingStart_

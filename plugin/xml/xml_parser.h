@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace xml {
@@ -68,5 +69,10 @@ bool Parse(XmlParser* parser, InputSource source, void* sourceData);
 // with it on. May be called from inside a handler: it takes effect with the
 // text after the tag being handled.
 void SetTextWanted(XmlParser& parser, bool wanted);
+
+// Inside a handler, where in the input the event's markup starts; after a
+// failed parse, where it failed; -1 where the engine cannot say. Text comes
+// to its handler at the tag after it, with that tag's offset.
+int64_t CurrentByteOffset(const XmlParser& parser);
 
 }  // namespace xml

@@ -206,6 +206,10 @@ void SetTextWanted(XmlParser& parser, bool wanted) {
   XML_SetCharacterDataHandler(parser.engine->expat, wanted ? OnExpatText : nullptr);
 }
 
+int64_t CurrentByteOffset(const XmlParser& parser) {
+  return static_cast<int64_t>(XML_GetCurrentByteIndex64(parser.engine->expat));
+}
+
 void FreeParser(XmlParser* parser) {
   if (!parser) return;
   if (parser->engine) {

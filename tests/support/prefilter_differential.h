@@ -47,8 +47,9 @@ inline std::string FilesText(const fs::path& folder, const fs::path& library) {
 }
 
 // `itunes` is the iTunes folder of the music folder around it, holding
-// nothing but what this writes.
-inline std::string ImportTwice(const fs::path& itunes, std::string_view library, bool prefilter) {
+// nothing but what this writes. `items`: the pre-filter hands the walk the
+// plain playlist items.
+inline std::string ImportTwice(const fs::path& itunes, std::string_view library, bool prefilter, bool items = true) {
   for (const auto& entry : fs::directory_iterator(itunes)) fs::remove_all(entry.path());
   const fs::path libraryFile = itunes / "iTunes Music Library.xml";
   {
@@ -59,6 +60,7 @@ inline std::string ImportTwice(const fs::path& itunes, std::string_view library,
   for (int round = 0; round < 2; ++round) {
     ImportParts parts = PartsOnThisSystem(itunes.parent_path().u8string());
     parts.prefilter = prefilter;
+    parts.prefilterItems = items;
     text += OutcomeText(Import(parts)) + FilesText(itunes, libraryFile);
   }
   return text;

@@ -37,8 +37,8 @@ std::string FilterInPieces(std::string_view input, size_t piece, const xml::Pref
 
 std::string Filter(std::string_view input) { return FilterInPieces(input, input.size() + 1); }
 
-std::string FilterSplitAt(std::string_view input, size_t split) {
-  xml::PairPrefilter filter(Plan());
+std::string FilterSplitAt(std::string_view input, size_t split, const xml::PrefilterPlan& plan = Plan()) {
+  xml::PairPrefilter filter(plan);
   std::string out;
   filter.Feed(input.substr(0, split), out);
   filter.Feed(input.substr(split), out);
@@ -115,7 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"DropsAPairBeforeAKeyOfACommentOnly",
                    Library("<key>Genre</key><string>R</string><key><!--c--></key>" + kLocation),
                    Library("<key><!--c--></key>" + kLocation)},
-        Unchanged("KeepsAPairWithAReference", Library("<key>Genre</key><string>R&amp;B</string>" + kLocation)),
+        FilterCase{"DropsAValueOfPredefinedEntitiesAndCharacterReferences",
+                   Library("<key>A</key><string>R&amp;B &lt;&gt;&quot;&apos;</string><key>B</key><string>&#38;"
+                           "&#x26;&#00000038;&#x10FFFF;&#xfffc;&#x9;</string>" +
+                           kLocation),
+                   Library(kLocation)},
+        Unchanged("KeepsAValueWithAReferenceThatMayBeAnError",
+                  Library("<key>A</key><string>&#xFFFD;</string><key>B</key><string>&#0;</string><key>C</key>"
+                          "<string>&#000000038;</string><key>D</key><string>&e;</string><key>E</key><string>&#38"
+                          "</string><key>F</key><string>&#x;</string><key>G</key><string>&#xD800;</string><key>H</key>"
+                          "<string>&#X26;</string>" +
+                          kLocation)),
         Unchanged("KeepsAKeyWithAReference", Library("<key>Loc&#97;tion</key><string>x</string>" + kLocation)),
         Unchanged("KeepsAPairWithAComment", Library("<key>Genre</key><!--x--><string>R</string>" + kLocation)),
         Unchanged("KeepsAValueWithAnAttribute", Library("<key>Genre</key><string a=\"1\">R</string>" + kLocation)),
@@ -165,9 +175,34 @@ TEST(PrefilterPlanOfTheWalk, KeepsLocationInTrackDictionaries) {
 // The filter's rules written as plainly as they go, over the whole document
 // at once: the filter, with its fast paths and its pieces, must give the
 // same bytes.
-bool IsPlainPairText(std::string_view text) {
+// Whether `text` starts with a reference a dropped value may hold, and how long it is.
+size_t PlainReferenceLength(std::string_view text) {
+  const size_t semicolon = text.find(';');
+  if (semicolon == std::string_view::npos) return 0;
+  const std::string_view name = text.substr(1, semicolon - 1);
+  for (const std::string_view predefined : {"amp", "lt", "gt", "quot", "apos"}) {
+    if (name == predefined) return semicolon + 1;
+  }
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > xml::PairPrefilter::kMostReferenceDigits) return 0;
+  const std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (digits.find_first_not_of(allowed) != std::string_view::npos) return 0;
+  const unsigned long value = std::stoul(std::string(digits), nullptr, hex ? 16 : 10);
+  if ((value >= 0xFFFD && value <= 0xFFFF) || !xml::IsXmlCharacter(static_cast<char32_t>(value))) return 0;
+  return semicolon + 1;
+}
+
+bool IsPlainPairText(std::string_view text, bool references = false) {
   while (!text.empty()) {
     const auto byte = static_cast<unsigned char>(text[0]);
+    if (byte == '&' && references) {
+      const size_t length = PlainReferenceLength(text);
+      if (length == 0) return false;
+      text.remove_prefix(length);
+      continue;
+    }
     if (byte < 0x80) {
       if (!xml::IsXmlCharacter(byte) || byte == '<' || byte == '&' || byte == '>') return false;
       text.remove_prefix(1);
@@ -217,7 +252,7 @@ size_t DroppablePairLength(std::string_view rest, const xml::PrefilterPlan& plan
   spaces();
   const size_t next = at;
   if (!literal("<key>")) return 0;
-  return IsPlainPairText(key) && IsPlainPairText(value) ? next : 0;
+  return IsPlainPairText(key) && IsPlainPairText(value, plan.valuesWithReferencesGo) ? next : 0;
 }
 
 std::string ReferenceFilter(std::string_view in, const xml::PrefilterPlan& plan) {
@@ -374,7 +409,8 @@ std::string RandomLibrary(std::mt19937& random) {
       "<string>R</string>", "<string>R&amp;B</string>", "<integer>1</integer>", "<true/>", "<false/>",
       "<date>d</date>", "<data>AA</data>", "<real>1</real>", "<string/>", "<dict>", "</dict>", "<array>",
       "</array>", "<!--<key>A</key>-->", "<![CDATA[<key>A</key>]]>", "<?p <key>?>", "\n\t", " ", "&#38;", "\xC3\xA9",
-      "\xEF\xBF\xBE", "\xC3", "<", ">", "x", "<key>Genre</key><string>Pop</string>", "<string a='>'>s</string>"};
+      "\xEF\xBF\xBE", "\xC3", "<", ">", "x", "<key>Genre</key><string>Pop</string>", "<string a='>'>s</string>",
+      "&lt;", "&e;", "&#x10FFFF;", "&#xFFFD;", "&#0;", "&#000000038;", "&#x;", "&#38", "&#xD7FF;", "&;"};
   std::string track;
   const size_t count = random() % 24;
   for (size_t at = 0; at < count; ++at) track += kPieces[random() % kPieces.size()];
@@ -385,13 +421,17 @@ std::string RandomLibrary(std::mt19937& random) {
 }
 
 TEST(PairPrefilterSplits, RandomLibrariesComeOutAsThePlainReferenceForEverySplit) {
+  xml::PrefilterPlan keepingReferences = Plan();
+  keepingReferences.valuesWithReferencesGo = false;
   std::mt19937 random(20270102);
   for (int round = 0; round < 600; ++round) {
     const std::string input = Mutated(RandomLibrary(random), random);
-    const std::string reference = ReferenceFilter(input, Plan());
-    ASSERT_EQ(Filter(input), reference) << input;
-    for (size_t split = 0; split <= input.size(); ++split)
-      ASSERT_EQ(FilterSplitAt(input, split), reference) << input << "\nsplit at " << split;
+    for (const xml::PrefilterPlan* plan : {&Plan(), static_cast<const xml::PrefilterPlan*>(&keepingReferences)}) {
+      const std::string reference = ReferenceFilter(input, *plan);
+      ASSERT_EQ(FilterInPieces(input, input.size() + 1, *plan), reference) << input;
+      for (size_t split = 0; split <= input.size(); ++split)
+        ASSERT_EQ(FilterSplitAt(input, split, *plan), reference) << input << "\nsplit at " << split;
+    }
   }
 }
 
