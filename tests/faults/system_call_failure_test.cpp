@@ -123,18 +123,10 @@ struct Scenario {
   // The user has made the files of a changed and a deleted playlist
   // read-only (kMadeReadOnly) and put a file of their own beside.
   bool usersFiles = false;
-  // Cases that fail today for a known fault of the re-import, each skipping
-  // only the check that meets it (reported as skipped, with the calls):
-  // the record is written after the files it names, so a fault at its write
-  // leaves the files this import wrote unrecorded, or recorded as they
-  // were, and a library changed again before the next import would have
-  // them forgotten;
-  bool knownFaultRecordNotAhead = false;
-  // a playlist's file is overwritten before its new file is secured, so a
-  // fault in between leaves a playlist without a file;
-  bool knownFaultOverwrittenBeforeSecured = false;
-  // a record the system fails to open or read is taken for none, and the
-  // new one written over it forgets the files it named, which stay.
+  // Cases that fail today for a known fault of the re-import, skipping only
+  // the check that meets it (reported as skipped, with the calls): a record
+  // the system fails to open or read is taken for none, and the new one
+  // written over it forgets the files it named, which stay.
   bool knownFaultUnreadRecordForgotten = false;
 };
 
@@ -150,39 +142,24 @@ std::vector<Item> With(std::vector<Item> items, const std::vector<Item>& more) {
 
 const std::vector<Playlist> kThree = {{"Rock", "A1", {1, 2, 3}}, {"Pop", "B2", {4}}, {"Live", "", {5}}};
 
-// The known faults' switches, as the rows below set them.
-constexpr bool kRecordNotAhead = true;
-constexpr bool kOverwrittenBeforeSecured = true;
+// The known fault's switch, as the rows below set it.
 constexpr bool kUnreadRecordForgotten = true;
 
 const Scenario kScenarios[] = {
-    {"FirstImport", {}, kThree, false, kRecordNotAhead},
+    {"FirstImport", {}, kThree},
     {"Unchanged", kThree, kThree},
-    {"Changed", kThree, {{"Rock", "A1", {3, 2, 1}}, {"Pop", "B2", {4}}, {"Live", "", {5, 6}}}, false, kRecordNotAhead},
-    {"RenamedWithIds",
-     kThree,
-     {{"Rock", "A1", {1, 2, 3}}, {"Pop again", "B2", {4}}, {"Live", "", {5}}},
-     false,
-     kRecordNotAhead,
-     !kOverwrittenBeforeSecured,
+    {"Changed", kThree, {{"Rock", "A1", {3, 2, 1}}, {"Pop", "B2", {4}}, {"Live", "", {5, 6}}}},
+    {"RenamedWithIds", kThree, {{"Rock", "A1", {1, 2, 3}}, {"Pop again", "B2", {4}}, {"Live", "", {5}}}, false,
      kUnreadRecordForgotten},
     // Each playlist without an ID takes the name of the one before it.
     {"RenamedWithoutIdsAlongAChain", With(kThree, {{"Side 1", "", {6}}, {"Side 2", "", {7}}}),
-     With(kThree, {{"Side 0", "", {6}}, {"Side 1", "", {7}}}), false, kRecordNotAhead, kOverwrittenBeforeSecured,
-     kUnreadRecordForgotten},
-    {"NewAndDeleted",
-     kThree,
-     {{"Rock", "A1", {1, 2, 3}}, {"Jazz", "C3", {6, 7}}, {"Live", "", {5}}},
-     false,
-     kRecordNotAhead,
-     !kOverwrittenBeforeSecured,
+     With(kThree, {{"Side 0", "", {6}}, {"Side 1", "", {7}}}), false, kUnreadRecordForgotten},
+    {"NewAndDeleted", kThree, {{"Rock", "A1", {1, 2, 3}}, {"Jazz", "C3", {6, 7}}, {"Live", "", {5}}}, false,
      kUnreadRecordForgotten},
     {"BesideTheUsersFiles",
      With(kThree, {{"Old", "D4", {8}}}),
      {{"Rock", "A1", {3, 2, 1}}, {"Pop again", "B2", {4}}, {"Live", "", {5}}},
      true,
-     kRecordNotAhead,
-     !kOverwrittenBeforeSecured,
      kUnreadRecordForgotten},
 };
 
@@ -280,9 +257,14 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
     EXPECT_TRUE(folder) << run << ": the lock is not released: " << error.text;
     Recorded recorded;
     if (!folder) return recorded;
-    const m3u::RecordRead read = m3u::ReadRecord(*folder);
+    m3u::RecordRead read = m3u::ReadRecord(*folder);
     EXPECT_TRUE(!read.present || read.record) << run << ": the record does not read back";
     if (!read.record) return recorded;
+    // A record written ahead of the moves names each file moved with its new
+    // bytes pending: an import stopped before its final record leaves that
+    // one, and the next import takes a pending file for the plugin's by what
+    // it holds, as it is read back here.
+    m3u::ResolvePending(*folder, *read.record);
     for (const m3u::RecordEntry& entry : *read.record) {
       recorded.names.insert(entry.fileName);
       const std::unique_ptr<platform::FolderFile> file = folder->Open(entry.fileName);
@@ -447,9 +429,9 @@ TEST_P(ImportsWithAFailingSystemCall, EachFailureLeavesAWholeFolderAndTheNextImp
     EXPECT_GT(calls, 10) << "the countdown reached past opening the folder";
   }
   std::string skipped;
-  Report(findings.keepsAFile, scenario.knownFaultOverwrittenBeforeSecured, "a playlist left without a file", skipped);
-  Report(findings.unrecorded, scenario.knownFaultRecordNotAhead, "a file written ahead of its record", skipped);
-  Report(findings.finishes, scenario.knownFaultRecordNotAhead, "the next import did not finish the job", skipped);
+  Report(findings.keepsAFile, false, "a playlist left without a file", skipped);
+  Report(findings.unrecorded, false, "a file written ahead of its record", skipped);
+  Report(findings.finishes, false, "the next import did not finish the job", skipped);
   Report(findings.unreadRecordForgotten, scenario.knownFaultUnreadRecordForgotten,
          "the files of a record that failed to read forgotten", skipped);
   if (!skipped.empty() && !HasFailure()) GTEST_SKIP() << calls << " calls" << skipped;
