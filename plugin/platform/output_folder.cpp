@@ -77,12 +77,16 @@ class SystemFolderFile final : public FolderFile {
  public:
   explicit SystemFolderFile(FileHandle file) : file_(file) {}
   InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered) override {
-    return native::Read(file_.get(), buffer, wanted, delivered);
+    const InputFile::ReadResult result = native::Read(file_.get(), buffer, wanted, delivered);
+    if (result == InputFile::ReadResult::Failed) readError_ = native::LastError();
+    return result;
   }
   bool Rewind() override { return native::Rewind(file_.get()); }
+  SystemError ReadError() const override { return readError_; }
 
  private:
   File file_;
+  SystemError readError_;
 };
 
 class SystemOutputFolder final : public OutputFolder {
@@ -119,6 +123,24 @@ class SystemOutputFolder final : public OutputFolder {
     if (!file || !IsThereByItsName(name, *file)) return nullptr;
     const FileHandle opened = native::OpenForReading(folder(), *file);
     if (opened == kNoFile) return nullptr;
+    return std::make_unique<SystemFolderFile>(opened);
+  }
+
+  std::unique_ptr<FolderFile> OpenOrSayWhy(std::string_view name, SystemError& error) override {
+    const NamePtr file = native::NameIn(folder(), name);
+    if (!file) {
+      error = native::ErrorOf(native::Failure::InvalidName);
+      return nullptr;
+    }
+    if (!IsThereByItsName(name, *file)) {
+      error = native::ErrorOf(native::Failure::NotFound);
+      return nullptr;
+    }
+    const FileHandle opened = native::OpenForReading(folder(), *file);
+    if (opened == kNoFile) {
+      error = native::LastError();
+      return nullptr;
+    }
     return std::make_unique<SystemFolderFile>(opened);
   }
 
