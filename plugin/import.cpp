@@ -229,6 +229,14 @@ ImportOutcome Import(const ImportParts& parts) {
       return outcome;
     }
     m3u::RecordRead earlier = m3u::ReadRecord(*folder);
+    // A record the system could not open or read may name files that a new
+    // record would forget, and names a playlist must not take: nothing is
+    // written or removed until it reads.
+    if (earlier.state == m3u::RecordRead::State::NotReadable) {
+      outcome.failures.push_back({std::string(m3u::kRecordFileName), m3u::PlaylistFailure::Step::Read, earlier.error});
+      outcome.messages.push_back(Message::PlaylistNotWritten);
+      return outcome;
+    }
     // An import stopped between its record written ahead and its end left
     // files that record names as pending: each is the plugin's or not by
     // what it holds now.
@@ -280,7 +288,7 @@ ImportOutcome Import(const ImportParts& parts) {
     if (recordAhead) {
       PlaylistRecord record = NewRecord(walk.Playlists(), std::move(stay));
       // No record is begun for a library without playlists.
-      if (!record.empty() || earlier.present) WriteRecord(*folder, std::move(record), outcome);
+      if (!record.empty() || earlier.present()) WriteRecord(*folder, std::move(record), outcome);
       if (!parsed) outcome.messages.push_back(Message::ParseFailed);
     }
   }  // the folder's lock is released here, so never held while a warning is up

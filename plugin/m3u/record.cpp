@@ -307,22 +307,35 @@ std::optional<Fingerprint> FingerprintOfFile(platform::FolderFile& file) {
 }
 
 RecordRead ReadRecord(platform::OutputFolder& folder) {
+  using State = RecordRead::State;
   RecordRead read;
-  read.present = folder.Holds(kRecordFileName);
-  const std::unique_ptr<platform::FolderFile> file = read.present ? folder.Open(kRecordFileName) : nullptr;
-  if (!file) return read;
+  if (!folder.Holds(kRecordFileName)) return read;
+  const std::unique_ptr<platform::FolderFile> file = folder.OpenOrSayWhy(kRecordFileName, read.error);
+  if (!file) {
+    read.state = State::NotReadable;
+    return read;
+  }
   RecordParser parser;
   std::string chunk(size_t{64} << 10, '\0');
   for (size_t total = 0;;) {
     size_t delivered = 0;
-    platform::SystemError error;  // a record not read is taken as none: why is no one's concern
+    platform::SystemError error;
     const platform::InputFile::ReadResult result = file->Read(chunk.data(), chunk.size(), &delivered, error);
+    if (result == platform::InputFile::ReadResult::Failed) {
+      read.state = State::NotReadable;
+      read.error = error;
+      return read;
+    }
     total += delivered;
-    if (result == platform::InputFile::ReadResult::Failed || total > kMaxRecordBytes) return read;
+    if (total > kMaxRecordBytes) {
+      read.state = State::Damaged;
+      return read;
+    }
     parser.Feed(std::string_view(chunk).substr(0, delivered));
     if (result == platform::InputFile::ReadResult::End) break;
   }
   read.record = parser.Finish();
+  read.state = read.record ? State::Read : State::Damaged;
   return read;
 }
 

@@ -3,10 +3,12 @@
 // bytes written. It is kept beside them as UTF-8 text, replaced whole like a
 // playlist, so that the next import keeps each playlist's name and removes
 // the files of playlists gone since, and only those. A record that is
-// missing, unreadable or damaged in any way means that nothing is known.
+// missing or damaged in any way means that nothing is known; one the system
+// fails to open or read says nothing, and no import goes on without it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -100,11 +102,16 @@ std::optional<PlaylistRecord> ParseRecord(std::string_view text);
 // be read.
 std::optional<Fingerprint> FingerprintOfFile(platform::FolderFile& file);
 
-// The record in `folder`: none when it is not there, cannot be read, or is
-// damaged; and whether a file of its name is there at all.
+// The record in `folder`, as one of: not there; there and read, whole
+// (`record`) or damaged, larger than kMaxRecordBytes included (nothing
+// known); or there and not readable, the system failing to open or read it
+// (`error` says why), which says nothing of what it holds.
 struct RecordRead {
-  std::optional<PlaylistRecord> record;
-  bool present = false;
+  enum class State : uint8_t { Absent, Read, Damaged, NotReadable };
+  State state = State::Absent;
+  std::optional<PlaylistRecord> record;  // State::Read only
+  platform::SystemError error;           // State::NotReadable only
+  bool present() const { return state != State::Absent; }
 };
 RecordRead ReadRecord(platform::OutputFolder& folder);
 

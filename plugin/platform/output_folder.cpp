@@ -128,6 +128,24 @@ class SystemOutputFolder final : public OutputFolder {
     return std::make_unique<SystemFolderFile>(opened);
   }
 
+  std::unique_ptr<FolderFile> OpenOrSayWhy(std::string_view name, SystemError& error) override {
+    const NamePtr file = native::NameIn(folder(), name);
+    if (!file) {
+      error = native::ErrorOf(native::Failure::InvalidName);
+      return nullptr;
+    }
+    if (!IsThereByItsName(name, *file)) {
+      error = native::ErrorOf(native::Failure::NotFound);
+      return nullptr;
+    }
+    const FileHandle opened = native::OpenForReading(folder(), *file);
+    if (opened == kNoFile) {
+      error = native::LastError();
+      return nullptr;
+    }
+    return std::make_unique<SystemFolderFile>(opened);
+  }
+
   bool Remove(std::string_view name, SystemError& error) override {
     const NamePtr file = native::NameIn(folder(), name);
     if (!file) {

@@ -221,6 +221,9 @@ class OutputFolder {
   // The regular file `name` for reading (never through a symbolic link);
   // null when there is none or it cannot be opened.
   virtual std::unique_ptr<FolderFile> Open(std::string_view name) = 0;
+  // The same, and where it is null, why: a file that is there but cannot be
+  // opened (access denied, a sharing violation) is not one that is gone.
+  virtual std::unique_ptr<FolderFile> OpenOrSayWhy(std::string_view name, SystemError&) { return Open(name); }
   // Removes the file `name`; false when the system refuses, with why. A
   // read-only file is never removed, on any system (access denied).
   virtual bool Remove(std::string_view name, SystemError& error) = 0;

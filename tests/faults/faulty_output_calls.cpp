@@ -55,7 +55,9 @@ Countdown& TheCountdown() {
 
 bool Fails(Call call, const std::string& on) {
   Countdown& countdown = TheCountdown();
-  if (!countdown.armed || countdown.counted++ != countdown.failAt) return false;
+  if (!countdown.armed) return false;
+  if (call == Call::OpenForReading && !countdown.failed) ++countdown.opened[on];
+  if (countdown.counted++ != countdown.failAt) return false;
   countdown.failed = call;
   countdown.failedOn = on;
   return true;

@@ -123,19 +123,6 @@ struct Scenario {
   // The user has made the files of a changed and a deleted playlist
   // read-only (kMadeReadOnly) and put a file of their own beside.
   bool usersFiles = false;
-  // Cases that fail today for a known fault of the re-import, each skipping
-  // only the check that meets it (reported as skipped, with the calls):
-  // the record is written after the files it names, so a fault at its write
-  // leaves the files this import wrote unrecorded, or recorded as they
-  // were, and a library changed again before the next import would have
-  // them forgotten;
-  bool knownFaultRecordNotAhead = false;
-  // a playlist's file is overwritten before its new file is secured, so a
-  // fault in between leaves a playlist without a file;
-  bool knownFaultOverwrittenBeforeSecured = false;
-  // a record the system fails to open or read is taken for none, and the
-  // new one written over it forgets the files it named, which stay.
-  bool knownFaultUnreadRecordForgotten = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -150,40 +137,19 @@ std::vector<Item> With(std::vector<Item> items, const std::vector<Item>& more) {
 
 const std::vector<Playlist> kThree = {{"Rock", "A1", {1, 2, 3}}, {"Pop", "B2", {4}}, {"Live", "", {5}}};
 
-// The known faults' switches, as the rows below set them.
-constexpr bool kRecordNotAhead = true;
-constexpr bool kOverwrittenBeforeSecured = true;
-constexpr bool kUnreadRecordForgotten = true;
-
 const Scenario kScenarios[] = {
-    {"FirstImport", {}, kThree, false, kRecordNotAhead},
+    {"FirstImport", {}, kThree},
     {"Unchanged", kThree, kThree},
-    {"Changed", kThree, {{"Rock", "A1", {3, 2, 1}}, {"Pop", "B2", {4}}, {"Live", "", {5, 6}}}, false, kRecordNotAhead},
-    {"RenamedWithIds",
-     kThree,
-     {{"Rock", "A1", {1, 2, 3}}, {"Pop again", "B2", {4}}, {"Live", "", {5}}},
-     false,
-     kRecordNotAhead,
-     !kOverwrittenBeforeSecured,
-     kUnreadRecordForgotten},
+    {"Changed", kThree, {{"Rock", "A1", {3, 2, 1}}, {"Pop", "B2", {4}}, {"Live", "", {5, 6}}}},
+    {"RenamedWithIds", kThree, {{"Rock", "A1", {1, 2, 3}}, {"Pop again", "B2", {4}}, {"Live", "", {5}}}},
     // Each playlist without an ID takes the name of the one before it.
     {"RenamedWithoutIdsAlongAChain", With(kThree, {{"Side 1", "", {6}}, {"Side 2", "", {7}}}),
-     With(kThree, {{"Side 0", "", {6}}, {"Side 1", "", {7}}}), false, kRecordNotAhead, kOverwrittenBeforeSecured,
-     kUnreadRecordForgotten},
-    {"NewAndDeleted",
-     kThree,
-     {{"Rock", "A1", {1, 2, 3}}, {"Jazz", "C3", {6, 7}}, {"Live", "", {5}}},
-     false,
-     kRecordNotAhead,
-     !kOverwrittenBeforeSecured,
-     kUnreadRecordForgotten},
+     With(kThree, {{"Side 0", "", {6}}, {"Side 1", "", {7}}})},
+    {"NewAndDeleted", kThree, {{"Rock", "A1", {1, 2, 3}}, {"Jazz", "C3", {6, 7}}, {"Live", "", {5}}}},
     {"BesideTheUsersFiles",
      With(kThree, {{"Old", "D4", {8}}}),
      {{"Rock", "A1", {3, 2, 1}}, {"Pop again", "B2", {4}}, {"Live", "", {5}}},
-     true,
-     kRecordNotAhead,
-     !kOverwrittenBeforeSecured,
-     kUnreadRecordForgotten},
+     true},
 };
 
 // Calls whose failure leaves something unwritten: never without message 5.
@@ -209,13 +175,12 @@ bool MustBeReported(Call call) {
 // cannot see leaves without a library.
 bool IsTheSearchs(Call call) { return call == Call::LastWriteTime || call == Call::FolderLastWriteTime; }
 
-// What each run found wrong, by the check: a known fault's check is
-// reported apart.
+// What the runs found wrong, by the check, each check reported once with
+// every call that failed it.
 struct Findings {
-  std::vector<std::string> keepsAFile;             // a playlist that had a file left without one
-  std::vector<std::string> finishes;               // the import after it did not finish the job
-  std::vector<std::string> unreadRecordForgotten;  // the earlier files unrecorded after the record failed to read
-  std::vector<std::string> unrecorded;             // a file written that the record on disk does not name
+  std::vector<std::string> keepsAFile;  // a playlist that had a file left without one
+  std::vector<std::string> finishes;    // the import after it did not finish the job
+  std::vector<std::string> unrecorded;  // a file written that the record on disk does not name
 };
 
 class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
@@ -280,9 +245,14 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
     EXPECT_TRUE(folder) << run << ": the lock is not released: " << error.text;
     Recorded recorded;
     if (!folder) return recorded;
-    const m3u::RecordRead read = m3u::ReadRecord(*folder);
-    EXPECT_TRUE(!read.present || read.record) << run << ": the record does not read back";
+    m3u::RecordRead read = m3u::ReadRecord(*folder);
+    EXPECT_TRUE(!read.present() || read.record) << run << ": the record does not read back";
     if (!read.record) return recorded;
+    // A record written ahead of the moves names each file moved with its new
+    // bytes pending: an import stopped before its final record leaves that
+    // one, and the next import takes a pending file for the plugin's by what
+    // it holds, as it is read back here.
+    m3u::ResolvePending(*folder, *read.record);
     for (const m3u::RecordEntry& entry : *read.record) {
       recorded.names.insert(entry.fileName);
       const std::unique_ptr<platform::FolderFile> file = folder->Open(entry.fileName);
@@ -326,6 +296,17 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
                          (finished != finished_.end() && finished->second == file);
       EXPECT_TRUE(whole) << run << ": " << name << " is neither import's";
     }
+    // A record there that the system fails to open or read stops the import
+    // before anything is written or removed: the files it names are not
+    // known, and a new record would forget them.
+    if (IsTheEarlierRecordsRead(call)) {
+      EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << run;
+      EXPECT_TRUE(left == earlier_) << run << ": the record not read, and the folder changed";
+      const bool named = !outcome.failures.empty() && outcome.failures[0].fileName == m3u::kRecordFileName &&
+                         outcome.failures[0].step == m3u::PlaylistFailure::Step::Read &&
+                         !outcome.failures[0].error.text.empty();
+      EXPECT_TRUE(named) << run << ": the failure does not name the record's read and why";
+    }
     if (GetParam().usersFiles) {
       for (const std::string& name : With(kMadeReadOnly, {kUsersOwnName})) {
         EXPECT_TRUE(left.count(name) && left.at(name) == earlier_.at(name)) << run << ": the user's " << name;
@@ -341,11 +322,7 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
       }
       for (const auto& [name, file] : left) {
         if (finished_.count(name) || recorded.names.count(name)) continue;
-        if (IsTheRecordsRead(call)) {
-          findings.unreadRecordForgotten.push_back(run + ": " + name + " left unrecorded");
-        } else {
-          ADD_FAILURE() << run << ": silent, and " << name << " left unrecorded";
-        }
+        ADD_FAILURE() << run << ": silent, and " << name << " left unrecorded";
       }
     }
     for (const std::string& lost : PlaylistsWithoutAFile(left)) findings.keepsAFile.push_back(run + ": " + lost);
@@ -390,14 +367,18 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
     return lost;
   }
 
-  // Whether `call`, the one failed, opened or read the earlier record.
-  static bool IsTheRecordsRead(Call call) {
-    return (call == Call::OpenForReading || call == Call::Read) &&
-           system_call_faults::TheCountdown().failedOn == m3u::kRecordFileName;
+  // Whether `call`, the one failed, opened or read the earlier record as the
+  // import began: its first opening (it is opened again only where it is
+  // replaced, to compare).
+  static bool IsTheEarlierRecordsRead(Call call) {
+    const system_call_faults::Countdown& countdown = system_call_faults::TheCountdown();
+    const auto opened = countdown.opened.find(std::string(m3u::kRecordFileName));
+    return (call == Call::OpenForReading || call == Call::Read) && countdown.failedOn == m3u::kRecordFileName &&
+           opened != countdown.opened.end() && opened->second == 1;
   }
 
-  void CheckFinishingImport(Call call, const std::string& run, Findings& findings) const {
-    std::vector<std::string>& unfinished = IsTheRecordsRead(call) ? findings.unreadRecordForgotten : findings.finishes;
+  void CheckFinishingImport(const std::string& run, Findings& findings) const {
+    std::vector<std::string>& unfinished = findings.finishes;
     const ImportOutcome outcome = Import();
     const FolderState finished = StateOf(itunes());
     if (outcome.messages != usual_) unfinished.push_back(run + ": the import after it shows other messages");
@@ -413,17 +394,12 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
     }
   }
 
-  // Where `found` are the findings of one check: a failure, or, where the
-  // row names its known fault, a skip that lists them.
-  static void Report(const std::vector<std::string>& found, bool knownFault, const char* what, std::string& skipped) {
+  // Where `found` are the findings of one check: a failure that lists them.
+  static void Report(const std::vector<std::string>& found, const char* what) {
     if (found.empty()) return;
     std::string all;
     for (const std::string& each : found) all += "\n  " + each;
-    if (knownFault) {
-      skipped += std::string("\n") + what + ", known fault:" + all;
-    } else {
-      ADD_FAILURE() << what << ":" << all;
-    }
+    ADD_FAILURE() << what << ":" << all;
   }
 
   TempFolder music_;
@@ -434,7 +410,6 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
 };
 
 TEST_P(ImportsWithAFailingSystemCall, EachFailureLeavesAWholeFolderAndTheNextImportFinishes) {
-  const Scenario& scenario = GetParam();
   Findings findings;
   long calls = 0;
   for (;; ++calls) {
@@ -445,19 +420,15 @@ TEST_P(ImportsWithAFailingSystemCall, EachFailureLeavesAWholeFolderAndTheNextImp
     const std::string run = "call " + std::to_string(calls) + " (" + system_call_faults::NameOf(*failed) + " " +
                             system_call_faults::TheCountdown().failedOn + ")";
     CheckFailedImport(outcome, *failed, run, findings);
-    CheckFinishingImport(*failed, run, findings);
+    CheckFinishingImport(run, findings);
     if (HasFailure()) break;  // one call's faults are enough to read
   }
   if (!HasFailure()) {
     EXPECT_GT(calls, 10) << "the countdown reached past opening the folder";
   }
-  std::string skipped;
-  Report(findings.keepsAFile, scenario.knownFaultOverwrittenBeforeSecured, "a playlist left without a file", skipped);
-  Report(findings.unrecorded, scenario.knownFaultRecordNotAhead, "a file written ahead of its record", skipped);
-  Report(findings.finishes, scenario.knownFaultRecordNotAhead, "the next import did not finish the job", skipped);
-  Report(findings.unreadRecordForgotten, scenario.knownFaultUnreadRecordForgotten,
-         "the files of a record that failed to read forgotten", skipped);
-  if (!skipped.empty() && !HasFailure()) GTEST_SKIP() << calls << " calls" << skipped;
+  Report(findings.keepsAFile, "a playlist left without a file");
+  Report(findings.unrecorded, "a file written ahead of its record");
+  Report(findings.finishes, "the next import did not finish the job");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ImportsWithAFailingSystemCall, testing::ValuesIn(kScenarios),

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,9 @@ struct Countdown {
   long failAt = -1;
   std::optional<Call> failed;  // the call that was failed, once it has been
   std::string failedOn;        // the name of the file it was about; empty for none
+  // The times each file was opened for reading (OpenForReading) before the
+  // call failed, a failed open counted.
+  std::map<std::string, long> opened;
 };
 
 // The one countdown of the process: a test program's, never the plugin's.

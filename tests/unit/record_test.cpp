@@ -12,6 +12,7 @@
 #include "m3u/playlist_file_name.h"
 #include "memory_output_files.h"
 #include "text/name_case.h"
+#include "unreadable_file.h"
 
 namespace {
 
@@ -299,6 +300,75 @@ INSTANTIATE_TEST_SUITE_P(
         PendingCase{"NotMovedToANewName", std::nullopt, std::nullopt, std::nullopt},
         PendingCase{"AnotherFileAtANewName", std::nullopt, "C:\\users.mp3\r\n", std::nullopt},
         PendingCase{"EarlierGone", m3u::FingerprintOf(kOldBytes), std::nullopt, m3u::FingerprintOf(kOldBytes)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What ReadRecord tells apart: a record not there; one read to its end, whole
+// or damaged (nothing known); and one the system failed to open or read,
+// which says nothing of what it holds, with the system's reason.
+enum class Refuses { Nothing, Open, Read };
+const platform::SystemError kRefused = {5, "refused"};
+
+class RefusingFolder final : public platform::OutputFolder {
+ public:
+  RefusingFolder(std::unique_ptr<platform::OutputFolder> folder, Refuses refuses)
+      : folder_(std::move(folder)), refuses_(refuses) {}
+  bool Holds(std::string_view name) const override { return folder_->Holds(name); }
+  std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override { return folder_->Create(error); }
+  std::unique_ptr<platform::FolderFile> Open(std::string_view name) override {
+    platform::SystemError error;
+    return OpenOrSayWhy(name, error);
+  }
+  std::unique_ptr<platform::FolderFile> OpenOrSayWhy(std::string_view name, platform::SystemError& error) override {
+    if (refuses_ == Refuses::Open) {
+      error = kRefused;
+      return nullptr;
+    }
+    std::unique_ptr<platform::FolderFile> file = folder_->Open(name);
+    return file && refuses_ == Refuses::Read ? std::make_unique<UnreadableFile>(kRefused) : std::move(file);
+  }
+  bool Remove(std::string_view name, platform::SystemError& error) override { return folder_->Remove(name, error); }
+
+ private:
+  std::unique_ptr<platform::OutputFolder> folder_;
+  Refuses refuses_;
+};
+
+struct RecordFileCase {
+  const char* name;
+  std::optional<std::string> bytes;  // none: no record file
+  Refuses refuses;
+  m3u::RecordRead::State state;
+};
+
+void PrintTo(const RecordFileCase& c, std::ostream* out) { *out << c.name; }
+
+class RecordFile : public testing::TestWithParam<RecordFileCase> {};
+
+TEST_P(RecordFile, ReadsAsNotThereReadDamagedOrNotReadable) {
+  using State = m3u::RecordRead::State;
+  const RecordFileCase& c = GetParam();
+  MemoryOutputFiles outputs;
+  if (c.bytes) outputs.files[std::string(m3u::kRecordFileName)] = *c.bytes;
+  platform::SystemError error;
+  RefusingFolder folder(outputs.Open("", "", {}, error), c.refuses);
+  const m3u::RecordRead read = m3u::ReadRecord(folder);
+  EXPECT_EQ(read.state, c.state);
+  EXPECT_EQ(read.present(), c.state != State::Absent);
+  EXPECT_EQ(read.record, c.state == State::Read ? std::optional<PlaylistRecord>(Sorted(kRecord)) : std::nullopt);
+  EXPECT_EQ(read.error.code, c.state == State::NotReadable ? kRefused.code : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordFile,
+    testing::Values(
+        RecordFileCase{"NotThere", std::nullopt, Refuses::Nothing, m3u::RecordRead::State::Absent},
+        RecordFileCase{"NotThereAndNothingOpens", std::nullopt, Refuses::Open, m3u::RecordRead::State::Absent},
+        RecordFileCase{"Whole", m3u::RecordText(kRecord), Refuses::Nothing, m3u::RecordRead::State::Read},
+        RecordFileCase{"Cut", m3u::RecordText(kRecord).substr(0, 60), Refuses::Nothing,
+                       m3u::RecordRead::State::Damaged},
+        RecordFileCase{"Empty", "", Refuses::Nothing, m3u::RecordRead::State::Damaged},
+        RecordFileCase{"OpenRefused", m3u::RecordText(kRecord), Refuses::Open, m3u::RecordRead::State::NotReadable},
+        RecordFileCase{"ReadFails", m3u::RecordText(kRecord), Refuses::Read, m3u::RecordRead::State::NotReadable}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

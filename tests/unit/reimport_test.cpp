@@ -20,7 +20,9 @@
 #include "m3u/record.h"
 #include "memory_output_files.h"
 #include "nine_track_library.h"
+#include "platform/temporary_file_name.h"
 #include "temp_folder.h"
+#include "unreadable_file.h"
 #include "test_thread.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +35,9 @@ using Messages = std::vector<Message>;
 const std::string kLibraryName = "iTunes Music Library.xml";
 
 // The system's files, counting what an import asks of them, and refusing
-// what a test tells them to: every create (as a full disk refuses), or
-// every removal (as a file a player holds open, or an immutable one).
+// what a test tells them to: every create (as a full disk refuses), every
+// removal (as a file a player holds open, or an immutable one), or the
+// opening or reading of the record (a sharing violation, an I/O error).
 class WatchedOutputFiles final : public platform::OutputFiles {
  public:
   static inline const platform::SystemError kRefused = {28, "refused"};
@@ -52,6 +55,8 @@ class WatchedOutputFiles final : public platform::OutputFiles {
   bool refuseCreates = false;
   int createsAllowed = -1;  // refused once this many were made (a disk filling up); none when negative
   bool refuseRemovals = false;
+  bool refuseRecordOpen = false;
+  bool failRecordRead = false;
 
  private:
   class WatchedFolder final : public platform::OutputFolder {
@@ -66,7 +71,18 @@ class WatchedOutputFiles final : public platform::OutputFiles {
       error = kRefused;
       return nullptr;
     }
-    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
+    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override {
+      platform::SystemError error;
+      return OpenOrSayWhy(name, error);
+    }
+    std::unique_ptr<platform::FolderFile> OpenOrSayWhy(std::string_view name, platform::SystemError& error) override {
+      if (name == m3u::kRecordFileName && owner_.refuseRecordOpen) {
+        error = kRefused;
+        return nullptr;
+      }
+      if (name == m3u::kRecordFileName && owner_.failRecordRead) return std::make_unique<UnreadableFile>(kRefused);
+      return folder_->OpenOrSayWhy(name, error);
+    }
     bool Remove(std::string_view name, platform::SystemError& error) override {
       ++owner_.removed;
       if (!owner_.refuseRemovals) return folder_->Remove(name, error);
@@ -775,6 +791,56 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordAheadFailure{"DiskFull",
                                        [](const Music&, WatchedOutputFiles& outputs) { outputs.createsAllowed = 1; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record that is there but that the system fails to open or read says
+// nothing of the files it names: taken for none, its files of renamed and
+// deleted playlists would be forgotten, and a new playlist could take one's
+// name. The import stops before it writes or removes anything, names the
+// record's read and why (message 5), and the next import finishes the job.
+struct RecordReadFailure {
+  const char* name;
+  bool WatchedOutputFiles::*fails;
+};
+
+void PrintTo(const RecordReadFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class RecordNotRead : public testing::TestWithParam<RecordReadFailure> {};
+
+TEST_P(RecordNotRead, TouchesNothingAndTheNextImportFinishes) {
+  const Playlist noId = {"No ID", "", {7}};
+  Music music({kRock, kJazz, noId});
+  ImportFirst(music);
+  const Files before = music.Playlists();
+  const std::string record = ReadWholeFile(music.record());
+  // Jazz renamed, the one without an ID deleted, and a new one that takes its name.
+  const std::vector<Playlist> now = {kRock, {"Jazz again", kJazz.persistentId, {4, 5}}, {"No ID", "", {8}}};
+  music.SetLibrary(now);
+  WatchedOutputFiles outputs;
+  outputs.*GetParam().fails = true;
+  const ImportOutcome refused = music.Import(outputs);
+  EXPECT_EQ(refused.messages, Messages{Message::PlaylistNotWritten});
+  ASSERT_EQ(refused.failures.size(), 1u);
+  EXPECT_EQ(refused.failures[0].fileName, m3u::kRecordFileName);
+  EXPECT_EQ(refused.failures[0].step, m3u::PlaylistFailure::Step::Read);
+  EXPECT_EQ(refused.failures[0].error.code, WatchedOutputFiles::kRefused.code);
+  EXPECT_EQ(outputs.created, 0);
+  EXPECT_EQ(outputs.removed, 0);
+  EXPECT_EQ(music.Playlists(), before);
+  EXPECT_EQ(ReadWholeFile(music.record()), record);
+  for (const auto& entry : fs::directory_iterator(music.itunes()))
+    EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().u8string())) << entry.path();
+  // The lock released, and the record read: the job done as if nothing had failed.
+  EXPECT_EQ(music.Import().messages, Messages{});
+  EXPECT_EQ(
+      music.Playlists(),
+      (Files{{"Jazz again.m3u", LinesOf({4, 5})}, {"No ID.m3u", LinesOf({8})}, {"Rock.m3u", LinesOf(kRock.tracks)}}));
+  EXPECT_EQ(music.RecordedNames(), (std::set<std::string>{"Jazz again.m3u", "No ID.m3u", "Rock.m3u"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordNotRead,
+                         testing::Values(RecordReadFailure{"OpenRefused", &WatchedOutputFiles::refuseRecordOpen},
+                                         RecordReadFailure{"ReadFails", &WatchedOutputFiles::failRecordRead}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Playlists without an ID take their identity from their place: one put in
 // front moves each one's bytes along to the next file. Where the last file
