@@ -245,14 +245,10 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
 // none, once said, when memory ran out listing them.
 std::optional<PlaylistFiles> Listing(const std::optional<std::string>& folder, std::string_view when,
                                      bool& ranOutOfMemory) {
-  if (!folder) return PlaylistFiles();
-  try {
-    return PlaylistFilesIn(*folder);
-  } catch (const std::bad_alloc&) {
-    SayOutOfMemory(when, *folder);
+  return PlaylistListing(folder, PlaylistFilesIn, [&](const std::string& listed) {
+    SayOutOfMemory(when, listed);
     ranOutOfMemory = true;
-    return std::nullopt;
-  }
+  });
 }
 
 // --- The warnings -------------------------------------------------------------

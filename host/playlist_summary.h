@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -29,4 +30,20 @@ std::string PlaylistSummary(const std::map<Name, Identity>& before, const std::m
                      std::to_string(unchanged) + " unchanged, removed " + std::to_string(removed);
   if (libraryFolder) line += ", in " + *libraryFolder;
   return line + "\n";
+}
+
+// The playlist files of the library folder as `list` gives them, if there
+// is one (none: empty); none when memory ran out listing them, after
+// `ranOut` was told the folder. Near its memory's end a host says what ran
+// out rather than abort.
+template <typename List, typename RanOut>
+auto PlaylistListing(const std::optional<std::string>& folder, const List& list, const RanOut& ranOut)
+    -> std::optional<decltype(list(std::string()))> {
+  if (!folder) return decltype(list(std::string()))();
+  try {
+    return list(*folder);
+  } catch (const std::bad_alloc&) {
+    ranOut(*folder);
+    return std::nullopt;
+  }
 }
