@@ -76,7 +76,7 @@ PlaylistRecord RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRe
                                 const m3u::PlaylistWriter& playlists, m3u::PlaylistCounts& counts) {
   PlaylistRecord stay;
   for (const m3u::RecordEntry& entry : earlier) {
-    if (playlists.IsThisImports(entry.fileName) || !entry.fingerprint) continue;
+    if (playlists.AnyMapsTo(entry.fileName) || !entry.fingerprint) continue;
     const StaleFile result = playlists.MayRemoveFileOf(entry.identity) ? RemoveIfUnchanged(folder, entry)
                                                                        : StaleFile::Stays;
     switch (result) {
@@ -98,7 +98,7 @@ PlaylistRecord RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRe
 PlaylistRecord OthersThanThisImports(const PlaylistRecord& earlier, const m3u::PlaylistWriter& playlists) {
   PlaylistRecord others;
   for (const m3u::RecordEntry& entry : earlier) {
-    if (!playlists.IsThisImports(entry.fileName)) others.push_back(entry);
+    if (!playlists.AnyMapsTo(entry.fileName)) others.push_back(entry);
   }
   return others;
 }
