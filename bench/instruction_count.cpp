@@ -17,6 +17,10 @@
 #include "import_bench/music_folder.h"
 #include "platform/platform.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+
 namespace {
 
 bool Imported(const import_bench::MusicFolder& music, bool prefilter) {

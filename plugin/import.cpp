@@ -14,6 +14,8 @@
 #include "xml/pair_prefilter.h"
 #include "xml/xml_parser.h"
 
+namespace marovel {
+
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data) {
   switch (static_cast<platform::InputFile*>(data)->Read(buffer, wanted, delivered)) {
     case platform::InputFile::ReadResult::More: return xml::InputStatus::More;
@@ -284,3 +286,5 @@ ImportOutcome Import(const ImportParts& parts) {
     outcome.messages.push_back(Message::OlderThanAppleMusicLibrary);
   return outcome;
 }
+
+}  // namespace marovel

@@ -17,6 +17,10 @@
 #include "text/percent_decode.h"
 #include "walker/music_folder_at_end.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+
 namespace fs = std::filesystem;
 
 namespace import_bench {

@@ -16,6 +16,9 @@
 #include "temp_folder.h"
 #include "text/percent_decode.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,7 +77,7 @@ class Music {
 
   ImportOutcome Import(const std::string& library) const {
     WriteWholeFile(itunes() / "iTunes Library.xml", library);
-    return ::Import(PartsOnThisSystem(folder_.path().u8string()));
+    return marovel::Import(PartsOnThisSystem(folder_.path().u8string()));
   }
 
   Files Playlists() const {

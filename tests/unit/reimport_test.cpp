@@ -23,6 +23,11 @@
 #include "temp_folder.h"
 #include "test_thread.h"
 
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+using marovel::kLockWait;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,7 +111,7 @@ class Music {
                        std::chrono::milliseconds lockWait = kLockWait) const {
     ImportParts parts = PartsOnThisSystem(folder_.path().u8string(), outputs);
     parts.lockWait = lockWait;
-    return ::Import(parts);
+    return marovel::Import(parts);
   }
 
   Files Playlists() const {
