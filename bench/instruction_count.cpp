@@ -18,6 +18,10 @@
 #include "import_bench/music_folder.h"
 #include "platform/platform.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+
 namespace {
 
 bool Imported(const import_bench::MusicFolder& music, bool prefilter, bool references, bool items) {

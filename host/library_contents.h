@@ -67,7 +67,7 @@ inline LibraryContents ContentsOf(const std::string& path) {
   parser->endElement = library_contents::KeyScan::OnEnd;
   parser->characters = library_contents::KeyScan::OnText;
   parser->context = &scan;
-  xml::InputRecovery recovered(ReadLibraryInput, &file);
+  xml::InputRecovery recovered(marovel::ReadLibraryInput, &file);
   const bool parsed = xml::Parse(parser.get(), xml::InputRecovery::Read, &recovered);
   if (scan.libraryKeyMet) return LibraryContents::Library;
   return parsed ? LibraryContents::NoLibrary : LibraryContents::Unknown;

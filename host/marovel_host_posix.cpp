@@ -28,6 +28,10 @@
 #include "plugin_info.h"
 #include "warnings_seen.h"
 
+using marovel::AllMessages;
+using marovel::Message;
+using marovel::MessageRow;
+
 namespace {
 
 constexpr char kProgramName[] = "marovel-host";

@@ -24,6 +24,10 @@
 #include "plugin_info.h"
 #include "warnings_seen.h"
 
+using marovel::AllMessages;
+using marovel::Message;
+using marovel::MessageRow;
+
 namespace {
 
 const char kUsage[] =

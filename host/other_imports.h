@@ -21,7 +21,7 @@
 
 class OtherImportsAwaited {
  public:
-  OtherImportsAwaited(const std::string& folder, std::chrono::milliseconds wait = kLockWait) {
+  OtherImportsAwaited(const std::string& folder, std::chrono::milliseconds wait = marovel::kLockWait) {
     namespace native = platform::native;
     platform::SystemError error;
     folder_ = native::OpenFolder(folder, error);

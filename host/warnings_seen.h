@@ -24,8 +24,9 @@ enum HostExitStatus : int {
 
 // The message of `messages` (the plugin's, AllMessages()) whose text
 // `utf8` is, if any.
-inline std::optional<Message> MessageOfText(std::string_view utf8, const std::vector<MessageRow>& messages) {
-  for (const MessageRow& row : messages) {
+inline std::optional<marovel::Message> MessageOfText(std::string_view utf8,
+                                                     const std::vector<marovel::MessageRow>& messages) {
+  for (const marovel::MessageRow& row : messages) {
     if (row.text == utf8) return row.message;
   }
   return std::nullopt;
@@ -36,14 +37,14 @@ inline std::optional<Message> MessageOfText(std::string_view utf8, const std::ve
 // same. Fixed size: noted where memory may just have run out.
 class WarningsSeen {
  public:
-  void Note(std::optional<Message> message) {
+  void Note(std::optional<marovel::Message> message) {
     if (message)
       numbers_ |= uint32_t{1} << static_cast<int>(*message);
     else
       other_ = true;
   }
   bool Any() const { return numbers_ != 0 || other_; }
-  bool Showed(Message message) const { return (numbers_ >> static_cast<int>(message)) & 1; }
+  bool Showed(marovel::Message message) const { return (numbers_ >> static_cast<int>(message)) & 1; }
 
  private:
   uint32_t numbers_ = 0;
@@ -53,7 +54,7 @@ class WarningsSeen {
 // After an import: memory running out first, then any warning, then a file
 // that held no library.
 inline HostExitStatus ExitStatusOf(const WarningsSeen& warnings, bool hostRanOutOfMemory, bool holdsNoLibrary) {
-  if (hostRanOutOfMemory || warnings.Showed(Message::OutOfMemory)) return kOutOfMemory;
+  if (hostRanOutOfMemory || warnings.Showed(marovel::Message::OutOfMemory)) return kOutOfMemory;
   if (warnings.Any()) return kImportWarned;
   if (holdsNoLibrary) return kHoldsNoLibrary;
   return kImported;

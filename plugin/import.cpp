@@ -14,6 +14,8 @@
 #include "xml/pair_prefilter.h"
 #include "xml/xml_parser.h"
 
+namespace marovel {
+
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data) {
   switch (static_cast<platform::InputFile*>(data)->Read(buffer, wanted, delivered)) {
     case platform::InputFile::ReadResult::More: return xml::InputStatus::More;
@@ -82,7 +84,7 @@ PlaylistRecord RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRe
                                 const m3u::PlaylistWriter& playlists, m3u::PlaylistCounts& counts) {
   PlaylistRecord stay;
   for (const m3u::RecordEntry& entry : earlier) {
-    if (playlists.IsThisImports(entry.fileName) || !entry.fingerprint) continue;
+    if (playlists.AnyMapsTo(entry.fileName) || !entry.fingerprint) continue;
     const StaleFile result = playlists.MayRemoveFileOf(entry.identity) ? RemoveIfUnchanged(folder, entry)
                                                                        : StaleFile::Stays;
     switch (result) {
@@ -104,7 +106,7 @@ PlaylistRecord RemoveStaleFiles(platform::OutputFolder& folder, const PlaylistRe
 PlaylistRecord OthersThanThisImports(const PlaylistRecord& earlier, const m3u::PlaylistWriter& playlists) {
   PlaylistRecord others;
   for (const m3u::RecordEntry& entry : earlier) {
-    if (!playlists.IsThisImports(entry.fileName)) others.push_back(entry);
+    if (!playlists.AnyMapsTo(entry.fileName)) others.push_back(entry);
   }
   return others;
 }
@@ -300,3 +302,5 @@ ImportOutcome Import(const ImportParts& parts) {
     outcome.messages.push_back(Message::OlderThanAppleMusicLibrary);
   return outcome;
 }
+
+}  // namespace marovel

@@ -21,6 +21,8 @@
 #define MAROVEL_PREFILTER 1
 #endif
 
+namespace marovel {
+
 // An import into a folder waits this long for one already at work there.
 inline constexpr std::chrono::milliseconds kLockWait{30000};
 
@@ -69,3 +71,5 @@ ImportOutcome Import(const ImportParts& parts);
 
 // The parser's input source over an open platform::InputFile.
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data);
+
+}  // namespace marovel

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace marovel {
+
 namespace {
 
 constexpr MessageRow kMessages[] = {
@@ -31,3 +33,5 @@ std::string_view MessageText(Message message) {
 }
 
 std::vector<MessageRow> AllMessages() { return {std::begin(kMessages), std::end(kMessages)}; }
+
+}  // namespace marovel

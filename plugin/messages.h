@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+// The plugin's own names, beside the host's and the system's headers.
+namespace marovel {
+
 enum class Message {
   FolderNotFound = 1,
   ParserNotCreated = 2,
@@ -30,3 +33,5 @@ struct MessageRow {
 
 // Every warning with its text, in number order: what the user guide lists.
 std::vector<MessageRow> AllMessages();
+
+}  // namespace marovel

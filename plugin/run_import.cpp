@@ -3,17 +3,17 @@
 int32_t RunImport(void* hostWindow) {
   ImportAtBoundary(
       [hostWindow] {
-        const ImportParts system{platform::MyMusicFolder(hostWindow),
-                                 platform::ITunesPreferenceFiles(),
-                                 platform::SystemFileQueries(),
-                                 platform::SystemOutputFiles(),
-                                 platform::SystemCp932Table(),
-                                 platform::SystemShortPaths()};
-        return Import(system);
+        const marovel::ImportParts system{platform::MyMusicFolder(hostWindow),
+                                          platform::ITunesPreferenceFiles(),
+                                          platform::SystemFileQueries(),
+                                          platform::SystemOutputFiles(),
+                                          platform::SystemCp932Table(),
+                                          platform::SystemShortPaths()};
+        return marovel::Import(system);
       },
-      [hostWindow](Message message) {
+      [hostWindow](marovel::Message message) {
         try {
-          platform::ShowWarning(hostWindow, MessageText(message));
+          platform::ShowWarning(hostWindow, marovel::MessageText(message));
         } catch (...) {  // a warning that cannot be shown is not worth the host
         }
       });

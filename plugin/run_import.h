@@ -20,13 +20,13 @@ int32_t RunImport(void* hostWindow);
 // `show` itself must not throw.
 template <typename ImportFunction, typename ShowFunction>
 void ImportAtBoundary(ImportFunction&& import, ShowFunction&& show) noexcept {
-  Message stoppedBy = Message::PlaylistNotWritten;
+  marovel::Message stoppedBy = marovel::Message::PlaylistNotWritten;
   try {
-    const ImportOutcome outcome = import();
-    for (Message message : outcome.messages) show(message);
+    const marovel::ImportOutcome outcome = import();
+    for (marovel::Message message : outcome.messages) show(message);
     return;
   } catch (const std::bad_alloc&) {
-    stoppedBy = Message::OutOfMemory;
+    stoppedBy = marovel::Message::OutOfMemory;
   } catch (...) {
   }
   show(stoppedBy);

@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "xml/xml_parser.h"
 
+using marovel::ReadLibraryInput;
+
 namespace fs = std::filesystem;
 
 namespace import_bench {

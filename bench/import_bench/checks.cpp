@@ -6,6 +6,10 @@
 
 #include "import_bench/music_folder.h"
 
+using marovel::ImportOutcome;
+using marovel::Message;
+using marovel::MessageText;
+
 namespace fs = std::filesystem;
 
 namespace import_bench {

@@ -17,10 +17,10 @@ bool AnyFailure();
 
 // Whether one import did what the library asks: no warning, every playlist
 // written, every entry.
-bool CheckOutcome(const ImportOutcome& outcome, const Library& library);
+bool CheckOutcome(const marovel::ImportOutcome& outcome, const Library& library);
 // A moved library's tracks all written at their new place, and no other
 // library's.
-bool CheckMoved(const ImportOutcome& outcome, const Library& library);
+bool CheckMoved(const marovel::ImportOutcome& outcome, const Library& library);
 // An import, checked.
 bool ImportChecked(const Library& library);
 // One .m3u file per playlist.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "counted_file_queries.h"
 #include "import_bench/checks.h"
 #include "import_bench/floor.h"
 #include "import_bench/memory.h"
@@ -15,6 +16,10 @@
 #include "platform/platform.h"
 #include "text/percent_decode.h"
 #include "walker/music_folder_at_end.h"
+
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::ImportParts;
 
 namespace fs = std::filesystem;
 
@@ -36,29 +41,6 @@ bool ReadCounts(Library& library) {
   }
   return true;
 }
-
-// The system's files, each question counted.
-class CountedQueries final : public platform::FileQueries {
- public:
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    ++asked;
-    return platform::SystemFileQueries().LastWriteTime(path);
-  }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    ++asked;
-    return platform::SystemFileQueries().FolderLastWriteTime(path);
-  }
-  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    ++asked;
-    return platform::SystemFileQueries().ReadWhole(path, limit);
-  }
-  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
-    ++asked;
-    return platform::SystemFileQueries().ReadEnd(path, bytes);
-  }
-
-  int64_t asked = 0;
-};
 
 // The locations of `xml`'s tracks from the `first`th on, in their order, as
 // the generator writes them ("&" as "&#38;"), up to `most`.
@@ -141,10 +123,10 @@ bool PrepareLibrary(Library& library) {
   }
   const fs::path folder = library.music->Playlists();
   if (!CheckPlaylistFiles(CountPlaylistFiles(folder), library) || !CheckPlaylistLines(folder, library)) return false;
-  CountedQueries queries;
+  CountedFileQueries queries;
   const ImportOutcome counted = ImportLibrary(library, queries);
   if (!CheckMoved(counted, library)) return false;
-  library.fileQueries = queries.asked;
+  library.fileQueries = static_cast<int64_t>(queries.asked);
   // Untimed, this also warms the process: without it the first timed
   // stage ran about a tenth slower than when it came later.
   if (!ParseWithExpatAlone(library.path)) {

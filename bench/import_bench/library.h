@@ -63,7 +63,7 @@ std::string Family(const Library& library);
 
 // An import of the library's music folder, as RunImport makes one, without
 // iTunes' preferences; asking `files`, the system's unless given.
-ImportOutcome ImportLibrary(const Library& library);
-ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files);
+marovel::ImportOutcome ImportLibrary(const Library& library);
+marovel::ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files);
 
 }  // namespace import_bench

@@ -12,6 +12,8 @@
 
 #include "import_bench/checks.h"
 
+using marovel::ImportOutcome;
+
 namespace import_bench {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "import_bench/floor.h"
 #include "import_bench/music_folder.h"
 
+using marovel::ImportOutcome;
+
 namespace fs = std::filesystem;
 
 namespace import_bench {

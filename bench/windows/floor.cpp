@@ -10,6 +10,8 @@
 #include "xml/input_recovery.h"
 #include "xml/xml_parser.h"
 
+using marovel::ReadLibraryInput;
+
 namespace windows_bench {
 
 namespace {

@@ -11,6 +11,9 @@
 #include "platform/platform.h"
 #include "text/cp932.h"
 
+using marovel::ImportOutcome;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace windows_bench {
@@ -61,12 +64,12 @@ Library::~Library() {
 }
 
 ImportOutcome Library::Import(std::unique_ptr<platform::ShortPaths> shortPaths) const {
-  return ::Import({music_.u8string(),
-                   {},
-                   platform::SystemFileQueries(),
-                   platform::SystemOutputFiles(),
-                   platform::SystemCp932Table(),
-                   std::move(shortPaths)});
+  return marovel::Import({music_.u8string(),
+                          {},
+                          platform::SystemFileQueries(),
+                          platform::SystemOutputFiles(),
+                          platform::SystemCp932Table(),
+                          std::move(shortPaths)});
 }
 
 bool Library::Check(const ImportOutcome& outcome, int64_t written) const {

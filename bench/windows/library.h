@@ -41,10 +41,10 @@ class Library {
 
   // One import of the music folder as RunImport makes one, without iTunes'
   // preferences; with the system's short names, or none.
-  ImportOutcome Import(std::unique_ptr<platform::ShortPaths> shortPaths) const;
+  marovel::ImportOutcome Import(std::unique_ptr<platform::ShortPaths> shortPaths) const;
   // Whether an import did what the library asks: no warning, every playlist
   // there (`written` of them written), every entry. Says what failed.
-  bool Check(const ImportOutcome& outcome, int64_t written) const;
+  bool Check(const marovel::ImportOutcome& outcome, int64_t written) const;
   // Removes the playlists and the record of them, for a first import.
   void RemovePlaylists() const;
 

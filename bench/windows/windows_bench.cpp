@@ -43,6 +43,8 @@
 #include "windows/stopwatch.h"
 #include "windows/track_files.h"
 
+using marovel::ImportOutcome;
+
 namespace fs = std::filesystem;
 
 namespace windows_bench {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/mixed.h"
+
 namespace m3u {
 
 namespace {
@@ -15,13 +17,6 @@ uint64_t WordOf(const unsigned char* bytes) {
   uint64_t word = 0;
   for (size_t at = 8; at-- > 0;) word = (word << 8) | bytes[at];
   return word;
-}
-
-// SplitMix64's finaliser: every bit of the state reaches every bit of the hash.
-uint64_t Mixed(uint64_t value) {
-  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
-  value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
-  return value ^ (value >> 31);
 }
 
 }  // namespace
@@ -52,7 +47,7 @@ Fingerprint FingerprintBuilder::Get() const {
     std::memcpy(last, tail_, tailSize_);
     state = RotateLeft(state ^ (WordOf(last) * kMultiplier), 29) * kMultiplier;
   }
-  return {size_, Mixed(state ^ size_)};
+  return {size_, text::Mixed(state ^ size_)};
 }
 
 Fingerprint FingerprintOf(std::string_view bytes) {

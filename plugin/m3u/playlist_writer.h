@@ -91,8 +91,9 @@ class PlaylistWriter {
   // kept or failed, with what the record knows of each; none of a name
   // longer than file systems take, which can have no file.
   PlaylistRecord TakeRecord();
-  // Whether this import's playlists map to `fileName`, as Windows compares names.
-  bool IsThisImports(std::string_view fileName) const { return fileNames_.Gave(fileName); }
+  // Whether any of this import's playlists maps to `fileName`, as Windows
+  // compares names.
+  bool AnyMapsTo(std::string_view fileName) const { return fileNames_.Gave(fileName); }
   // Whether this import's playlist of `identity` got no file of its own:
   // failed, or kept an earlier file of its name.
   bool LacksFile(const std::string& identity) const { return lackingFile_.count(identity) > 0; }

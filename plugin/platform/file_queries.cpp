@@ -4,7 +4,7 @@ namespace platform {
 
 namespace {
 
-class SystemQueries final : public FileQueries {
+class OsFileQueries final : public FileQueries {
  public:
   std::optional<FileTime> LastWriteTime(const std::string& path) override { return platform::LastWriteTime(path); }
 
@@ -48,7 +48,7 @@ std::optional<std::string> FileQueries::ReadEnd(const std::string&, size_t) { re
 bool FileQueries::LookUpRefused(const std::string&) { return false; }
 
 FileQueries& SystemFileQueries() {
-  static SystemQueries queries;
+  static OsFileQueries queries;
   return queries;
 }
 

@@ -47,13 +47,13 @@ class File {
   FileHandle handle_;
 };
 
-class SystemOutputFolder;
+class OsOutputFolder;
 
-class SystemOutputFile final : public OutputFile {
+class OsOutputFile final : public OutputFile {
  public:
-  SystemOutputFile(const SystemOutputFolder& folder, FileHandle file, NamePtr temporary)
+  OsOutputFile(const OsOutputFolder& folder, FileHandle file, NamePtr temporary)
       : folder_(folder), file_(file), temporary_(std::move(temporary)) {}
-  ~SystemOutputFile() override;
+  ~OsOutputFile() override;
 
   bool Write(std::string_view bytes, SystemError& error) override {
     return native::WriteAll(file_.get(), bytes, error);
@@ -68,14 +68,14 @@ class SystemOutputFile final : public OutputFile {
  private:
   CommitResult Replace(const Name& target, SystemError& error);
 
-  const SystemOutputFolder& folder_;
+  const OsOutputFolder& folder_;
   File file_;
   NamePtr temporary_;  // null once the file has its own name
 };
 
-class SystemFolderFile final : public FolderFile {
+class OsFolderFile final : public FolderFile {
  public:
-  explicit SystemFolderFile(FileHandle file) : file_(file) {}
+  explicit OsFolderFile(FileHandle file) : file_(file) {}
   InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered, SystemError& error) override {
     const InputFile::ReadResult result = native::Read(file_.get(), buffer, wanted, delivered);
     if (result == InputFile::ReadResult::Failed) error = native::LastError();
@@ -91,9 +91,9 @@ class SystemFolderFile final : public FolderFile {
   File file_;
 };
 
-class SystemOutputFolder final : public OutputFolder {
+class OsOutputFolder final : public OutputFolder {
  public:
-  SystemOutputFolder(native::FolderPtr folder, FileHandle lock) : folder_(std::move(folder)), lock_(lock) {}
+  OsOutputFolder(native::FolderPtr folder, FileHandle lock) : folder_(std::move(folder)), lock_(lock) {}
 
   const Folder& folder() const { return *folder_; }
 
@@ -114,7 +114,7 @@ class SystemOutputFolder final : public OutputFolder {
       }
       bool nameTaken = false;
       const FileHandle file = native::CreateNew(folder(), *name, nameTaken, error);
-      if (file != kNoFile) return std::make_unique<SystemOutputFile>(*this, file, std::move(name));
+      if (file != kNoFile) return std::make_unique<OsOutputFile>(*this, file, std::move(name));
       if (!nameTaken) break;
     }
     return nullptr;
@@ -125,7 +125,7 @@ class SystemOutputFolder final : public OutputFolder {
     if (!file || !IsThereByItsName(name, *file)) return nullptr;
     const FileHandle opened = native::OpenForReading(folder(), *file);
     if (opened == kNoFile) return nullptr;
-    return std::make_unique<SystemFolderFile>(opened);
+    return std::make_unique<OsFolderFile>(opened);
   }
 
   std::unique_ptr<FolderFile> OpenOrSayWhy(std::string_view name, SystemError& error) override {
@@ -207,7 +207,7 @@ class SystemOutputFolder final : public OutputFolder {
   std::unordered_set<std::string> shortNames_;  // of every entry that has one, as names_
 };
 
-SystemOutputFile::~SystemOutputFile() {
+OsOutputFile::~OsOutputFile() {
   // Not Close(): taking down why it failed allocates, and nothing may throw here.
   file_.Reset();
   if (temporary_) native::Remove(folder_.folder(), *temporary_);
@@ -219,7 +219,7 @@ OutputFile::CommitResult Failing(SystemError why, SystemError& error) {
   return OutputFile::CommitResult::Failed;
 }
 
-OutputFile::CommitResult SystemOutputFile::Commit(std::string_view name, Existing existing, SystemError& error) {
+OutputFile::CommitResult OsOutputFile::Commit(std::string_view name, Existing existing, SystemError& error) {
   if (!Close(error)) return CommitResult::Failed;
   if (!temporary_) return Failing(native::ErrorOf(native::Failure::NotFound), error);
   const NamePtr target = native::NameIn(folder_.folder(), name);
@@ -243,7 +243,7 @@ OutputFile::CommitResult SystemOutputFile::Commit(std::string_view name, Existin
   return CommitResult::Failed;
 }
 
-OutputFile::CommitResult SystemOutputFile::Replace(const Name& target, SystemError& error) {
+OutputFile::CommitResult OsOutputFile::Replace(const Name& target, SystemError& error) {
   // A read-only file is its user's: never replaced, whatever the system's
   // move would do with it. Asked right before the move, for a file made or
   // marked since the listing too.
@@ -323,7 +323,7 @@ bool LockFileLocked(const Folder& folder, std::string_view lockName, Deadline de
   }
 }
 
-class TheSystemsOutputFiles final : public OutputFiles {
+class OsOutputFiles final : public OutputFiles {
  public:
   std::unique_ptr<OutputFolder> Open(const std::string& path, std::string_view lockName,
                                      std::chrono::milliseconds lockWait, SystemError& error) override {
@@ -343,7 +343,7 @@ class TheSystemsOutputFiles final : public OutputFiles {
       error = lockError;
       return nullptr;
     }
-    auto opened = std::make_unique<SystemOutputFolder>(std::move(folder), lock);
+    auto opened = std::make_unique<OsOutputFolder>(std::move(folder), lock);
     if (!opened->List(error)) return nullptr;
     return opened;
   }
@@ -352,7 +352,7 @@ class TheSystemsOutputFiles final : public OutputFiles {
 }  // namespace
 
 OutputFiles& SystemOutputFiles() {
-  static TheSystemsOutputFiles files;
+  static OsOutputFiles files;
   return files;
 }
 

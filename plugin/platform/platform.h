@@ -6,7 +6,9 @@
 // each part it asks while it works (FileQueries in file_queries.h;
 // OutputFiles, ShortPaths and the code page table here) as an interface,
 // whose system's own, portable over these calls, comes from a System...()
-// function, and which tests replace. The system's rules that read no file
+// function (behind it a class private to its file, named Os and the
+// interface's name: OsFileQueries, OsOutputFiles, OsOutputFolder...), and
+// which tests replace. The system's rules that read no file
 // (JoinPath, SameNames, ComposedForm, SystemPathStyle) its code calls
 // directly, and only the edge calls ShowWarning. A call that fails says why
 // in the SystemError its caller hands it. Code above this header is plain

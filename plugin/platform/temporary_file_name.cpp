@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "text/mixed.h"
+
 namespace platform {
 
 namespace {
@@ -13,19 +15,12 @@ constexpr std::string_view kSuffix = ".tmp";
 constexpr size_t kDigits = 16;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
-// SplitMix64's finaliser: nearby inputs give unrelated outputs.
-uint64_t Mixed(uint64_t value) {
-  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
-  value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
-  return value ^ (value >> 31);
-}
-
 }  // namespace
 
 std::string NewTemporaryFileName(unsigned long processId) {
   static std::atomic<uint64_t> counter{0};
   const uint64_t now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  uint64_t value = Mixed(now ^ Mixed(counter.fetch_add(1) ^ (static_cast<uint64_t>(processId) << 32)));
+  uint64_t value = text::Mixed(now ^ text::Mixed(counter.fetch_add(1) ^ (static_cast<uint64_t>(processId) << 32)));
   std::string name(kPrefix);
   for (size_t digit = 0; digit < kDigits; ++digit, value >>= 4) name.push_back(kHexDigits[value & 0xF]);
   name += kSuffix;

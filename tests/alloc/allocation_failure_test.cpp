@@ -21,6 +21,10 @@
 #include "run_import.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportParts;
+using marovel::Message;
+
 namespace {
 
 // Counted while armed: the allocation numbered `failAt` (from 0) throws.
@@ -120,7 +124,7 @@ class ImportsRunningOutOfMemory : public testing::Test {
     faults.failed = false;
     faults.failAt = failAt;
     faults.armed = true;
-    ImportAtBoundary([&parts] { return ::Import(parts); },
+    ImportAtBoundary([&parts] { return marovel::Import(parts); },
                      [&shown](Message message) {
                        if (shown.count < std::size(shown.messages)) shown.messages[shown.count] = message;
                        ++shown.count;

@@ -9,6 +9,9 @@
 
 #include "messages.h"
 
+using marovel::Message;
+using marovel::MessageText;
+
 namespace {
 
 std::string ReadAll(int fd) {

@@ -29,6 +29,11 @@
 #include "system_call_faults.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -224,7 +229,7 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
     countdown.armed = true;
     ImportOutcome outcome;
     try {
-      outcome = ::Import(parts);
+      outcome = marovel::Import(parts);
     } catch (...) {
       ADD_FAILURE() << "the import threw, call " << failAt;
     }

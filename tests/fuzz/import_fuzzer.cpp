@@ -39,6 +39,9 @@
 #include "import_parts.h"
 #include "m3u/record.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,11 @@
 #include "import_parts.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::kLockWait;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,7 +51,7 @@ class ReadOnlyFile : public testing::Test {
   void SetLibrary(const std::map<std::string, std::string>& playlists) const {
     WriteWholeFile(itunes() / "iTunes Music Library.xml", Library(playlists));
   }
-  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(music_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(music_.path().u8string())); }
   fs::path itunes() const { return music_.path() / "iTunes"; }
   fs::path jazz() const { return itunes() / "Jazz.m3u"; }
 

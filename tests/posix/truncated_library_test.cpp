@@ -14,6 +14,10 @@
 #include "m3u/record.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,8 +10,8 @@
 #include "import.h"
 #include "system_cp932.h"
 
-inline ImportParts PartsOnThisSystem(std::optional<std::string> musicFolder,
-                                     platform::OutputFiles& outputs = platform::SystemOutputFiles(),
-                                     std::unique_ptr<platform::ShortPaths> shortPaths = platform::SystemShortPaths()) {
+inline marovel::ImportParts PartsOnThisSystem(
+    std::optional<std::string> musicFolder, platform::OutputFiles& outputs = platform::SystemOutputFiles(),
+    std::unique_ptr<platform::ShortPaths> shortPaths = platform::SystemShortPaths()) {
   return {std::move(musicFolder), {}, platform::SystemFileQueries(), outputs, SystemCp932(), std::move(shortPaths)};
 }

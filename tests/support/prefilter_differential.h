@@ -20,9 +20,9 @@ namespace prefilter_differential {
 
 namespace fs = std::filesystem;
 
-inline std::string OutcomeText(const ImportOutcome& outcome) {
+inline std::string OutcomeText(const marovel::ImportOutcome& outcome) {
   std::string text = "folder " + outcome.libraryFolder + "\nmessages";
-  for (const Message message : outcome.messages) text += " " + std::to_string(static_cast<int>(message));
+  for (const marovel::Message message : outcome.messages) text += " " + std::to_string(static_cast<int>(message));
   const m3u::PlaylistCounts& counts = outcome.playlists;
   for (const size_t count : {counts.written, counts.unchanged, counts.failed, counts.kept, counts.removed,
                              counts.staleKept, counts.entries, counts.charactersReplaced, outcome.tracksMoved})
@@ -58,10 +58,10 @@ inline std::string ImportTwice(const fs::path& itunes, std::string_view library,
   }
   std::string text;
   for (int round = 0; round < 2; ++round) {
-    ImportParts parts = PartsOnThisSystem(itunes.parent_path().u8string());
+    marovel::ImportParts parts = PartsOnThisSystem(itunes.parent_path().u8string());
     parts.prefilter = prefilter;
     parts.prefilterItems = items;
-    text += OutcomeText(Import(parts)) + FilesText(itunes, libraryFile);
+    text += OutcomeText(marovel::Import(parts)) + FilesText(itunes, libraryFile);
   }
   return text;
 }

@@ -20,6 +20,9 @@
 #include "temp_folder.h"
 #include "text/cp932.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,8 +70,8 @@ Figures FiguresOf(std::vector<double>& times) {
 }
 
 void Import(const fs::path& music, platform::ShortPaths* shortPaths) {
-  const ImportOutcome outcome = ::Import(PartsOnThisSystem(music.u8string(), platform::SystemOutputFiles(),
-                                                           shortPaths ? AskingOf(*shortPaths) : nullptr));
+  const ImportOutcome outcome = marovel::Import(
+      PartsOnThisSystem(music.u8string(), platform::SystemOutputFiles(), shortPaths ? AskingOf(*shortPaths) : nullptr));
   if (!outcome.messages.empty() || outcome.playlists.written != 1) {
     std::fputs("short_names_timing: the import failed\n", stderr);
     std::exit(1);

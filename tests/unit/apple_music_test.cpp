@@ -17,6 +17,10 @@
 #include "temp_folder.h"
 #include "timed_files.h"
 
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,7 +85,8 @@ class Music {
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
     ImportParts parts = PartsOnThisSystem(path(), outputs);
-    return ::Import({parts.musicFolder, parts.preferences, files_, parts.outputs, parts.cp932, std::move(parts.shortPaths)});
+    return marovel::Import(
+        {parts.musicFolder, parts.preferences, files_, parts.outputs, parts.cp932, std::move(parts.shortPaths)});
   }
 
   // The playlist files written; none but regular files count.

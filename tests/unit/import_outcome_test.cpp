@@ -15,6 +15,10 @@
 #include "temp_folder.h"
 #include "timed_files.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,7 +42,7 @@ class Music {
   fs::path itunes() const { return folder_.path() / "iTunes"; }
 
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
-    return ::Import(PartsOnThisSystem(folder_.path().u8string(), outputs));
+    return marovel::Import(PartsOnThisSystem(folder_.path().u8string(), outputs));
   }
 
   Files Playlists() const {

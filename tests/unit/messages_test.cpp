@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+using marovel::AllMessages;
+using marovel::MessageRow;
+using marovel::MessageText;
+
 namespace {
 
 // The rows "| N | TEXT | ..." of the table of messages in docs/messages.md, by number.

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "counted_file_queries.h"
 #include "file_url.h"
 #include "import.h"
 #include "import_parts.h"
 #include "one_playlist_library.h"
 #include "temp_folder.h"
 #include "text/percent_decode.h"
+
+using marovel::Import;
+using marovel::ImportOutcome;
 
 namespace fs = std::filesystem;
 
@@ -73,7 +77,7 @@ class Music {
 
   ImportOutcome Import(const std::string& library) const {
     WriteWholeFile(itunes() / "iTunes Library.xml", library);
-    return ::Import(PartsOnThisSystem(folder_.path().u8string()));
+    return marovel::Import(PartsOnThisSystem(folder_.path().u8string()));
   }
 
   Files Playlists() const {
@@ -383,33 +387,6 @@ TEST(MovedLibrary, ARealMacLibraryCopiedWithItsNamesComposed) {
   for (const std::string& line : wanted) EXPECT_NE(lines.find(line + "\r\n"), std::string::npos) << line;
 }
 
-// The system's files, each question counted.
-class CountedFiles final : public platform::FileQueries {
- public:
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    ++asked;
-    return platform::SystemFileQueries().LastWriteTime(path);
-  }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    ++asked;
-    return platform::SystemFileQueries().FolderLastWriteTime(path);
-  }
-  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    ++asked;
-    return platform::SystemFileQueries().ReadWhole(path, limit);
-  }
-  std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
-    ++asked;
-    ++endsRead;
-    if (endUnreadable) return std::nullopt;
-    return platform::SystemFileQueries().ReadEnd(path, bytes);
-  }
-
-  size_t asked = 0;
-  size_t endsRead = 0;
-  bool endUnreadable = false;
-};
-
 // Only a library without a media folder before its tracks has its end read.
 TEST(MovedLibrary, TheEndIsReadOnlyWithoutAMediaFolderBeforeTheTracks) {
   Music music;
@@ -417,7 +394,7 @@ TEST(MovedLibrary, TheEndIsReadOnlyWithoutAMediaFolderBeforeTheTracks) {
   const std::vector<std::string> locations = {kMacMedia + "1.mp3"};
   for (const MusicFolderAt at : {MusicFolderAt::BeforeTheTracks, MusicFolderAt::Last}) {
     WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, at));
-    CountedFiles files;
+    CountedFileQueries files;
     const ImportOutcome outcome = Import(
         {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
     EXPECT_EQ(outcome.tracksMoved, 1u);
@@ -431,7 +408,7 @@ TEST(MovedLibrary, AnEndThatCannotBeReadIsNoMediaFolder) {
   const std::vector<std::string> locations = {kMacMedia + "1.mp3"};
   WriteWholeFile(music.itunes() / "iTunes Library.xml",
                  OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
-  CountedFiles files;
+  CountedFileQueries files;
   files.endUnreadable = true;
   const ImportOutcome outcome = Import(
       {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
@@ -466,7 +443,7 @@ TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
     locations.push_back(kMacMedia + name);
   }
   WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
-  CountedFiles files;
+  CountedFileQueries files;
   const ImportOutcome outcome = Import(
       {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
   EXPECT_EQ(outcome.tracksMoved, locations.size());

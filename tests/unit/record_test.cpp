@@ -223,6 +223,24 @@ TEST(Fingerprint, IsTheSameForEverySplitOfTheBytes) {
   EXPECT_EQ(m3u::FingerprintOf("C:\\a.mp3\r\n").hash, 0x55452f8f55c00838u);
 }
 
+// Each record on disk holds these hashes: a build that gave others would
+// take every earlier file for one changed since, and keep it for good.
+TEST(Fingerprint, IsWhatEarlierBuildsWrote) {
+  const struct {
+    std::string bytes;
+    uint64_t hash;
+  } cases[] = {
+      {"", 0x492b8d6066c09227u},
+      {std::string(1, '\0'), 0xd52e261f951b2f70u},
+      {"a", 0xbc5d73c1d5837927u},
+      {"C:\\a.mp3", 0xcad2db5d53fc06c3u},  // one whole word
+      {"C:\\Music\\\xE3\x81\x82.mp3\r\nC:\\Music\\b.mp3\r\n", 0x9b3aa4632ecf10bdu},
+  };
+  for (const auto& [bytes, hash] : cases) {
+    EXPECT_EQ(m3u::FingerprintOf(bytes), (Fingerprint{bytes.size(), hash})) << testing::PrintToString(bytes);
+  }
+}
+
 // The first format, as earlier versions wrote it, still reads; it holds no
 // named place and no pending bytes. The second holds both.
 TEST(Record, ReadsBothFormats) {

@@ -25,6 +25,11 @@
 #include "unreadable_file.h"
 #include "test_thread.h"
 
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+using marovel::kLockWait;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -122,7 +127,7 @@ class Music {
                        std::chrono::milliseconds lockWait = kLockWait) const {
     ImportParts parts = PartsOnThisSystem(folder_.path().u8string(), outputs);
     parts.lockWait = lockWait;
-    return ::Import(parts);
+    return marovel::Import(parts);
   }
 
   Files Playlists() const {

@@ -13,6 +13,10 @@
 #include "memory_output_files.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,7 +42,7 @@ class ShortNameOfAnother : public testing::Test {
   void SetLibrary(const std::string& library) const {
     WriteWholeFile(music_.path() / "iTunes" / "iTunes Music Library.xml", library);
   }
-  ImportOutcome Import() { return ::Import(PartsOnThisSystem(music_.path().u8string(), outputs_)); }
+  ImportOutcome Import() { return marovel::Import(PartsOnThisSystem(music_.path().u8string(), outputs_)); }
   // The user's file, whose short name is MYOWNL~1.M3U.
   void AddTheUsersFile() {
     outputs_.files[kUsersFile] = kUsersLines;

@@ -16,6 +16,9 @@
 #include "system_cp932.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+
 namespace {
 
 // Answers every question with `answer` and keeps each path asked for.

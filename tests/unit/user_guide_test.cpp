@@ -13,6 +13,9 @@
 #include "messages.h"
 #include "temp_folder.h"
 
+using marovel::AllMessages;
+using marovel::MessageRow;
+
 namespace {
 
 using MessageSet = std::set<std::pair<int, std::string>>;

@@ -14,6 +14,10 @@
 #include "system_cp932.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::ImportParts;
+
 namespace {
 
 const std::string kHead = "<plist version='1.0'><dict><key>Tracks</key><dict>";

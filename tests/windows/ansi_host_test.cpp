@@ -18,6 +18,9 @@
 #include "import_parts.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+
 namespace fs = std::filesystem;
 
 namespace {

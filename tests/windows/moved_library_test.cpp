@@ -17,6 +17,9 @@
 #include "one_playlist_library.h"
 #include "temp_folder.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,7 +69,7 @@ class MovedLibrary : public testing::Test {
 
   ImportOutcome Import(const std::string& library) const {
     WriteWholeFile(itunes() / "iTunes Library.xml", library);
-    return ::Import(PartsOnThisSystem(music_.u8string()));
+    return marovel::Import(PartsOnThisSystem(music_.u8string()));
   }
 
   std::string Playlist() const { return ReadWholeFile(itunes() / "All.m3u"); }

@@ -18,6 +18,10 @@
 #include "temp_folder.h"
 #include "test_thread.h"
 
+using marovel::Import;
+using marovel::ImportOutcome;
+using marovel::Message;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -179,7 +183,7 @@ class MusicWithAnEarlierRock {
   }
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   fs::path rock() const { return itunes() / "Rock.m3u"; }
-  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(folder_.path().u8string())); }
 
   const std::string kEarlier = "C:\\earlier.mp3\r\n";
 
@@ -343,7 +347,7 @@ class MusicWithShortNames {
   void SetLibrary(const std::vector<std::pair<std::string, int>>& playlists) const {
     WriteWholeFile(itunes() / "iTunes Music Library.xml", LibraryOf(playlists));
   }
-  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(folder_.path().u8string())); }
   // The long list's short name without its ".M3U", in UTF-8: a playlist
   // of that name would be written through it.
   std::string AliasStem() const {
@@ -424,7 +428,7 @@ TEST(Import, AStaleFileAPlayerHoldsOpenIsRemovedByALaterImport) {
   fs::create_directory(itunes);
   std::string library = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "rock" / "library.xml");
   WriteWholeFile(itunes / "iTunes Music Library.xml", library);
-  const auto import = [&] { return ::Import(PartsOnThisSystem(music.path().u8string())); };
+  const auto import = [&] { return marovel::Import(PartsOnThisSystem(music.path().u8string())); };
   ASSERT_EQ(import().messages, std::vector<Message>{});
   const size_t reverse = library.rfind("<dict>", library.find("<string>Reverse</string>"));
   library.erase(reverse, library.find("</dict>", library.find("</array>", reverse)) + 7 - reverse);
@@ -554,7 +558,7 @@ class MusicWithAnAppleMusicLibrary {
   }
   fs::path library() const { return folder_.path() / "iTunes" / "iTunes Library.xml"; }
   const fs::path& database() const { return database_; }
-  ImportOutcome Import() const { return ::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(folder_.path().u8string())); }
 
  private:
   TempFolder folder_;

@@ -60,7 +60,7 @@ namespace {
 
 // Without short names, whatever components are wanted, the answer is the
 // path itself where the file is there.
-class TheSystemsShortPaths final : public ShortPaths {
+class OsShortPaths final : public ShortPaths {
  public:
   std::optional<std::string> Of(const std::string& path, ShortNamesFor) override { return ShortPathOf(path, drives_); }
 
@@ -70,7 +70,7 @@ class TheSystemsShortPaths final : public ShortPaths {
 
 }  // namespace
 
-std::unique_ptr<ShortPaths> SystemShortPaths() { return std::make_unique<TheSystemsShortPaths>(); }
+std::unique_ptr<ShortPaths> SystemShortPaths() { return std::make_unique<OsShortPaths>(); }
 
 bool InputFile::SeekToLast(size_t bytes) {
   struct stat info;

@@ -250,7 +250,7 @@ std::optional<std::string> ShortPathOf(const std::string& path, KnownDrives& dri
 
 namespace {
 
-class TheSystemsShortPaths final : public ShortPaths {
+class OsShortPaths final : public ShortPaths {
  public:
   std::optional<std::string> Of(const std::string& path, ShortNamesFor wanted) override {
     return ShortPathOf(path, drives_, folders_, wanted);
@@ -263,6 +263,6 @@ class TheSystemsShortPaths final : public ShortPaths {
 
 }  // namespace
 
-std::unique_ptr<ShortPaths> SystemShortPaths() { return std::make_unique<TheSystemsShortPaths>(); }
+std::unique_ptr<ShortPaths> SystemShortPaths() { return std::make_unique<OsShortPaths>(); }
 
 }  // namespace platform
