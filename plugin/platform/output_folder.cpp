@@ -143,7 +143,7 @@ class OsOutputFolder final : public OutputFolder {
       error = native::LastError();
       return nullptr;
     }
-    return std::make_unique<SystemFolderFile>(opened);
+    return std::make_unique<OsFolderFile>(opened);
   }
 
   bool Remove(std::string_view name, SystemError& error) override {
