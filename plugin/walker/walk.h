@@ -15,7 +15,6 @@
 
 #include "library/moved_media.h"
 #include "m3u/playlist_writer.h"
-#include "m3u/record.h"
 #include "m3u/track_line.h"
 #include "text/cp932.h"
 #include "walker/track_table.h"
@@ -57,13 +56,12 @@ const xml::ItemRunPlan& ItemRunPlanOfTheWalk();
 
 class Walk {
  public:
-  // Playlists go into `folder`, whose record of an earlier import is
-  // `earlier`; tracks' lines get short names from `shortPaths`, when given,
-  // and the new place of a moved library's tracks from `moved`, when given,
-  // which is told the library's media folder.
-  Walk(platform::OutputFolder& folder, const text::Cp932Table& cp932, platform::ShortPaths* shortPaths,
-       const std::optional<m3u::PlaylistRecord>& earlier, library::MovedMedia* moved = nullptr)
-      : cp932_(cp932), shortPaths_(shortPaths), moved_(moved), playlists_(folder, cp932, earlier) {}
+  // Playlists are written into `playlists`; tracks' lines get short names
+  // from `shortPaths`, when given, and the new place of a moved library's
+  // tracks from `moved`, when given, which is told the library's media folder.
+  Walk(m3u::PlaylistWriter& playlists, const text::Cp932Table& cp932, platform::ShortPaths* shortPaths,
+       library::MovedMedia* moved = nullptr)
+      : cp932_(cp932), shortPaths_(shortPaths), moved_(moved), playlists_(playlists) {}
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
 
@@ -86,11 +84,6 @@ class Walk {
 
   // The playlists written, and every character code page 932 lacked.
   m3u::PlaylistCounts Counts() const;
-  // The first files that could not be written, and why.
-  const std::vector<m3u::PlaylistFailure>& Failures() const { return playlists_.Failures(); }
-  // This import's files, as the record keeps them.
-  const m3u::PlaylistWriter& Playlists() const { return playlists_; }
-  m3u::PlaylistWriter& Playlists() { return playlists_; }
 
  private:
   friend struct NodeTable;  // walk.cpp: the elements and their actions
@@ -202,7 +195,7 @@ class Walk {
   std::vector<HeldPlaylist> heldPlaylists_;
   bool holdingPlaylist_ = false;   // the last held playlist is the one being read
   size_t charactersReplaced_ = 0;  // in the tracks' lines; the names' are the writer's
-  m3u::PlaylistWriter playlists_;
+  m3u::PlaylistWriter& playlists_;
 };
 
 }  // namespace walker

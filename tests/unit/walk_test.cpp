@@ -42,14 +42,15 @@ class Walk {
     const std::unique_ptr<platform::OutputFolder> folder = platform::SystemOutputFiles().Open(
         folder_.path().u8string(), "lock", std::chrono::seconds(1), error);
     EXPECT_TRUE(folder) << error.text;
-    walker::Walk walk(*folder, SystemCp932(), {}, std::nullopt, moved);
+    m3u::PlaylistWriter playlists(*folder, SystemCp932(), std::nullopt);
+    walker::Walk walk(playlists, SystemCp932(), {}, moved);
     xml::ParserHandle parser = xml::CreateParser();
     EXPECT_TRUE(parser);
     walk.Attach(*parser);
     MemoryInput input{document, chunk};
     parsed = xml::Parse(parser.get(), MemoryInput::Read, &input);
     walk.Finish(parsed);
-    walk.Playlists().MoveStaged();
+    playlists.MoveStaged();
     allWritten = walk.Counts().failed == 0;
   }
 
