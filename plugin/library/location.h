@@ -44,4 +44,16 @@ struct NormalisedLocation {
 // Anything else loses every "file://localhost/" and has "/" turned into "\".
 NormalisedLocation NormaliseLocation(std::string_view url);
 
+// A location's path as written ("/" between its components) percent-decoded,
+// each "/" of it first made `separator`: an escaped "%2F" stays inside its
+// component. Every reader of a location decodes through this.
+std::string DecodedPath(std::string_view asWritten, char separator);
+
+// A track's path as its playlist line takes it: its location normalised
+// (NormaliseLocation) and percent-decoded, each separator `separator`
+// ("\\" as on Windows, "/" as on POSIX, where a "\\" in the URL is one too);
+// a URL of another scheme as it stands.
+using TrackPath = NormalisedLocation;
+TrackPath TrackPathOf(std::string_view location, char separator = '\\');
+
 }  // namespace library
