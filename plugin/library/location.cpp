@@ -101,6 +101,12 @@ std::string DecodedPath(std::string_view asWritten, char separator) {
   return path;
 }
 
+TrackPath TrackPathOf(std::string_view location) {
+  TrackPath path = NormaliseLocation(location);
+  if (!path.isUrl) DecodeInPlace(path.text, '\\', '\\');
+  return path;
+}
+
 TrackPath TrackPathOf(std::string_view location, char separator) {
   TrackPath path = NormaliseLocation(location);
   if (!path.isUrl) DecodeInPlace(path.text, '\\', separator);

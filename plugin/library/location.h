@@ -50,10 +50,12 @@ NormalisedLocation NormaliseLocation(std::string_view url);
 std::string DecodedPath(std::string_view asWritten, char separator);
 
 // A track's path as its playlist line takes it: its location normalised
-// (NormaliseLocation) and percent-decoded, each separator `separator`
-// ("\\" as on Windows, "/" as on POSIX, where a "\\" in the URL is one too);
-// a URL of another scheme as it stands.
+// (NormaliseLocation) and percent-decoded, with "\\" between components as
+// on Windows; a URL of another scheme as it stands. Once per track.
 using TrackPath = NormalisedLocation;
-TrackPath TrackPathOf(std::string_view location, char separator = '\\');
+TrackPath TrackPathOf(std::string_view location);
+// The same with `separator` between components: "/" as on POSIX, where a
+// "\\" in the URL is one too.
+TrackPath TrackPathOf(std::string_view location, char separator);
 
 }  // namespace library

@@ -279,11 +279,4 @@ std::optional<std::string> MovedMedia::PathOf(std::string_view url) {
   return Joined(to_, *rest, style_);
 }
 
-TrackPath TrackPathNow(std::string_view location, MovedMedia* moved) {
-  if (moved && moved->Active()) {
-    if (std::optional<std::string> path = moved->PathOf(location)) return {std::move(*path), false};
-  }
-  return TrackPathOf(location);
-}
-
 }  // namespace library

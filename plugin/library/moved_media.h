@@ -195,6 +195,11 @@ class MovedMedia {
 // A track's path as its line takes it, read from its location once: at the
 // media folder's new place where `moved` gives one (MovedMedia::PathOf),
 // otherwise as the location names it (TrackPathOf).
-TrackPath TrackPathNow(std::string_view location, MovedMedia* moved);
+inline TrackPath TrackPathNow(std::string_view location, MovedMedia* moved) {
+  if (moved && moved->Active()) {
+    if (std::optional<std::string> path = moved->PathOf(location)) return {std::move(*path), false};
+  }
+  return TrackPathOf(location);
+}
 
 }  // namespace library
