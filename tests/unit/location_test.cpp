@@ -58,7 +58,7 @@ TEST(IsLocalhost, IsNoHostOrLocalhostInAnyCase) {
 struct TrackPathCase {
   const char* name;
   std::string location;
-  std::string windows;  // with "\\" between components
+  std::string windows;  // with "\\" between components, as a walk reads it
   std::string posix;    // with "/"
   bool isUrl = false;
 };
@@ -69,7 +69,7 @@ class TrackPathOf : public testing::TestWithParam<TrackPathCase> {};
 
 TEST_P(TrackPathOf, IsTheLocationNormalisedThenDecodedOnce) {
   const TrackPathCase& testCase = GetParam();
-  const library::TrackPath windows = library::TrackPathOf(testCase.location, '\\');
+  const library::TrackPath windows = library::TrackPathOf(testCase.location);
   const library::TrackPath posix = library::TrackPathOf(testCase.location, '/');
   EXPECT_EQ(windows.text, testCase.windows);
   EXPECT_EQ(posix.text, testCase.posix);
