@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/ascii.h"
+#include "text/percent_decode.h"
 
 namespace library {
 
@@ -10,10 +11,6 @@ namespace {
 
 constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kLocalhostUrl = "file://localhost/";
-
-bool StartsWithDrive(std::string_view path) {
-  return path.size() >= 2 && text::IsAsciiLetter(path[0]) && path[1] == ':';
-}
 
 // A URL scheme as RFC 3986 writes it, of two characters or more: a single
 // letter before ":" is a drive.
@@ -52,15 +49,22 @@ std::string_view WindowsPrefix(std::string_view& rest) {
     }
     // A path without a drive is from the root, as after "file:///"; a further
     // "file://localhost/" is the general rule's, which removes it.
-    if (rest.empty() || StartsWithDrive(rest) || text::StartsWith(rest, kLocalhostUrl)) return {};
+    if (rest.empty() || text::StartsWithDrive(rest) || text::StartsWith(rest, kLocalhostUrl)) return {};
     return "\\";
   }
   if (url.host.empty() && !url.path.empty()) {
     rest = url.path.substr(1);
-    return StartsWithDrive(rest) ? "" : "\\";
+    return text::StartsWithDrive(rest) ? "" : "\\";
   }
   // Any other host is a drive written as one ("file://C:/") or a server.
-  return StartsWithDrive(rest) ? "" : "\\\\";
+  return text::StartsWithDrive(rest) ? "" : "\\\\";
+}
+
+// The one percent-decoding of a location: each `from` first made `to`, so
+// that what an escape gives ("%2F", "%5C") stays inside its component.
+void DecodeInPlace(std::string& path, char from, char to) {
+  if (from != to) std::replace(path.begin(), path.end(), from, to);
+  text::PercentDecodeInPlace(path);
 }
 
 }  // namespace
@@ -89,6 +93,24 @@ NormalisedLocation NormaliseLocation(std::string_view url) {
   }
   std::replace(path.begin(), path.end(), '/', '\\');
   return {std::move(path), false};
+}
+
+std::string DecodedPath(std::string_view asWritten, char separator) {
+  std::string path(asWritten);
+  DecodeInPlace(path, '/', separator);
+  return path;
+}
+
+TrackPath TrackPathOf(std::string_view location) {
+  TrackPath path = NormaliseLocation(location);
+  if (!path.isUrl) DecodeInPlace(path.text, '\\', '\\');
+  return path;
+}
+
+TrackPath TrackPathOf(std::string_view location, char separator) {
+  TrackPath path = NormaliseLocation(location);
+  if (!path.isUrl) DecodeInPlace(path.text, '\\', separator);
+  return path;
 }
 
 }  // namespace library

@@ -44,4 +44,18 @@ struct NormalisedLocation {
 // Anything else loses every "file://localhost/" and has "/" turned into "\".
 NormalisedLocation NormaliseLocation(std::string_view url);
 
+// A location's path as written ("/" between its components) percent-decoded,
+// each "/" of it first made `separator`: an escaped "%2F" stays inside its
+// component. Every reader of a location decodes through this.
+std::string DecodedPath(std::string_view asWritten, char separator);
+
+// A track's path as its playlist line takes it: its location normalised
+// (NormaliseLocation) and percent-decoded, with "\\" between components as
+// on Windows; a URL of another scheme as it stands. Once per track.
+using TrackPath = NormalisedLocation;
+TrackPath TrackPathOf(std::string_view location);
+// The same with `separator` between components: "/" as on POSIX, where a
+// "\\" in the URL is one too.
+TrackPath TrackPathOf(std::string_view location, char separator);
+
 }  // namespace library

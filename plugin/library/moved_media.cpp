@@ -5,7 +5,6 @@
 #include "library/location.h"
 #include "text/ascii.h"
 #include "text/name_case.h"
-#include "text/percent_decode.h"
 
 namespace library {
 
@@ -28,14 +27,13 @@ struct OldPlace {
 };
 
 OldPlace OldPlaceOf(std::string_view url, platform::PathStyle style) {
-  NormalisedLocation location = NormaliseLocation(url);
+  // A share as the URL names one, before decoding: a "%5C" is no separator.
+  if (text::StartsWith(NormaliseLocation(url).text, "\\\\")) return {OldPlace::Kind::OnAShare, {}};
+  TrackPath location = TrackPathOf(url, SeparatorOf(style));
   if (location.isUrl) return {OldPlace::Kind::Elsewhere, {}};
   std::string& path = location.text;
-  if (text::StartsWith(path, "\\\\")) return {OldPlace::Kind::OnAShare, {}};
   const bool windows = style == platform::PathStyle::Windows;
-  if (!windows) std::replace(path.begin(), path.end(), '\\', '/');
-  text::PercentDecodeInPlace(path);
-  const bool onADrive = path.size() >= 3 && text::IsAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\';
+  const bool onADrive = text::StartsWithDrive(path) && path.size() >= 3 && path[2] == '\\';
   const bool fromTheRoot = !path.empty() && path[0] == '/';
   // A path with a NUL in it would name another one to the system.
   if (!(windows ? onADrive : fromTheRoot) || path.find('\0') != std::string::npos)
@@ -73,12 +71,11 @@ std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
   if (!parts || parts->path.empty()) return std::nullopt;
   std::string host(IsLocalhost(parts->host) ? std::string_view() : parts->host);
   std::transform(host.begin(), host.end(), host.begin(), text::AsciiLower);
-  std::string path(parts->path);
-  text::PercentDecodeInPlace(path);
+  std::string path = DecodedPath(parts->path, '/');
   while (!path.empty() && path.back() == '/') path.pop_back();
   if (path.empty()) return std::nullopt;
   // A Mac's path has no drive: "/Users/...", not "/C:/...".
-  const bool onADrive = path.size() >= 3 && text::IsAsciiLetter(path[1]) && path[2] == ':';
+  const bool onADrive = text::StartsWithDrive(std::string_view(path).substr(1));
   const bool fromAMac = host.empty() && !onADrive;
   return FolderUrl(std::move(host), std::move(path), fromAMac);
 }
@@ -95,8 +92,7 @@ std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) con
     end = path.find('/', seen == 0 ? 0 : end + 1);
     if (end == std::string_view::npos) return std::nullopt;
   }
-  std::string decoded(path.substr(0, end));
-  text::PercentDecodeInPlace(decoded);
+  std::string decoded = DecodedPath(path.substr(0, end), '/');
   if (decoded != path_) {
     if (composedAsOne_) decoded = platform::ComposedForm(decoded);
     if (!platform::SameNames(decoded, compared_)) return std::nullopt;
@@ -157,10 +153,7 @@ void MovedMedia::Decide() {
 std::optional<std::string> MovedMedia::RestOf(std::string_view url) const {
   const std::optional<std::string_view> rest = from_->RestOf(url);
   if (!rest) return std::nullopt;
-  std::string tail(*rest);
-  if (style_ == platform::PathStyle::Windows) std::replace(tail.begin(), tail.end(), '/', '\\');
-  text::PercentDecodeInPlace(tail);
-  return tail;
+  return DecodedPath(*rest, SeparatorOf(style_));
 }
 
 // A Mac's decomposed name may be held composed by the copy.

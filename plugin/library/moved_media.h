@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/location.h"
 #include "platform/file_queries.h"
 #include "platform/platform.h"
 
@@ -190,5 +191,15 @@ class MovedMedia {
   State state_ = State::Undecided;
   size_t count_ = 0;
 };
+
+// A track's path as its line takes it, read from its location once: at the
+// media folder's new place where `moved` gives one (MovedMedia::PathOf),
+// otherwise as the location names it (TrackPathOf).
+inline TrackPath TrackPathNow(std::string_view location, MovedMedia* moved) {
+  if (moved && moved->Active()) {
+    if (std::optional<std::string> path = moved->PathOf(location)) return {std::move(*path), false};
+  }
+  return TrackPathOf(location);
+}
 
 }  // namespace library

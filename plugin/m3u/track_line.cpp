@@ -2,25 +2,18 @@
 
 #include <vector>
 
-#include "library/location.h"
-#include "library/moved_media.h"
 #include "text/ascii.h"
-#include "text/percent_decode.h"
 #include "text/utf8.h"
 
 namespace m3u {
 
 namespace {
 
-bool StartsWithDrive(std::string_view path) {
-  return path.size() >= 2 && text::IsAsciiLetter(path[0]) && path[1] == ':';
-}
-
 // A path a short form may be asked for: valid UTF-8 on a drive ("X:\"),
 // never a network path, and no "/" in it, which the system would take for
 // one more separator, so that its components and ours line up one to one.
 bool MayHaveShortPath(std::string_view path) {
-  return StartsWithDrive(path) && path.size() > 2 && path[2] == '\\' && path.find('/') == std::string_view::npos &&
+  return text::StartsWithDrive(path) && path.size() > 2 && path[2] == '\\' && path.find('/') == std::string_view::npos &&
          text::IsValidUtf8(path);
 }
 
@@ -144,15 +137,10 @@ std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_
 
 }  // namespace
 
-std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      platform::ShortPaths* shortPaths, library::MovedMedia* moved) {
-  if (moved && moved->Active()) {
-    if (std::optional<std::string> path = moved->PathOf(url)) return PathLine(*path, cp932, replaced, shortPaths);
-  }
-  library::NormalisedLocation location = library::NormaliseLocation(url);
-  if (location.isUrl) return LineOf(location.text, cp932, replaced);
-  text::PercentDecodeInPlace(location.text);
-  return PathLine(location.text, cp932, replaced, shortPaths);
+std::string TrackLine(std::string_view path, bool isUrl, const text::Cp932Table& cp932, size_t* replaced,
+                      platform::ShortPaths* shortPaths) {
+  if (isUrl) return LineOf(path, cp932, replaced);
+  return PathLine(path, cp932, replaced, shortPaths);
 }
 
 }  // namespace m3u

@@ -8,16 +8,14 @@
 #include "platform/platform.h"
 #include "text/cp932.h"
 
-namespace library {
-class MovedMedia;
-}  // namespace library
-
 namespace m3u {
 
-// The playlist line of a track whose Location is `url`, without its CR LF:
-// normalised (library/location.h), percent-decoded unless a URL, in code
-// page 932. `replaced` counts the characters code page 932 lacks, each
-// written as a space.
+// The playlist line of a track whose path is `path`, without its CR LF: in
+// code page 932. The path is as library/ reads it from the track's location
+// (TrackPathNow in library/moved_media.h): a local path, already normalised
+// and percent-decoded, or, where `isUrl`, a URL of another scheme kept as it
+// stands. `replaced` counts the characters code page 932 lacks, each written
+// as a space.
 //
 // Such a character makes a dead line for a host that opens it through the
 // ANSI file functions, so a path on a drive ("X:\...", never "\\server")
@@ -41,11 +39,7 @@ namespace m3u {
 // POSIX, where no name has a short form) is asked for only so composed, and
 // only where code page 932 holds all of the composed path, whose line is
 // then written as it stands when the answer says that file is there.
-//
-// A track under the media folder of a library moved since is written at its
-// new place instead, when `moved` gives one (library/moved_media.h), and
-// then on POSIX with "/" throughout.
-std::string TrackLine(std::string_view url, const text::Cp932Table& cp932, size_t* replaced,
-                      platform::ShortPaths* shortPaths = nullptr, library::MovedMedia* moved = nullptr);
+std::string TrackLine(std::string_view path, bool isUrl, const text::Cp932Table& cp932, size_t* replaced,
+                      platform::ShortPaths* shortPaths = nullptr);
 
 }  // namespace m3u

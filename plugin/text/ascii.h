@@ -21,6 +21,11 @@ inline bool IsAscii(std::string_view text) {
 
 inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// A path that begins with a drive as Windows writes one: a letter and ":".
+inline bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+}
+
 // Letter case of ASCII only, as URL schemes, hosts and encoding names take it.
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

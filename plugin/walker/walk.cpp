@@ -390,7 +390,8 @@ void Walk::TakeLocation(std::string_view text) {
 }
 
 void Walk::StoreLine(int32_t trackId, std::string_view url) {
-  tracks_.Store(trackId, m3u::TrackLine(url, cp932_, &charactersReplaced_, shortPaths_, moved_));
+  const library::TrackPath path = library::TrackPathNow(url, moved_);
+  tracks_.Store(trackId, m3u::TrackLine(path.text, path.isUrl, cp932_, &charactersReplaced_, shortPaths_));
 }
 
 void Walk::StoreReleased() {

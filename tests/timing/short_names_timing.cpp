@@ -16,7 +16,7 @@
 #include "file_url.h"
 #include "import.h"
 #include "import_parts.h"
-#include "m3u/track_line.h"
+#include "location_line.h"
 #include "temp_folder.h"
 #include "text/cp932.h"
 
@@ -81,7 +81,7 @@ void Import(const fs::path& music, platform::ShortPaths* shortPaths) {
 void MakeLines(const std::vector<std::string>& locations, platform::ShortPaths* shortPaths) {
   const text::Cp932Table& cp932 = platform::SystemCp932Table();
   size_t replaced = 0;
-  for (const std::string& location : locations) m3u::TrackLine(location, cp932, &replaced, shortPaths);
+  for (const std::string& location : locations) LocationLine(location, cp932, &replaced, shortPaths);
 }
 
 // Runs both ways in turn, so that both meet the same load of the machine;

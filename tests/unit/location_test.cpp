@@ -53,4 +53,42 @@ TEST(IsLocalhost, IsNoHostOrLocalhostInAnyCase) {
   EXPECT_FALSE(library::IsLocalhost("server"));
 }
 
+// A track's path, read once from its location: normalised, then decoded
+// once, an escaped separator staying inside its component.
+struct TrackPathCase {
+  const char* name;
+  std::string location;
+  std::string windows;  // with "\\" between components, as a walk reads it
+  std::string posix;    // with "/"
+  bool isUrl = false;
+};
+
+void PrintTo(const TrackPathCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class TrackPathOf : public testing::TestWithParam<TrackPathCase> {};
+
+TEST_P(TrackPathOf, IsTheLocationNormalisedThenDecodedOnce) {
+  const TrackPathCase& testCase = GetParam();
+  const library::TrackPath windows = library::TrackPathOf(testCase.location);
+  const library::TrackPath posix = library::TrackPathOf(testCase.location, '/');
+  EXPECT_EQ(windows.text, testCase.windows);
+  EXPECT_EQ(posix.text, testCase.posix);
+  EXPECT_EQ(windows.isUrl, testCase.isUrl);
+  EXPECT_EQ(posix.isUrl, testCase.isUrl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackPathOf,
+    testing::Values(
+        TrackPathCase{"EscapedSeparatorsStayInTheirComponent", "file://localhost/C:/a%20b/c%2Fd%5Ce.mp3",
+                      "C:\\a b\\c/d\\e.mp3", "C:/a b/c/d\\e.mp3"},
+        TrackPathCase{"DecodedOnce", "file:///C:/100%2541.mp3", "C:\\100%41.mp3", "C:/100%41.mp3"},
+        TrackPathCase{"FromTheRoot", "file:///Users/taro/a%20b.mp3", "\\Users\\taro\\a b.mp3",
+                      "/Users/taro/a b.mp3"},
+        TrackPathCase{"Share", "file://server/share/a.mp3", "\\\\server\\share\\a.mp3", "//server/share/a.mp3"},
+        TrackPathCase{"BackslashInTheUrl", "file:///C:/a\\b.mp3", "C:\\a\\b.mp3", "C:/a/b.mp3"},
+        TrackPathCase{"NulKept", "file:///C:/a%00b.mp3", std::string("C:\\a\0b.mp3", 10), std::string("C:/a\0b.mp3", 10)},
+        TrackPathCase{"UrlAsItStands", "http://radio.example/a%20b.mp3", "http://radio.example/a%20b.mp3",
+                      "http://radio.example/a%20b.mp3", true}));
+
 }  // namespace

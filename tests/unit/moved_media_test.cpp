@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "answered_short_paths.h"
-#include "m3u/track_line.h"
+#include "location_line.h"
 #include "system_cp932.h"
 
 namespace {
@@ -489,6 +489,27 @@ TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
             (Written{{1, kPosixBeside + "/AC\\DC/a b.mp3"}}));
 }
 
+// A track's path is read from its location once: at the new place where
+// the moved media gives one, otherwise as the location names it, each
+// decoded once.
+TEST(MovedMedia, ATrackPathIsTheNewPlaceOrTheLocationsOwn) {
+  const std::string url = "file:///Users/taro/Music/iTunes/iTunes%20Media/100%2541.mp3";
+  const std::string elsewhere = "file:///D:/100%2541.mp3";
+  EXPECT_EQ(library::TrackPathNow(url, nullptr).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
+
+  RecordingFiles files({kBeside}, {kBeside + "\\100%41.mp3"});
+  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  moved.TakeMusicFolder(kMacMedia);
+  moved.Decide();
+  EXPECT_EQ(library::TrackPathNow(url, &moved).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
+  ASSERT_EQ(WriteTracks(moved, {url}), (Written{{1, kBeside + "\\100%41.mp3"}}));
+  EXPECT_EQ(library::TrackPathNow(url, &moved).text, kBeside + "\\100%41.mp3");
+  EXPECT_EQ(library::TrackPathNow(elsewhere, &moved).text, "D:\\100%41.mp3");
+  const library::TrackPath stream = library::TrackPathNow("http://radio.example/a%20b.mp3", &moved);
+  EXPECT_EQ(stream.text, "http://radio.example/a%20b.mp3");
+  EXPECT_TRUE(stream.isUrl);
+}
+
 // The parse's media folder before the tracks decides; the one read from the
 // end of the file counts without it; one after the tracks that differs from
 // the end's turns the moving off for what follows.
@@ -554,7 +575,7 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
         return "C:\\Users\\hanako\\Music\\iTunes\\ITUNES~1\\BJRK~1\\\xE9\x9F\xB3.mp3";
       });
   size_t replaced = 0;
-  EXPECT_EQ(m3u::TrackLine(url, SystemCp932(), &replaced, &shortPaths, &moved), kBeside + "\\BJRK~1\\\x89\xB9.mp3");
+  EXPECT_EQ(LocationLine(url, SystemCp932(), &replaced, &shortPaths, &moved), kBeside + "\\BJRK~1\\\x89\xB9.mp3");
   EXPECT_EQ(replaced, 0u);
   EXPECT_EQ(askedShort, std::vector<std::string>{track});
   EXPECT_EQ(moved.Count(), 1u);
@@ -594,7 +615,7 @@ TEST_P(PosixComposedNames, AreWrittenComposedWhereTheCopyHoldsThem) {
   size_t spaces = 0;
   std::string line;
   text::AppendUtf8AsCp932(line, kPosixBeside + "/" + c.line, SystemCp932());
-  EXPECT_EQ(m3u::TrackLine(std::string(kMacMedia) + c.rest, SystemCp932(), &spaces, &shortPaths, &moved), line);
+  EXPECT_EQ(LocationLine(std::string(kMacMedia) + c.rest, SystemCp932(), &spaces, &shortPaths, &moved), line);
   EXPECT_EQ(asked, c.asked);
   EXPECT_EQ(spaces, c.spaces);
 }

@@ -11,7 +11,7 @@
 
 #include "import.h"
 #include "import_parts.h"
-#include "m3u/track_line.h"
+#include "location_line.h"
 #include "answered_short_paths.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
@@ -56,7 +56,7 @@ TEST_P(ShortNames, ReplaceOnlyTheComponentsCodePage932Lacks) {
   const ShortNameCase& c = GetParam();
   FakeShortPaths system(c.answer);
   size_t spaces = 0;
-  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, &system), c.line);
+  EXPECT_EQ(LocationLine(c.url, SystemCp932(), &spaces, &system), c.line);
   EXPECT_EQ(system.asked, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
   EXPECT_EQ(spaces, c.spaces);
 }
@@ -133,7 +133,7 @@ TEST_P(ComposedNames, AreAskedForWhereTheDecomposedAreNotThere) {
     return found == c.there.end() ? std::nullopt : std::optional<std::string>(found->second);
   });
   size_t spaces = 0;
-  EXPECT_EQ(m3u::TrackLine(c.url, SystemCp932(), &spaces, &system), c.line);
+  EXPECT_EQ(LocationLine(c.url, SystemCp932(), &spaces, &system), c.line);
   EXPECT_EQ(asked, c.asked);
   EXPECT_EQ(spaces, c.spaces);
 }
@@ -200,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShortNamesWanted, ForTheFoldersOnlyWhereTheNameNeedsNoShortForm) {
   FakeShortPaths system("C:\\BJRK~1\\01ARMY~1.MP3");
   size_t spaces = 0;
-  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Army%20of%20Me.mp3", SystemCp932(), &spaces, &system),
+  EXPECT_EQ(LocationLine("file:///C:/Bj%C3%B6rk/01%20Army%20of%20Me.mp3", SystemCp932(), &spaces, &system),
             "C:\\BJRK~1\\01 Army of Me.mp3");
-  EXPECT_EQ(m3u::TrackLine("file:///C:/Bj%C3%B6rk/01%20Caf%C3%A9.mp3", SystemCp932(), &spaces, &system),
+  EXPECT_EQ(LocationLine("file:///C:/Bj%C3%B6rk/01%20Caf%C3%A9.mp3", SystemCp932(), &spaces, &system),
             "C:\\BJRK~1\\01ARMY~1.MP3");
   EXPECT_EQ(system.wants,
             (std::vector<platform::ShortNamesFor>{platform::ShortNamesFor::FoldersOnly,

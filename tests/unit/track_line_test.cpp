@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/location.h"
+#include "location_line.h"
 #include "system_cp932.h"
 
 namespace {
@@ -46,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TrackLine, DecodesAndConvertsPathsButKeepsUrlsAsTheyStand) {
   size_t replaced = 0;
-  EXPECT_EQ(m3u::TrackLine("file://localhost/C:/a%20b%E3%81%82.mp3", SystemCp932(), &replaced), "C:\\a b\x82\xA0.mp3");
-  EXPECT_EQ(m3u::TrackLine("http://radio.example/a%20b.mp3", SystemCp932(), &replaced),
+  EXPECT_EQ(LocationLine("file://localhost/C:/a%20b%E3%81%82.mp3", SystemCp932(), &replaced), "C:\\a b\x82\xA0.mp3");
+  EXPECT_EQ(LocationLine("http://radio.example/a%20b.mp3", SystemCp932(), &replaced),
             "http://radio.example/a%20b.mp3");
-  EXPECT_EQ(m3u::TrackLine("file:///C:/%C3%A9.mp3", SystemCp932(), &replaced), "C:\\ .mp3");
+  EXPECT_EQ(LocationLine("file:///C:/%C3%A9.mp3", SystemCp932(), &replaced), "C:\\ .mp3");
   EXPECT_EQ(replaced, 1u);
 }
 

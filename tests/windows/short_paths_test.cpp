@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "answered_short_paths.h"
-#include "m3u/track_line.h"
+#include "location_line.h"
 #include "platform/platform.h"
 #include "platform/win32/short_paths.h"
 #include "system_cp932.h"
@@ -105,7 +105,7 @@ struct Lines {
 };
 Lines LineOf(const std::string& path, platform::ShortPaths* shortPaths) {
   Lines lines;
-  lines.line = m3u::TrackLine(path, SystemCp932(), &lines.replaced, shortPaths);
+  lines.line = LocationLine(path, SystemCp932(), &lines.replaced, shortPaths);
   return lines;
 }
 

@@ -1,0 +1,16 @@
+// The playlist line of a track's Location as an import makes it: the path
+// library/ reads from it, then m3u/'s line of that path.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "library/moved_media.h"
+#include "m3u/track_line.h"
+
+inline std::string LocationLine(std::string_view location, const text::Cp932Table& cp932, size_t* replaced,
+                                platform::ShortPaths* shortPaths = nullptr, library::MovedMedia* moved = nullptr) {
+  const library::TrackPath path = library::TrackPathNow(location, moved);
+  return m3u::TrackLine(path.text, path.isUrl, cp932, replaced, shortPaths);
+}
