@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 #include "xml/encoding_sniff.h"
 #include "xml/held_tail.h"
@@ -30,14 +31,6 @@ void AppendReference(std::string& out, char32_t codePoint) {
   out += ';';
 }
 
-int DigitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct ReferenceScan {
   enum Kind { Incomplete, NotReference, Reference } kind;
   size_t length = 0;
@@ -57,7 +50,7 @@ ReferenceScan ScanReference(std::string_view text, bool inputEnded) {
   const size_t firstDigit = at;
   char32_t value = 0;
   for (; at < text.size() && at < RecoveryFilter::kMaxReferenceBytes; ++at) {
-    const int digit = DigitValue(text[at], hex);
+    const int digit = text::DigitValue(text[at], hex);
     if (digit < 0) {
       if (text[at] == ';' && at > firstDigit) return {ReferenceScan::Reference, at + 1, value};
       return {ReferenceScan::NotReference};

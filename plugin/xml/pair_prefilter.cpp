@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 #include "xml/held_tail.h"
 #include "xml/plain_text_scan.h"
@@ -109,14 +110,6 @@ Step MatchLiteral(std::string_view window, size_t& at, std::string_view literal)
   return Step::Matched;
 }
 
-int DigitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A reference at `at`, its '&', that can make no error: a predefined entity,
 // or a character reference of at most kMostReferenceDigits digits to a
 // character a dropped pair may hold. Matched moves `at` past its ';'.
@@ -141,7 +134,7 @@ Step SkipPlainReference(std::string_view window, size_t& at) {
   size_t digits = 0;
   for (;; ++next) {
     if (next == rest.size()) return Step::Short;
-    const int digit = DigitValue(rest[next], hex);
+    const int digit = text::DigitValue(rest[next], hex);
     if (digit < 0) break;
     if (++digits > PairPrefilter::kMostReferenceDigits) return Step::Mismatch;
     value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
