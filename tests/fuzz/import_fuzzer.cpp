@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 
+#include "changes_watched.h"
 #include "import.h"
 #include "import_parts.h"
 #include "m3u/record.h"
@@ -139,55 +140,6 @@ void CheckRecord(const Files& files) {
 // Thrown to stop an import where a kill would.
 struct Stopped {};
 
-// The system's files, the import stopped after its `stopAfter`-th move.
-class StoppingOutputs final : public platform::OutputFiles {
- public:
-  explicit StoppingOutputs(int stopAfter) : movesLeft_(stopAfter) {}
-  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
-                                               std::chrono::milliseconds lockWait,
-                                               platform::SystemError& error) override {
-    std::unique_ptr<platform::OutputFolder> opened = platform::SystemOutputFiles().Open(folder, lockName, lockWait,
-                                                                                        error);
-    return opened ? std::make_unique<Folder>(*this, std::move(opened)) : nullptr;
-  }
-
- private:
-  class File final : public platform::OutputFile {
-   public:
-    File(StoppingOutputs& owner, std::unique_ptr<platform::OutputFile> file) : owner_(owner), file_(std::move(file)) {}
-    bool Write(std::string_view bytes, platform::SystemError& error) override { return file_->Write(bytes, error); }
-    bool Close(platform::SystemError& error) override { return file_->Close(error); }
-    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
-      const CommitResult result = file_->Commit(name, existing, error);
-      if (owner_.movesLeft_-- == 0) throw Stopped{};
-      return result;
-    }
-
-   private:
-    StoppingOutputs& owner_;
-    std::unique_ptr<platform::OutputFile> file_;
-  };
-
-  class Folder final : public platform::OutputFolder {
-   public:
-    Folder(StoppingOutputs& owner, std::unique_ptr<platform::OutputFolder> folder)
-        : owner_(owner), folder_(std::move(folder)) {}
-    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
-    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
-      std::unique_ptr<platform::OutputFile> file = folder_->Create(error);
-      return file ? std::make_unique<File>(owner_, std::move(file)) : nullptr;
-    }
-    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
-    bool Remove(std::string_view name, platform::SystemError& error) override { return folder_->Remove(name, error); }
-
-   private:
-    StoppingOutputs& owner_;
-    std::unique_ptr<platform::OutputFolder> folder_;
-  };
-
-  int movesLeft_;
-};
-
 // The system's files, where no file can be created, as on a full disk.
 class FullDisk final : public platform::OutputFiles {
  public:
@@ -257,7 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Back to the first names, stopped part-way: each playlist's bytes are in
   // a file still, under its old name or its new one.
   WriteLibrary(library);
-  StoppingOutputs stopping(static_cast<int>(size % 5));
+  // The system's files, the import stopped after its (size % 5)-th move.
+  int movesLeft = static_cast<int>(size % 5);
+  ChangesWatched stopping(platform::SystemOutputFiles(), [&movesLeft] {
+    if (movesLeft-- == 0) throw Stopped{};
+  });
   try {
     Import(PartsOnThisSystem(LibraryFolder().parent_path().string(), stopping));
   } catch (const Stopped&) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "changes_watched.h"
 #include "file_identity.h"
 #include "import.h"
 #include "import_parts.h"
@@ -646,56 +647,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The folder as it stood after each move or removal of an import: what a
 // kill at that moment leaves (temporary files go at the next import's start).
-class MomentsOfAnImport final : public platform::OutputFiles {
- public:
+struct MomentsOfAnImport {
   MemoryOutputFiles memory;
   std::vector<MemoryOutputFiles::Files> moments;
-
-  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
-                                               std::chrono::milliseconds lockWait,
-                                               platform::SystemError& error) override {
-    std::unique_ptr<platform::OutputFolder> opened = memory.Open(folder, lockName, lockWait, error);
-    return opened ? std::make_unique<Folder>(*this, std::move(opened)) : nullptr;
-  }
-
- private:
-  class File final : public platform::OutputFile {
-   public:
-    File(MomentsOfAnImport& owner, std::unique_ptr<platform::OutputFile> file)
-        : owner_(owner), file_(std::move(file)) {}
-    bool Write(std::string_view bytes, platform::SystemError& error) override { return file_->Write(bytes, error); }
-    bool Close(platform::SystemError& error) override { return file_->Close(error); }
-    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
-      const CommitResult result = file_->Commit(name, existing, error);
-      owner_.moments.push_back(owner_.memory.files);
-      return result;
-    }
-
-   private:
-    MomentsOfAnImport& owner_;
-    std::unique_ptr<platform::OutputFile> file_;
-  };
-
-  class Folder final : public platform::OutputFolder {
-   public:
-    Folder(MomentsOfAnImport& owner, std::unique_ptr<platform::OutputFolder> folder)
-        : owner_(owner), folder_(std::move(folder)) {}
-    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
-    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
-      std::unique_ptr<platform::OutputFile> file = folder_->Create(error);
-      return file ? std::make_unique<File>(owner_, std::move(file)) : nullptr;
-    }
-    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
-    bool Remove(std::string_view name, platform::SystemError& error) override {
-      const bool removed = folder_->Remove(name, error);
-      owner_.moments.push_back(owner_.memory.files);
-      return removed;
-    }
-
-   private:
-    MomentsOfAnImport& owner_;
-    std::unique_ptr<platform::OutputFolder> folder_;
-  };
+  ChangesWatched watched{memory, [this] { moments.push_back(memory.files); },
+                         [this] { moments.push_back(memory.files); }};
 };
 
 std::vector<Playlist> Named(const char* prefix, const std::vector<Playlist>& playlists) {
@@ -725,7 +681,7 @@ TEST(StoppedImport, LeavesNoFileTheNextImportCannotRemove) {
   music.SetLibrary(Named("New ", base));
   MomentsOfAnImport renamed;
   renamed.memory.files = before;
-  ASSERT_EQ(music.Import(renamed).messages, Messages{});
+  ASSERT_EQ(music.Import(renamed.watched).messages, Messages{});
   ASSERT_GT(renamed.moments.size(), base.size());  // each move, each removal, the records
   const std::vector<Playlist> later = {{"Later Rock", kRock.persistentId, {1, 2, 3}}, {"Later", "", {2}}};
   Files expected;
