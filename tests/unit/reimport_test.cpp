@@ -718,12 +718,6 @@ TEST_P(RecordNotWrittenAhead, MovesNothing) {
   Music music({kRock});
   ImportFirst(music);
   music.SetLibrary({kRock, {"New", "", {5}}});
-#ifdef _WIN32
-  // Windows refuses to move a file over a read-only one (MoveFileExW,
-  // ERROR_ACCESS_DENIED); Wine's MoveFileExW replaces it, and the build
-  // leaves that refusal to the system.
-  if (std::string(GetParam().name) == "ReadOnly") GTEST_SKIP() << "Wine replaces a read-only file";
-#endif
   WatchedOutputFiles outputs;
   GetParam().makeItFail(music, outputs);
   const ImportOutcome refused = music.Import(outputs);
