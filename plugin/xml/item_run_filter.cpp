@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
+#include "xml/input_step.h"
+
 namespace xml {
 
 namespace {
 
-// One step of reading: it matched, it cannot be that, or the bytes ran out.
-enum class Step { Matched, Mismatch, Short };
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-Step MatchLiteral(std::string_view input, size_t& at, std::string_view literal) {
-  const size_t available = std::min(literal.size(), input.size() - at);
-  if (input.compare(at, available, literal.substr(0, available)) != 0) return Step::Mismatch;
-  if (available < literal.size()) return Step::Short;
-  at += literal.size();
-  return Step::Matched;
-}
 
 Step SkipSpace(std::string_view input, size_t& at) {
   while (at < input.size() && IsSpace(input[at])) ++at;

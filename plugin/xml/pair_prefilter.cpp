@@ -12,6 +12,7 @@
 #include "text/ascii.h"
 #include "text/utf8.h"
 #include "xml/held_tail.h"
+#include "xml/input_step.h"
 #include "xml/plain_text_scan.h"
 
 namespace xml {
@@ -62,8 +63,8 @@ size_t PlainAsciiBlocks(const char* at, const char* end) {
 size_t PlainAsciiBlocks(const char*, const char*) { return 0; }
 #endif
 
-// One step of reading a pair: it matched, it cannot be one, or the bytes ran out.
-enum class Step { Matched, Mismatch, Short };
+// The runtime literal's match serves beside the compile-time ones below.
+using xml::MatchLiteral;
 
 // Up to 8 bytes as one word, the rest zero.
 inline uint64_t WordOf(const char* bytes, size_t count) {
@@ -101,14 +102,6 @@ inline Step MatchLiteral(std::string_view window, size_t& at, const char (&liter
   return Step::Short;
 }
 
-// The same for a literal known only at run time.
-Step MatchLiteral(std::string_view window, size_t& at, std::string_view literal) {
-  const size_t available = std::min(literal.size(), window.size() - at);
-  if (window.compare(at, available, literal.substr(0, available)) != 0) return Step::Mismatch;
-  if (available < literal.size()) return Step::Short;
-  at += literal.size();
-  return Step::Matched;
-}
 
 // A reference at `at`, its '&', that can make no error: a predefined entity,
 // or a character reference of at most kMostReferenceDigits digits to a
