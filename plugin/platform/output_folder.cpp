@@ -120,30 +120,9 @@ class OsOutputFolder final : public OutputFolder {
     return nullptr;
   }
 
-  std::unique_ptr<FolderFile> Open(std::string_view name) override {
-    const NamePtr file = native::NameIn(folder(), name);
-    if (!file || !IsThereByItsName(name, *file)) return nullptr;
-    const FileHandle opened = native::OpenForReading(folder(), *file);
-    if (opened == kNoFile) return nullptr;
-    return std::make_unique<OsFolderFile>(opened);
-  }
-
+  std::unique_ptr<FolderFile> Open(std::string_view name) override { return OpenSaying(name, nullptr); }
   std::unique_ptr<FolderFile> OpenOrSayWhy(std::string_view name, SystemError& error) override {
-    const NamePtr file = native::NameIn(folder(), name);
-    if (!file) {
-      error = native::ErrorOf(native::Failure::InvalidName);
-      return nullptr;
-    }
-    if (!IsThereByItsName(name, *file)) {
-      error = native::ErrorOf(native::Failure::NotFound);
-      return nullptr;
-    }
-    const FileHandle opened = native::OpenForReading(folder(), *file);
-    if (opened == kNoFile) {
-      error = native::LastError();
-      return nullptr;
-    }
-    return std::make_unique<OsFolderFile>(opened);
+    return OpenSaying(name, &error);
   }
 
   bool Remove(std::string_view name, SystemError& error) override {
@@ -192,6 +171,22 @@ class OsOutputFolder final : public OutputFolder {
   }
 
  private:
+  // Opens `name` to read it; where it cannot, says why in `why`, if asked:
+  // a plain Open asks nothing, so a name not there costs no system message.
+  std::unique_ptr<FolderFile> OpenSaying(std::string_view name, SystemError* why) {
+    // The reason is made only when asked for (on Windows it is the system's text).
+    const auto failing = [why](const auto& reason) -> std::unique_ptr<FolderFile> {
+      if (why) *why = reason();
+      return nullptr;
+    };
+    const NamePtr file = native::NameIn(folder(), name);
+    if (!file) return failing([] { return native::ErrorOf(native::Failure::InvalidName); });
+    if (!IsThereByItsName(name, *file)) return failing([] { return native::ErrorOf(native::Failure::NotFound); });
+    const FileHandle opened = native::OpenForReading(folder(), *file);
+    if (opened == kNoFile) return failing(native::LastError);
+    return std::make_unique<OsFolderFile>(opened);
+  }
+
   void NoteShortName(const native::ListedEntry& entry) {
     const std::string& shortKey = entry.shortKey;
     if (shortKey.empty() || shortKey == "." || shortKey == ".." || shortKey == entry.key) return;
