@@ -115,13 +115,8 @@ class ScriptedSystem::Reader final : public platform::FolderFile {
 class ScriptedSystem::Writer final : public platform::OutputFile {
  public:
   Writer(ScriptedSystem& system, const Folder& folder, std::string path, std::string name)
-      : system_(system), folder_(folder), path_(std::move(path)), name_(std::move(name)) {}
-  ~Writer() override {
-    if (!committed_) {
-      system_.entries_.erase(system_.Key(path_));
-      system_.Touch(*system_.ParentOf(path_));
-    }
-  }
+      : system_(system), folder_(folder), path_(std::move(path)), key_(system.Key(path_)), name_(std::move(name)) {}
+  ~Writer() override;
 
   bool Write(std::string_view bytes, SystemError& error) override {
     const Fault* fault = system_.Called(Call::Write, name_);
@@ -157,6 +152,7 @@ class ScriptedSystem::Writer final : public platform::OutputFile {
   ScriptedSystem& system_;
   const Folder& folder_;
   std::string path_;  // the temporary file's
+  std::string key_;
   std::string name_;
   bool open_ = true;
   bool committed_ = false;
@@ -164,12 +160,13 @@ class ScriptedSystem::Writer final : public platform::OutputFile {
 
 class ScriptedSystem::Folder final : public platform::OutputFolder {
  public:
-  Folder(ScriptedSystem& system, std::string path) : system_(system), path_(std::move(path)) {
-    system_.locked_.insert(system_.Key(path_));
+  Folder(ScriptedSystem& system, std::string path) : system_(system), path_(std::move(path)), key_(system.Key(path_)) {
+    system_.locked_.insert(key_);
   }
-  ~Folder() override { system_.locked_.erase(system_.Key(path_)); }
+  ~Folder() override { system_.locked_.erase(key_); }
 
   const std::string& path() const { return path_; }
+  const std::string& key() const { return key_; }
 
   // Notes the files and the short names there, once the leftovers are gone.
   void List() {
@@ -199,9 +196,10 @@ class ScriptedSystem::Folder final : public platform::OutputFolder {
         name = platform::NewTemporaryFileName(1);
         path = system_.Join(path_, name);
       } while (system_.Find(path));
+      // Made first: its destructor takes the name away, whether it came to be or not.
+      file = std::make_unique<Writer>(system_, *this, path, name);
       system_.entries_[system_.Key(path)] = FileEntry(path, "", system_.Tick());
       system_.Touch(path_);
-      file = std::make_unique<Writer>(system_, *this, path, name);
     }
     system_.Done(Call::Create);
     return file;
@@ -252,10 +250,19 @@ class ScriptedSystem::Folder final : public platform::OutputFolder {
 
   ScriptedSystem& system_;
   std::string path_;
+  std::string key_;
   std::set<std::string> names_;  // Key of each file there at Open
   std::vector<std::string> shortNames_;
   std::set<std::string> shortKeys_;
 };
+
+// Allocates nothing, so that it cannot throw where memory has run out.
+ScriptedSystem::Writer::~Writer() {
+  if (!committed_) {
+    system_.entries_.erase(key_);
+    system_.TouchKey(folder_.key());
+  }
+}
 
 platform::OutputFile::CommitResult ScriptedSystem::Writer::Commit(std::string_view name, Existing existing,
                                                                   SystemError& error) {
@@ -408,8 +415,11 @@ void ScriptedSystem::MakeFoldersTo(const std::string& path) {
 }
 
 // A name in the folder made, renamed or removed.
-void ScriptedSystem::Touch(const std::string& folderPath) {
-  if (Entry* folder = Find(folderPath)) folder->time = Tick();
+void ScriptedSystem::Touch(const std::string& folderPath) { TouchKey(Key(folderPath)); }
+
+void ScriptedSystem::TouchKey(const std::string& folderKey) noexcept {
+  const auto folder = entries_.find(folderKey);
+  if (folder != entries_.end()) folder->second.time = Tick();
 }
 
 void ScriptedSystem::AddFolder(const std::string& path, std::optional<platform::FileTime> time) {
@@ -465,8 +475,8 @@ bool ScriptedSystem::IsReadOnly(const std::string& path) const {
   return entry && entry->readOnly;
 }
 
-std::map<std::string, std::string> ScriptedSystem::FilesIn(const std::string& folder) const {
-  std::map<std::string, std::string> files;
+ScriptedSystem::Files ScriptedSystem::FilesIn(const std::string& folder) const {
+  Files files;
   for (const auto& [entryKey, entry] : entries_) {
     if (!entry.folder && IsIn(entry, folder)) files[NameIn(entry.path)] = entry.bytes;
   }
@@ -503,10 +513,11 @@ std::vector<std::string> ScriptedSystem::Asked(Call kind) const {
   return targets;
 }
 
+// Gives the log's memory back too, for a test that counts blocks.
 void ScriptedSystem::ClearLog() {
-  log_.clear();
+  std::vector<Logged>().swap(log_);
   counts_.clear();
-  shortNamesWanted_.clear();
+  std::vector<platform::ShortNamesFor>().swap(shortNamesWanted_);
 }
 
 const ScriptedSystem::Fault* ScriptedSystem::Called(Call kind, const std::string& target) {

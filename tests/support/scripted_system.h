@@ -117,7 +117,8 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   std::optional<std::string> BytesOf(const std::string& path) const;
   bool IsReadOnly(const std::string& path) const;
   // The regular files right in `folder`, by their names as written.
-  std::map<std::string, std::string> FilesIn(const std::string& folder) const;
+  using Files = std::map<std::string, std::string, std::less<>>;
+  Files FilesIn(const std::string& folder) const;
   // Whether an import holds the output folder at `folder`.
   bool Locked(const std::string& folder) const;
 
@@ -197,6 +198,7 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   bool IsIn(const Entry& entry, const std::string& folder) const;
   void MakeFoldersTo(const std::string& normal);
   void Touch(const std::string& folderPath);
+  void TouchKey(const std::string& folderKey) noexcept;
   platform::FileTime Tick() { return ++clock_; }
 
   // Logs the call; the fault that fails it, if any.

@@ -26,7 +26,7 @@ using platform::OutputFile;
 using platform::OutputFolder;
 using platform::SystemError;
 using Failure = platform::native::Failure;
-using Files = std::map<std::string, std::string>;
+using Files = ScriptedSystem::Files;
 using CommitResult = OutputFile::CommitResult;
 using Existing = OutputFile::Existing;
 
