@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "memory_output_files.h"
 #include "run_import.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
-using marovel::ImportParts;
 using marovel::Message;
 
 namespace {
@@ -119,12 +118,12 @@ class ImportsRunningOutOfMemory : public testing::Test {
   // negative).
   Shown Import(long failAt = -1) {
     Shown shown;
-    ImportParts parts = PartsOnThisSystem(music_.path().u8string(), outputs_);
+    const platform::System system = ThisSystemWith(music_.path().u8string(), outputs_);
     faults.counted = 0;
     faults.failed = false;
     faults.failAt = failAt;
     faults.armed = true;
-    ImportAtBoundary([&parts] { return marovel::Import(parts); },
+    ImportAtBoundary([&system] { return marovel::Import(system); },
                      [&shown](Message message) {
                        if (shown.count < std::size(shown.messages)) shown.messages[shown.count] = message;
                        ++shown.count;

@@ -12,6 +12,7 @@
 
 #include "preference_fixtures.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +102,9 @@ TEST_P(Search, SettlesOnTheExpectedFile) {
   FilesWithTimes files(GetParam().files);
   const std::optional<std::string> musicFolder = GetParam().withMusicFolder ? std::optional<std::string>(kMusicFolder)
                                                                             : std::nullopt;
-  const std::optional<LibraryFile> found = library::FindLibrary(musicFolder, kPreferences, files);
+  platform::System system = ThisSystemAsking(files, musicFolder);
+  system.preferences = kPreferences;
+  const std::optional<LibraryFile> found = library::FindLibrary(system);
   ASSERT_EQ(found.has_value(), GetParam().expected.has_value()) << (found ? found->path : "nothing found");
   if (!found) return;
   EXPECT_EQ(found->path, GetParam().expected->path);

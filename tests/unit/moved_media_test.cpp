@@ -11,6 +11,7 @@
 
 #include "answered_short_paths.h"
 #include "location_line.h"
+#include "styled_path_rules.h"
 #include "system_cp932.h"
 
 namespace {
@@ -31,7 +32,8 @@ void PrintTo(const PrefixCase& testCase, std::ostream* out) { *out << testCase.n
 class LocationUnderFolder : public testing::TestWithParam<PrefixCase> {};
 
 TEST_P(LocationUnderFolder, AsWindowsComparesPaths) {
-  const std::optional<library::FolderUrl> folder = library::FolderUrl::Of(GetParam().folder);
+  const std::optional<library::FolderUrl> folder = library::FolderUrl::Of(GetParam().folder,
+                                                                          platform::SystemPathRules());
   ASSERT_TRUE(folder);
   const std::optional<std::string_view> rest = folder->RestOf(GetParam().location);
   EXPECT_EQ(rest ? std::optional<std::string>(*rest) : std::nullopt, GetParam().rest);
@@ -90,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
-  EXPECT_FALSE(library::FolderUrl::Of("file://localhost/"));
-  EXPECT_FALSE(library::FolderUrl::Of("file:///"));
-  EXPECT_FALSE(library::FolderUrl::Of("file://localhost"));
-  EXPECT_FALSE(library::FolderUrl::Of("http://example.com/iTunes%20Media/"));
-  EXPECT_FALSE(library::FolderUrl::Of("C:/Users/taro/Music/"));
-  EXPECT_EQ(library::FolderUrl::Of(kMedia)->LastName(), "iTunes Media");
-  EXPECT_EQ(library::FolderUrl::Of("file://localhost/D:/")->LastName(), "D:");
+  EXPECT_FALSE(library::FolderUrl::Of("file://localhost/", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("file:///", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("file://localhost", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("http://example.com/iTunes%20Media/", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("C:/Users/taro/Music/", platform::SystemPathRules()));
+  EXPECT_EQ(library::FolderUrl::Of(kMedia, platform::SystemPathRules())->LastName(), "iTunes Media");
+  EXPECT_EQ(library::FolderUrl::Of("file://localhost/D:/", platform::SystemPathRules())->LastName(), "D:");
 }
 
 // --- Where the media folder is now -------------------------------------------
@@ -146,7 +148,7 @@ TEST_P(MediaFoldersNow, AreTheFoldersBesideTheLibraryWhenTheOldOneIsGone) {
   const DecisionCase& testCase = GetParam();
   RecordingFiles files(testCase.folders);
   const std::string& library = testCase.style == PathStyle::Windows ? kLibrary : kPosixLibrary;
-  EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, testCase.style, files), testCase.there);
+  EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, RulesOf(testCase.style), files), testCase.there);
   EXPECT_EQ(files.asked, testCase.asked);
 }
 
@@ -312,7 +314,7 @@ std::string TrackIn(const std::string& folder, int n) { return folder + "\\" + s
 
 TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
   RecordingFiles files({kBeside}, {kTrackNow});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file://localhost/D:/Elsewhere/x.mp3", kTrack, kSecondTrack,
@@ -344,7 +346,7 @@ class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
 TEST_P(Confirmation, TakesTheFirstFolderWhereATrackAskedAfterIsThere) {
   const ConfirmationCase& testCase = GetParam();
   RecordingFiles files(testCase.folders, testCase.files);
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   std::vector<std::string> urls;
@@ -425,7 +427,7 @@ TEST_P(PartialCopy, IsConfirmedByTracksFromAcrossTheLibrary) {
     }
   }
   RecordingFiles files({kBeside, kOlderBeside}, copied);
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, urls), expected);
@@ -449,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A Mac's decomposed name confirms the folder where the copy holds it composed.
 TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
   RecordingFiles files({kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///Users/taro/Music/iTunes/iTunes%20Media/Beyonce%CC%81.mp3"}),
@@ -459,7 +461,7 @@ TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
 
 TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
   RecordingFiles files({kBeside}, {TrackIn(kBeside, 2)});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   // Track 1's later location is elsewhere: it replaces the one held.
@@ -475,14 +477,14 @@ TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
 
 TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
   RecordingFiles windowsFiles({kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
-  library::MovedMedia windows(kLibrary, PathStyle::Windows, windowsFiles);
+  library::MovedMedia windows(kLibrary, RulesOf(PathStyle::Windows), windowsFiles);
   windows.TakeMusicFolder(kMacMedia);
   windows.Decide();
   EXPECT_EQ(WriteTracks(windows, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"}),
             (Written{{1, kBeside + "\\AC/DC\\a b.mp3"}}));
 
   RecordingFiles posixFiles({kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
-  library::MovedMedia posix(kPosixLibrary, PathStyle::Posix, posixFiles);
+  library::MovedMedia posix(kPosixLibrary, RulesOf(PathStyle::Posix), posixFiles);
   posix.TakeMusicFolder(kMacMedia);
   posix.Decide();
   EXPECT_EQ(WriteTracks(posix, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%5CDC/a%20b.mp3"}),
@@ -498,7 +500,7 @@ TEST(MovedMedia, ATrackPathIsTheNewPlaceOrTheLocationsOwn) {
   EXPECT_EQ(library::TrackPathNow(url, nullptr).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
 
   RecordingFiles files({kBeside}, {kBeside + "\\100%41.mp3"});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   EXPECT_EQ(library::TrackPathNow(url, &moved).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
@@ -515,7 +517,7 @@ TEST(MovedMedia, ATrackPathIsTheNewPlaceOrTheLocationsOwn) {
 // the end's turns the moving off for what follows.
 TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
   RecordingFiles files({kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
-  library::MovedMedia fromTheEnd(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia fromTheEnd(kLibrary, RulesOf(PathStyle::Windows), files);
   fromTheEnd.TakeTailMusicFolder(kMedia);
   fromTheEnd.Decide();
   EXPECT_EQ(WriteTracks(fromTheEnd, {TrackUrl(1)}), (Written{{1, TrackIn(kBeside, 1)}}));
@@ -524,7 +526,7 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
   fromTheEnd.TakeMusicFolder("file:///C:/Other/");
   EXPECT_FALSE(fromTheEnd.Active());
 
-  library::MovedMedia beforeTheTracks(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia beforeTheTracks(kLibrary, RulesOf(PathStyle::Windows), files);
   beforeTheTracks.TakeTailMusicFolder("file:///C:/Other/");
   beforeTheTracks.TakeMusicFolder(kMedia);
   beforeTheTracks.Decide();
@@ -535,9 +537,9 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
 
 TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
   RecordingFiles files({kBeside}, {kTrackNow});
-  library::MovedMedia none(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia none(kLibrary, RulesOf(PathStyle::Windows), files);
   none.Decide();
-  library::MovedMedia late(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia late(kLibrary, RulesOf(PathStyle::Windows), files);
   late.Decide();
   late.TakeMusicFolder(kMedia);
   late.Decide();
@@ -549,7 +551,7 @@ TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
 
 TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
   RecordingFiles files({kBeside}, {kBeside + "\\a"});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///C:/Users/taro/Music/iTunes/iTunes%20Media/a%00b"}),
@@ -563,7 +565,7 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   const std::string url = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3";
   const std::string track = kBeside + "\\Bj\xC3\xB6rk\\\xE9\x9F\xB3.mp3";  // Björk, 音
   RecordingFiles files({kBeside}, {track});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   ASSERT_TRUE(moved.Hold(1, url));
@@ -601,7 +603,7 @@ TEST_P(PosixComposedNames, AreWrittenComposedWhereTheCopyHoldsThem) {
   const PosixComposedCase& c = GetParam();
   const std::string confirming = kPosixBeside + "/a.mp3";
   RecordingFiles files({kPosixBeside}, {confirming});
-  library::MovedMedia moved(kPosixLibrary, PathStyle::Posix, files);
+  library::MovedMedia moved(kPosixLibrary, RulesOf(PathStyle::Posix), files);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   ASSERT_TRUE(moved.Hold(1, std::string(kMacMedia) + "a.mp3"));

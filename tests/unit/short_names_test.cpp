@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "import.h"
-#include "import_parts.h"
-#include "location_line.h"
 #include "answered_short_paths.h"
+#include "import.h"
+#include "location_line.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -234,7 +234,7 @@ TEST(ShortNamesInAnImport, AskedOncePerTrackAndNeverForAShare) {
                      "</array></dict></plist>");
   FakeShortPaths system("C:\\BJRK~1.MP3");
   const ImportOutcome outcome = Import(
-      PartsOnThisSystem(music.path().u8string(), platform::SystemOutputFiles(), AskingOf(system)));
+      ThisSystemWith(music.path().u8string(), platform::SystemOutputFiles(), AskingOf(system)));
   EXPECT_EQ(system.asked, std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
   EXPECT_EQ(outcome.playlists.charactersReplaced, 1u);  // the share's "ö"
   const std::string lines =

@@ -8,15 +8,15 @@
 #include <sstream>
 
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "memory_input.h"
+#include "styled_path_rules.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
-using marovel::ImportParts;
 
 namespace {
 
@@ -43,7 +43,7 @@ class Walk {
         folder_.path().u8string(), "lock", std::chrono::seconds(1), error);
     EXPECT_TRUE(folder) << error.text;
     m3u::PlaylistWriter playlists(*folder, SystemCp932(), std::nullopt);
-    walker::Walk walk(playlists, SystemCp932(), {}, moved);
+    walker::Walk walk(playlists, SystemCp932(), nullptr, moved);
     xml::ParserHandle parser = xml::CreateParser();
     EXPECT_TRUE(parser);
     walk.Attach(*parser);
@@ -200,7 +200,7 @@ const std::string kPlaylist =
 TEST_P(MusicFolder, CountsOnlyBeforeTheTracks) {
   for (size_t chunk : {1, 5, 64 * 1024}) {
     MovedHere files;
-    library::MovedMedia moved("L", platform::PathStyle::Windows, files);
+    library::MovedMedia moved("L", RulesOf(platform::PathStyle::Windows), files);
     Walk walk(GetParam().document, chunk, &moved);
     EXPECT_TRUE(walk.parsed);
     EXPECT_EQ(walk.Playlists(),
@@ -281,9 +281,9 @@ Files ImportedPlaylists(const std::string& library, bool prefilter) {
   const std::filesystem::path itunes = music.path() / "iTunes";
   std::filesystem::create_directory(itunes);
   WriteWholeFile(itunes / "iTunes Music Library.xml", library);
-  ImportParts parts = PartsOnThisSystem(music.path().u8string());
-  parts.prefilter = prefilter;
-  const ImportOutcome outcome = Import(parts);
+  marovel::ImportOptions options;
+  options.prefilter = prefilter;
+  const ImportOutcome outcome = Import(ThisSystemWith(music.path().u8string()), options);
   EXPECT_TRUE(outcome.messages.empty());
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(itunes)) {
