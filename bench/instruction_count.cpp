@@ -16,25 +16,19 @@
 #include "import.h"
 #include "import_bench/floor.h"
 #include "import_bench/music_folder.h"
-#include "platform/platform.h"
+#include "platform/system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
-using marovel::ImportParts;
 
 namespace {
 
 bool Imported(const import_bench::MusicFolder& music, bool prefilter, bool references, bool items) {
-  ImportParts parts{music.Root().string(),
-                    {},
-                    platform::SystemFileQueries(),
-                    platform::SystemOutputFiles(),
-                    platform::SystemCp932Table(),
-                    platform::SystemShortPaths()};
-  parts.prefilter = prefilter;
-  parts.prefilterReferences = references;
-  parts.prefilterItems = items;
-  const ImportOutcome outcome = Import(parts);
+  marovel::ImportOptions options;
+  options.prefilter = prefilter;
+  options.prefilterReferences = references;
+  options.prefilterItems = items;
+  const ImportOutcome outcome = Import(platform::ThisSystem(music.Root().string()), options);
   return outcome.messages.empty() && outcome.failures.empty();
 }
 

@@ -10,6 +10,7 @@
 
 #include "library/find_library.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 struct LibrarySearch {
   std::optional<std::string> musicFolder;  // none when the system cannot say (message 1)
@@ -18,9 +19,13 @@ struct LibrarySearch {
   std::optional<library::LibraryFile> library;
 };
 
+// The search asks only the system's files and path rules: the host, which
+// writes nothing, links in none of the other parts and their calls.
 inline LibrarySearch SearchForLibrary(void* hostWindow) {
-  LibrarySearch search{platform::MyMusicFolder(hostWindow), std::nullopt};
-  search.library = library::FindLibrary(search.musicFolder, platform::ITunesPreferenceFiles(),
-                                        platform::SystemFileQueries());
-  return search;
+  platform::System system;
+  system.musicFolder = platform::MyMusicFolder(hostWindow);
+  system.preferences = platform::ITunesPreferenceFiles();
+  system.files = &platform::SystemFileQueries();
+  system.paths = &platform::SystemPathRules();
+  return {system.musicFolder, library::FindLibrary(system)};
 }

@@ -336,7 +336,7 @@ int ImportOnce(PluginInfo& info, void* plugin) {
   if (before && after) std::fputs(PlaylistSummary(*before, *after, folder).c_str(), stdout);
   // Where it looked: the plugin's message names no folder.
   if (warnings.Showed(Message::LibraryNotFound) && search.musicFolder)
-    Fail("no library file in '" + library::LibraryFolderIn(*search.musicFolder) + "'");
+    Fail("no library file in '" + library::LibraryFolderIn(*search.musicFolder, platform::SystemPathRules()) + "'");
   const bool holdsNoLibrary = !warnings.Any() && search.library && !search.library->refused &&
                               ContentsOf(search.library->path) == LibraryContents::NoLibrary;
   if (holdsNoLibrary) Fail("'" + search.library->path + "' holds no library: neither tracks nor playlists");

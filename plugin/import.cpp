@@ -1,6 +1,7 @@
 #include "import.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +19,10 @@
 namespace marovel {
 
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data) {
-  switch (static_cast<platform::InputFile*>(data)->Read(buffer, wanted, delivered)) {
-    case platform::InputFile::ReadResult::More: return xml::InputStatus::More;
-    case platform::InputFile::ReadResult::End: return xml::InputStatus::End;
-    case platform::InputFile::ReadResult::Failed: break;
+  switch (static_cast<platform::ReadableFile*>(data)->Read(buffer, wanted, delivered)) {
+    case platform::ReadableFile::ReadResult::More: return xml::InputStatus::More;
+    case platform::ReadableFile::ReadResult::End: return xml::InputStatus::End;
+    case platform::ReadableFile::ReadResult::Failed: break;
   }
   return xml::InputStatus::Failed;
 }
@@ -39,41 +40,47 @@ enum class LibraryRead : uint8_t { NotOpened, ParseFailed, Parsed };
 
 // The pre-filter hands the playlist items it takes out of the parser's
 // input to `items`, which the walk reads.
-LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, const ImportParts& parts,
-                         xml::HandedItems& items) {
-  platform::InputFile libraryFile;
-  if (!libraryFile.Open(path)) return LibraryRead::NotOpened;
+LibraryRead ParseLibrary(const std::string& path, xml::XmlParser& parser, const platform::System& system,
+                         const ImportOptions& options, xml::HandedItems& items) {
+  const std::unique_ptr<platform::ReadableFile> libraryFile = system.files->OpenForReading(path);
+  if (!libraryFile) return LibraryRead::NotOpened;
   // Bad bytes that no parser accepts cost a character each, not the import.
-  xml::InputRecovery recovered(ReadLibraryInput, &libraryFile);
+  xml::InputRecovery recovered(ReadLibraryInput, libraryFile.get());
   const auto parse = [&parser](xml::InputSource read, void* data) {
     return xml::Parse(&parser, read, data) ? LibraryRead::Parsed : LibraryRead::ParseFailed;
   };
-  if (!parts.prefilter) return parse(xml::InputRecovery::Read, &recovered);
+  if (!options.prefilter) return parse(xml::InputRecovery::Read, &recovered);
   // Expat's cost is per byte: the many it would tokenize for nothing go first.
   xml::PrefilterPlan plan = walker::PrefilterPlanOfTheWalk();
-  plan.valuesWithReferencesGo = parts.prefilterReferences;
-  xml::PrefilteredInput prefiltered(recovered, plan, parts.prefilterItems ? &walker::ItemRunPlanOfTheWalk() : nullptr,
+  plan.valuesWithReferencesGo = options.prefilterReferences;
+  xml::PrefilteredInput prefiltered(recovered, plan, options.prefilterItems ? &walker::ItemRunPlanOfTheWalk() : nullptr,
                                     &items);
   return parse(xml::PrefilteredInput::Read, &prefiltered);
 }  // the library file is closed before the parser is released
 
 // Why no library file was found.
-Message NoLibraryMessage(const ImportParts& parts) {
+Message NoLibraryMessage(const platform::System& system) {
   // Without a music folder the search could not look everywhere.
-  if (!parts.musicFolder) return Message::FolderNotFound;
+  if (!system.musicFolder) return Message::FolderNotFound;
   // The Apple Music app shares no XML: no iTunes setting can bring one back.
-  if (library::HasAppleMusicLibrary(*parts.musicFolder, parts.files)) return Message::AppleMusicLibraryNotShared;
+  if (library::HasAppleMusicLibrary(system)) return Message::AppleMusicLibraryNotShared;
   return Message::LibraryNotFound;
+}
+
+// What the tracks' lines may ask of the system's files: nothing on a system
+// without short paths.
+std::optional<m3u::TrackFiles> TrackFilesOf(const platform::System& system) {
+  if (!system.shortPaths) return std::nullopt;
+  return m3u::TrackFiles{*system.shortPaths, *system.paths};
 }
 
 }  // namespace
 
-ImportOutcome Import(const ImportParts& parts) {
+ImportOutcome Import(const platform::System& system, const ImportOptions& options) {
   ImportOutcome outcome;
-  const std::optional<library::LibraryFile> found = library::FindLibrary(parts.musicFolder, parts.preferences,
-                                                                         parts.files);
+  const std::optional<library::LibraryFile> found = library::FindLibrary(system);
   if (!found) {
-    outcome.messages.push_back(NoLibraryMessage(parts));
+    outcome.messages.push_back(NoLibraryMessage(system));
     return outcome;
   }
   outcome.libraryFolder = found->folder;
@@ -91,29 +98,30 @@ ImportOutcome Import(const ImportParts& parts) {
   {
     // No other import writes into the folder while this one holds it.
     platform::SystemError error;
-    const std::unique_ptr<platform::OutputFolder> folder = parts.outputs.Open(outcome.libraryFolder, m3u::kLockFileName,
-                                                                              parts.lockWait, error);
+    const std::unique_ptr<platform::OutputFolder> folder = system.outputs->Open(
+        outcome.libraryFolder, m3u::kLockFileName, options.lockWait, error);
     if (!folder) {
       outcome.failures.push_back(FolderFailure(error));
       outcome.messages.push_back(Message::PlaylistNotWritten);
       return outcome;
     }
-    m3u::Reimport reimport(*folder, parts.cp932);
+    m3u::Reimport reimport(*folder, *system.cp932);
     if (reimport.RecordNotReadable()) {
       outcome.failures.push_back(reimport.RecordReadFailure());
       outcome.messages.push_back(Message::PlaylistNotWritten);
       return outcome;
     }
-    library::MovedMedia moved(found->folder, platform::SystemPathStyle(), parts.files);
-    moved.ReadTheEndWith([&parts, &path = found->path]() -> std::optional<std::string> {
-      const std::optional<std::string> end = parts.files.ReadEnd(path, walker::kEndBytes);
+    library::MovedMedia moved(found->folder, *system.paths, *system.files);
+    moved.ReadTheEndWith([&system, &path = found->path]() -> std::optional<std::string> {
+      const std::optional<std::string> end = system.files->ReadEnd(path, walker::kEndBytes);
       return end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
     });
     xml::HandedItems items;
-    walker::Walk walk(reimport.Playlists(), parts.cp932, parts.shortPaths.get(), &moved);
+    const std::optional<m3u::TrackFiles> trackFiles = TrackFilesOf(system);
+    walker::Walk walk(reimport.Playlists(), *system.cp932, trackFiles ? &*trackFiles : nullptr, &moved);
     walk.Attach(*parser);
     walk.TakeItemsFrom(&items);
-    const LibraryRead read = ParseLibrary(found->path, *parser, parts, items);
+    const LibraryRead read = ParseLibrary(found->path, *parser, system, options, items);
     if (read == LibraryRead::NotOpened) {
       outcome.messages.push_back(Message::LibraryNotOpened);
       return outcome;
@@ -140,7 +148,7 @@ ImportOutcome Import(const ImportParts& parts) {
   if (anyFailed) outcome.messages.push_back(Message::PlaylistNotWritten);
   // The library was read, whole or in part: last, whether what it held is
   // out of date.
-  if (parts.musicFolder && library::OlderThanAppleMusicLibrary(found->lastWrite, *parts.musicFolder, parts.files))
+  if (library::OlderThanAppleMusicLibrary(found->lastWrite, system))
     outcome.messages.push_back(Message::OlderThanAppleMusicLibrary);
   return outcome;
 }

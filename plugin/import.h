@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,7 @@
 #include "m3u/track_line.h"
 #include "messages.h"
 #include "platform/platform.h"
-#include "text/cp932.h"
+#include "platform/system.h"
 #include "xml/xml_parser.h"
 
 #ifndef MAROVEL_PREFILTER
@@ -26,21 +24,9 @@ namespace marovel {
 // An import into a folder waits this long for one already at work there.
 inline constexpr std::chrono::milliseconds kLockWait{30000};
 
-// What an import asks of the system, in one form: what the system said once
-// before the import, as a value, and each part it is asked at work, as an
-// interface of platform/ whose system's own is platform::System...().
-// RunImport hands it the system's own; tests hand it theirs.
-struct ImportParts {
-  // The user's music folder; absent when the system could not say where.
-  std::optional<std::string> musicFolder;
-  // iTunes' preference files, which may record another library.
-  platform::PreferenceFiles preferences;
-  platform::FileQueries& files;    // platform::SystemFileQueries()
-  platform::OutputFiles& outputs;  // platform::SystemOutputFiles()
-  const text::Cp932Table& cp932;   // platform::SystemCp932Table()
-  // Tracks' short names, for this import alone (platform::SystemShortPaths());
-  // none when null.
-  std::unique_ptr<platform::ShortPaths> shortPaths;
+// How an import goes about its work, beside the system it is handed: each
+// choice set by name, the others as they are.
+struct ImportOptions {
   // How long to wait for another import into the same folder to end.
   std::chrono::milliseconds lockWait = kLockWait;
   // Whether the track keys the walk never reads are dropped before the
@@ -65,11 +51,13 @@ struct ImportOutcome {
   std::vector<m3u::PlaylistFailure> failures;
 };
 
-// Imports the library that the preferences record or, without one, the one
-// in the music folder (library::FindLibrary).
-ImportOutcome Import(const ImportParts& parts);
+// Imports the library that the system's preferences record or, without one,
+// the one in its music folder (library::FindLibrary). All it asks of the
+// system, it asks of `system`: RunImport hands it the system's own
+// (platform::ThisSystem), tests theirs.
+ImportOutcome Import(const platform::System& system, const ImportOptions& options = {});
 
-// The parser's input source over an open platform::InputFile.
+// The parser's input source over an open platform::ReadableFile.
 xml::InputStatus ReadLibraryInput(char* buffer, size_t wanted, size_t* delivered, void* data);
 
 }  // namespace marovel

@@ -3,12 +3,8 @@
 int32_t RunImport(void* hostWindow) {
   ImportAtBoundary(
       [hostWindow] {
-        const marovel::ImportParts system{platform::MyMusicFolder(hostWindow),
-                                          platform::ITunesPreferenceFiles(),
-                                          platform::SystemFileQueries(),
-                                          platform::SystemOutputFiles(),
-                                          platform::SystemCp932Table(),
-                                          platform::SystemShortPaths()};
+        const platform::System system = platform::ThisSystem(platform::MyMusicFolder(hostWindow),
+                                                             platform::ITunesPreferenceFiles());
         return marovel::Import(system);
       },
       [hostWindow](marovel::Message message) {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -14,12 +14,12 @@
 #include "import_bench/memory.h"
 #include "library/moved_media.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "text/percent_decode.h"
 #include "walker/music_folder_at_end.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
-using marovel::ImportParts;
 
 namespace fs = std::filesystem;
 
@@ -149,16 +149,13 @@ std::string Family(const Library& library) {
 ImportOutcome ImportLibrary(const Library& library) { return ImportLibrary(library, platform::SystemFileQueries()); }
 
 ImportOutcome ImportLibrary(const Library& library, platform::FileQueries& files) {
-  ImportParts parts{library.music->Root().string(),
-                    {},
-                    files,
-                    platform::SystemOutputFiles(),
-                    platform::SystemCp932Table(),
-                    platform::SystemShortPaths()};
-  parts.prefilter = library.prefilter;
-  parts.prefilterReferences = library.prefilterReferences;
-  parts.prefilterItems = library.prefilterItems;
-  return Import(parts);
+  platform::System system = platform::ThisSystem(library.music->Root().string());
+  system.files = &files;
+  marovel::ImportOptions options;
+  options.prefilter = library.prefilter;
+  options.prefilterReferences = library.prefilterReferences;
+  options.prefilterItems = library.prefilterItems;
+  return Import(system, options);
 }
 
 }  // namespace import_bench

@@ -12,24 +12,27 @@ constexpr std::string_view kLibraryFolderName = "Apple Music Library.musiclibrar
 // The file the app rewrites as the library changes.
 constexpr std::string_view kDatabaseFileName = "Library.musicdb";
 
-std::string AppleMusicLibraryFolder(const std::string& musicFolder) {
-  return platform::JoinPath(platform::JoinPath(musicFolder, kAppFolderName), kLibraryFolderName);
+std::optional<std::string> AppleMusicLibraryFolder(const platform::System& system) {
+  if (!system.musicFolder) return std::nullopt;
+  const platform::PathRules& paths = *system.paths;
+  return paths.Join(paths.Join(*system.musicFolder, kAppFolderName), kLibraryFolderName);
 }
 
 }  // namespace
 
-bool HasAppleMusicLibrary(const std::string& musicFolder, platform::FileQueries& files) {
-  return files.FolderLastWriteTime(AppleMusicLibraryFolder(musicFolder)).has_value();
+bool HasAppleMusicLibrary(const platform::System& system) {
+  const std::optional<std::string> folder = AppleMusicLibraryFolder(system);
+  return folder && system.files->FolderLastWriteTime(*folder).has_value();
 }
 
-bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const std::string& musicFolder,
-                                platform::FileQueries& files) {
+bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const platform::System& system) {
   // The folder first: most users have none, and then one question is enough.
-  const std::string folder = AppleMusicLibraryFolder(musicFolder);
-  const std::optional<platform::FileTime> folderLastWrite = files.FolderLastWriteTime(folder);
+  const std::optional<std::string> folder = AppleMusicLibraryFolder(system);
+  if (!folder) return false;
+  const std::optional<platform::FileTime> folderLastWrite = system.files->FolderLastWriteTime(*folder);
   if (!folderLastWrite) return false;
-  const std::optional<platform::FileTime> databaseLastWrite = files.LastWriteTime(
-      platform::JoinPath(folder, kDatabaseFileName));
+  const std::optional<platform::FileTime> databaseLastWrite = system.files->LastWriteTime(
+      system.paths->Join(*folder, kDatabaseFileName));
   return xmlLastWrite < databaseLastWrite.value_or(*folderLastWrite);
 }
 

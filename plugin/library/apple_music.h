@@ -7,21 +7,20 @@
 
 #include <string>
 
-#include "platform/file_queries.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 namespace library {
 
-// Whether `musicFolder` holds the app's library, the folder
-// "Apple Music/Apple Music Library.musiclibrary".
-bool HasAppleMusicLibrary(const std::string& musicFolder, platform::FileQueries& files);
+// Whether the system's music folder holds the app's library, the folder
+// "Apple Music/Apple Music Library.musiclibrary"; false without a music folder.
+bool HasAppleMusicLibrary(const platform::System& system);
 
 // Whether a library XML last written at `xmlLastWrite` was written before the
-// app's library in `musicFolder` last was: before its Library.musicdb or,
+// app's library in the system's music folder last was: before its Library.musicdb or,
 // where that file is absent, before the folder itself. So iTunes wrote it
 // before the app took the library over, and its playlists are as they were
 // then. False without such a library.
-bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const std::string& musicFolder,
-                                platform::FileQueries& files);
+bool OlderThanAppleMusicLibrary(platform::FileTime xmlLastWrite, const platform::System& system);
 
 }  // namespace library

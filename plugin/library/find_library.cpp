@@ -66,10 +66,11 @@ std::vector<std::string> NewestFirst(const std::vector<std::string>& paths, plat
   return ordered;
 }
 
-std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, platform::FileQueries& files) {
-  LibraryFile library{{}, LibraryFolderIn(musicFolder)};
-  const std::string itunesLibrary = platform::JoinPath(library.folder, kLibraryFileName);
-  const std::string itunesMusicLibrary = platform::JoinPath(library.folder, kOlderLibraryFileName);
+std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, const platform::System& system) {
+  platform::FileQueries& files = *system.files;
+  LibraryFile library{{}, LibraryFolderIn(musicFolder, *system.paths)};
+  const std::string itunesLibrary = system.paths->Join(library.folder, kLibraryFileName);
+  const std::string itunesMusicLibrary = system.paths->Join(library.folder, kOlderLibraryFileName);
   const std::optional<platform::FileTime> itunesLibraryTime = files.LastWriteTime(itunesLibrary);
   const std::optional<platform::FileTime> itunesMusicLibraryTime = files.LastWriteTime(itunesMusicLibrary);
   if (itunesLibraryTime && (!itunesMusicLibraryTime || *itunesLibraryTime >= *itunesMusicLibraryTime)) {
@@ -92,12 +93,13 @@ std::optional<LibraryFile> LibraryInMusicFolder(const std::string& musicFolder, 
 
 }  // namespace
 
-std::string LibraryFolderIn(const std::string& musicFolder) {
-  return platform::JoinPath(musicFolder, kLibraryFolderName);
+std::string LibraryFolderIn(const std::string& musicFolder, const platform::PathRules& paths) {
+  return paths.Join(musicFolder, kLibraryFolderName);
 }
 
-std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
-                                       const platform::PreferenceFiles& preferences, platform::FileQueries& files) {
+std::optional<LibraryFile> FindLibrary(const platform::System& system) {
+  const platform::PreferenceFiles& preferences = system.preferences;
+  platform::FileQueries& files = *system.files;
   if (auto library = FirstRecordedLibrary(NewestFirst(preferences.binaryPlists, files), LibraryPathFromBinaryPlist,
                                           files)) {
     return library;
@@ -105,7 +107,7 @@ std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFo
   if (auto library = FirstRecordedLibrary(preferences.xmlPreferences, LibraryPathFromXmlPreferences, files)) {
     return library;
   }
-  if (musicFolder) return LibraryInMusicFolder(*musicFolder, files);
+  if (system.musicFolder) return LibraryInMusicFolder(*system.musicFolder, system);
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/file_queries.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 namespace library {
 
@@ -24,18 +25,18 @@ struct LibraryFile {
   bool refused = false;
 };
 
-// The first of these that names an existing file, or one the system
-// refused to look at:
-// - the path each com.apple.iTunes.plist records, the newer file first;
-// - the path each iTunesPrefs.xml records, in the order given;
-// - <musicFolder>/iTunes/ "iTunes Library.xml" or "iTunes Music Library.xml",
+// The first of these that names an existing file, or one `system` refused to
+// look at:
+// - the path each of its com.apple.iTunes.plist records, the newer file first;
+// - the path each of its iTunesPrefs.xml records, in the order given;
+// - <its music folder>/iTunes/ "iTunes Library.xml" or "iTunes Music Library.xml",
 //   the one written last, "iTunes Library.xml" on a tie.
 // In the music folder a refused name counts only where neither is there.
 // None when there is none.
-std::optional<LibraryFile> FindLibrary(const std::optional<std::string>& musicFolder,
-                                       const platform::PreferenceFiles& preferences, platform::FileQueries& files);
+// Asks only the system's files and path rules.
+std::optional<LibraryFile> FindLibrary(const platform::System& system);
 
 // The folder of the music folder in which the search looks for the library.
-std::string LibraryFolderIn(const std::string& musicFolder);
+std::string LibraryFolderIn(const std::string& musicFolder, const platform::PathRules& paths);
 
 }  // namespace library

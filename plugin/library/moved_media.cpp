@@ -59,14 +59,15 @@ std::string_view FolderOf(std::string_view url) { return url.substr(0, url.rfind
 
 // --- FolderUrl -------------------------------------------------------------
 
-FolderUrl::FolderUrl(std::string host, std::string path, bool composedAsOne)
-    : host_(std::move(host)),
+FolderUrl::FolderUrl(std::string host, std::string path, bool composedAsOne, const platform::PathRules& paths)
+    : paths_(&paths),
+      host_(std::move(host)),
       path_(std::move(path)),
-      compared_(composedAsOne ? platform::ComposedForm(path_) : path_),
+      compared_(composedAsOne ? paths.ComposedForm(path_) : path_),
       separators_(static_cast<size_t>(std::count(path_.begin(), path_.end(), '/'))),
       composedAsOne_(composedAsOne) {}
 
-std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
+std::optional<FolderUrl> FolderUrl::Of(std::string_view url, const platform::PathRules& paths) {
   const std::optional<FileUrl> parts = ReadFileUrl(url);
   if (!parts || parts->path.empty()) return std::nullopt;
   std::string host(IsLocalhost(parts->host) ? std::string_view() : parts->host);
@@ -77,7 +78,7 @@ std::optional<FolderUrl> FolderUrl::Of(std::string_view url) {
   // A Mac's path has no drive: "/Users/...", not "/C:/...".
   const bool onADrive = text::StartsWithDrive(std::string_view(path).substr(1));
   const bool fromAMac = host.empty() && !onADrive;
-  return FolderUrl(std::move(host), std::move(path), fromAMac);
+  return FolderUrl(std::move(host), std::move(path), fromAMac, paths);
 }
 
 std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) const {
@@ -94,8 +95,8 @@ std::optional<std::string_view> FolderUrl::RestOf(std::string_view location) con
   }
   std::string decoded = DecodedPath(path.substr(0, end), '/');
   if (decoded != path_) {
-    if (composedAsOne_) decoded = platform::ComposedForm(decoded);
-    if (!platform::SameNames(decoded, compared_)) return std::nullopt;
+    if (composedAsOne_) decoded = paths_->ComposedForm(decoded);
+    if (!paths_->SameNames(decoded, compared_)) return std::nullopt;
   }
   return path.substr(end + 1);
 }
@@ -107,8 +108,9 @@ std::string_view FolderUrl::LastName() const {
 // --- Where the media folder is now ------------------------------------------
 
 std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                         platform::PathStyle style, platform::FileQueries& files) {
-  const std::optional<FolderUrl> folder = FolderUrl::Of(musicFolderUrl);
+                                         const platform::PathRules& paths, platform::FileQueries& files) {
+  const std::optional<FolderUrl> folder = FolderUrl::Of(musicFolderUrl, paths);
+  const platform::PathStyle style = paths.Style();
   if (!folder) return {};
   const OldPlace old = OldPlaceOf(musicFolderUrl, style);
   if (old.kind == OldPlace::Kind::OnAShare) return {};
@@ -144,9 +146,9 @@ void MovedMedia::Decide() {
   if (!musicFolderUrl_ && !tailUrl_ && endReader_) tailUrl_ = endReader_();
   const std::optional<std::string>& url = musicFolderUrl_ ? musicFolderUrl_ : tailUrl_;
   if (!url) return;
-  candidates_ = MediaFoldersNow(*url, libraryFolder_, style_, files_);
+  candidates_ = MediaFoldersNow(*url, libraryFolder_, paths_, files_);
   if (candidates_.empty()) return;
-  from_ = FolderUrl::Of(*url);
+  from_ = FolderUrl::Of(*url, paths_);
   state_ = State::Unconfirmed;
 }
 
@@ -161,7 +163,7 @@ bool MovedMedia::IsThere(size_t at, const std::string& rest) {
   const std::string path = Joined(candidates_[at], rest, style_);
   if (path.find('\0') != std::string::npos) return false;
   if (files_.LastWriteTime(path)) return true;
-  const std::string composed = platform::ComposedForm(path);
+  const std::string composed = paths_.ComposedForm(path);
   return composed != path && files_.LastWriteTime(composed);
 }
 

@@ -18,6 +18,7 @@
 #include "library/location.h"
 #include "platform/file_queries.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 namespace library {
 
@@ -25,13 +26,14 @@ namespace library {
 // as the system that wrote them compares paths. The scheme and the host
 // ignore letter case, a "localhost" host is the same as none, and the path
 // is compared after percent-decoding, component for component, its names
-// ignoring letter case as Windows does (platform::SameNames, for all of
+// ignoring letter case as Windows does (PathRules::SameNames, for all of
 // Unicode); in a Mac's folder (one without a drive) composed and decomposed
 // names are the same name, as they are on a Mac.
 class FolderUrl {
  public:
-  // None for what is no file URL, or names no folder below the root.
-  static std::optional<FolderUrl> Of(std::string_view url);
+  // None for what is no file URL, or names no folder below the root. Names
+  // are compared and composed by `paths`, which must outlive the folder.
+  static std::optional<FolderUrl> Of(std::string_view url, const platform::PathRules& paths);
 
   // The rest of `location` after this folder and the "/" that ends it, its
   // percent-escapes kept; none when `location` is not under this folder.
@@ -44,8 +46,9 @@ class FolderUrl {
   std::string_view LastName() const;
 
  private:
-  FolderUrl(std::string host, std::string path, bool composedAsOne);
+  FolderUrl(std::string host, std::string path, bool composedAsOne, const platform::PathRules& paths);
 
+  const platform::PathRules* paths_;  // how names compare and compose
   std::string host_;    // in ASCII lower case; empty for "localhost"
   std::string path_;    // decoded, from the "/" after the host, without a "/" at its end
   std::string compared_;  // path_ as it is compared: composed, for a Mac's
@@ -61,11 +64,11 @@ class FolderUrl {
 //   one named as the media folder itself.
 // None while a folder is at the old place, and for a media folder on a
 // network share (\\server\...), which does not move with its library. The
-// old place is the URL as a path of `style`, by the rules of a track's
+// old place is the URL as a path of the style of `paths`, by the rules of a track's
 // location; on Windows one without a drive (a Mac's) is never there, on
 // POSIX one not from the root. Asks at most four questions of `files`.
 std::vector<std::string> MediaFoldersNow(std::string_view musicFolderUrl, std::string_view libraryFolder,
-                                         platform::PathStyle style, platform::FileQueries& files);
+                                         const platform::PathRules& paths, platform::FileQueries& files);
 
 // One import's moved tracks. The media folder is read from the library before
 // its tracks (or from the end of the file, where some versions of iTunes
@@ -92,8 +95,9 @@ class MovedMedia {
 
   // `libraryFolder` holds the library file; `files` is asked after the media
   // folder and some tracks under it, a bounded number of questions in all.
-  MovedMedia(std::string libraryFolder, platform::PathStyle style, platform::FileQueries& files)
-      : libraryFolder_(std::move(libraryFolder)), style_(style), files_(files) {}
+  // Paths are written and names compared by `paths`.
+  MovedMedia(std::string libraryFolder, const platform::PathRules& paths, platform::FileQueries& files)
+      : libraryFolder_(std::move(libraryFolder)), paths_(paths), style_(paths.Style()), files_(files) {}
   MovedMedia(const MovedMedia&) = delete;
   MovedMedia& operator=(const MovedMedia&) = delete;
 
@@ -175,6 +179,7 @@ class MovedMedia {
   void TurnOff();
 
   const std::string libraryFolder_;
+  const platform::PathRules& paths_;
   const platform::PathStyle style_;
   platform::FileQueries& files_;
   std::optional<std::string> musicFolderUrl_;  // the parse's, before the tracks

@@ -48,12 +48,12 @@ std::optional<std::string> LineWithShortNames(std::string_view path, std::string
 // The line of a decoded `path` with short names, when it may have them and
 // the system has them.
 std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp932Table& cp932,
-                                         platform::ShortPaths* shortPaths) {
+                                         const TrackFiles& files) {
   if (!MayHaveShortPath(path)) return std::nullopt;
   const std::string_view name = path.substr(path.rfind('\\') + 1);
   const platform::ShortNamesFor wanted =
       HoldsOnlyCp932(name, cp932) ? platform::ShortNamesFor::FoldersOnly : platform::ShortNamesFor::EveryComponent;
-  const std::optional<std::string> shortPath = shortPaths->Of(std::string(path), wanted);
+  const std::optional<std::string> shortPath = files.shortPaths.Of(std::string(path), wanted);
   if (!shortPath) return std::nullopt;
   return LineWithShortNames(path, *shortPath, cp932);
 }
@@ -62,8 +62,8 @@ std::optional<std::string> ShortNameLine(std::string_view path, const text::Cp93
 // Mac writes names decomposed, and a copy may hold them composed. The
 // others stay as they are, since composing changes some that code page 932
 // holds (its compatibility ideographs). None where nothing changes.
-std::optional<std::string> WithComposedComponents(std::string_view path, char separator,
-                                                  const text::Cp932Table& cp932) {
+std::optional<std::string> WithComposedComponents(std::string_view path, char separator, const text::Cp932Table& cp932,
+                                                  const TrackFiles& files) {
   const std::vector<std::string_view> components = text::SplitAt(path, separator);
   std::string composed;
   composed.reserve(path.size());
@@ -74,7 +74,7 @@ std::optional<std::string> WithComposedComponents(std::string_view path, char se
       composed.append(components[at]);
       continue;
     }
-    const std::string form = platform::ComposedForm(components[at]);
+    const std::string form = files.paths.ComposedForm(components[at]);
     changed = changed || form != components[at];
     composed += form;
   }
@@ -90,10 +90,10 @@ bool IsFromTheRoot(std::string_view path) { return !path.empty() && path[0] == '
 // is there and code page 932 holds all of it: with no short names to stand
 // for what it lacks, any other line keeps its spaces.
 std::optional<std::string> ComposedLineFromTheRoot(std::string_view path, const text::Cp932Table& cp932,
-                                                   platform::ShortPaths* shortPaths) {
-  const std::optional<std::string> composed = WithComposedComponents(path, '/', cp932);
+                                                   const TrackFiles& files) {
+  const std::optional<std::string> composed = WithComposedComponents(path, '/', cp932, files);
   if (!composed || !HoldsOnlyCp932(*composed, cp932)) return std::nullopt;
-  if (!shortPaths->Of(*composed, platform::ShortNamesFor::FoldersOnly)) return std::nullopt;
+  if (!files.shortPaths.Of(*composed, platform::ShortNamesFor::FoldersOnly)) return std::nullopt;
   std::string line;
   text::AppendUtf8AsCp932(line, *composed, cp932);
   return line;
@@ -103,13 +103,13 @@ std::optional<std::string> ComposedLineFromTheRoot(std::string_view path, const 
 // no file of that name, of its composed form: as it stands where code page
 // 932 holds all of it, with short names otherwise.
 std::optional<std::string> ShortOrComposedLine(std::string_view path, const text::Cp932Table& cp932,
-                                               platform::ShortPaths* shortPaths) {
-  if (IsFromTheRoot(path)) return ComposedLineFromTheRoot(path, cp932, shortPaths);
-  if (std::optional<std::string> line = ShortNameLine(path, cp932, shortPaths)) return line;
+                                               const TrackFiles& files) {
+  if (IsFromTheRoot(path)) return ComposedLineFromTheRoot(path, cp932, files);
+  if (std::optional<std::string> line = ShortNameLine(path, cp932, files)) return line;
   if (!MayHaveShortPath(path)) return std::nullopt;
-  const std::optional<std::string> composed = WithComposedComponents(path, '\\', cp932);
+  const std::optional<std::string> composed = WithComposedComponents(path, '\\', cp932, files);
   if (!composed) return std::nullopt;
-  return ShortNameLine(*composed, cp932, shortPaths);
+  return ShortNameLine(*composed, cp932, files);
 }
 
 // `text` in code page 932, each character it lacks a space, counted.
@@ -121,13 +121,12 @@ std::string LineOf(std::string_view text, const text::Cp932Table& cp932, size_t*
 
 // The line of a decoded local path: in code page 932, with short names
 // where it lacks a character and the system has them.
-std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_t* replaced,
-                     platform::ShortPaths* shortPaths) {
+std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_t* replaced, const TrackFiles* files) {
   std::string line;
   const size_t lacking = text::AppendUtf8AsCp932(line, path, cp932);
-  if (lacking > 0 && shortPaths) {
+  if (lacking > 0 && files) {
     // The line stops at a NUL that a "%00" put in; so does the path asked for.
-    if (std::optional<std::string> shortLine = ShortOrComposedLine(text::UpToNul(path), cp932, shortPaths)) {
+    if (std::optional<std::string> shortLine = ShortOrComposedLine(text::UpToNul(path), cp932, *files)) {
       return std::move(*shortLine);
     }
   }
@@ -138,9 +137,9 @@ std::string PathLine(std::string_view path, const text::Cp932Table& cp932, size_
 }  // namespace
 
 std::string TrackLine(std::string_view path, bool isUrl, const text::Cp932Table& cp932, size_t* replaced,
-                      platform::ShortPaths* shortPaths) {
+                      const TrackFiles* files) {
   if (isUrl) return LineOf(path, cp932, replaced);
-  return PathLine(path, cp932, replaced, shortPaths);
+  return PathLine(path, cp932, replaced, files);
 }
 
 }  // namespace m3u

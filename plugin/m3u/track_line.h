@@ -6,9 +6,17 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "text/cp932.h"
 
 namespace m3u {
+
+// The system's files, as a track's line may ask after them: their short
+// names, and the composed form of names the system gives.
+struct TrackFiles {
+  platform::ShortPaths& shortPaths;
+  const platform::PathRules& paths;
+};
 
 // The playlist line of a track whose path is `path`, without its CR LF: in
 // code page 932. The path is as library/ reads it from the track's location
@@ -19,7 +27,7 @@ namespace m3u {
 //
 // Such a character makes a dead line for a host that opens it through the
 // ANSI file functions, so a path on a drive ("X:\...", never "\\server")
-// that holds one is asked of `shortPaths`, once: for every component, or for
+// that holds one is asked of `files`' short paths, once: for every component, or for
 // its folders only where code page 932 holds the file's own name. Only the
 // components code page 932 lacks are taken from the answer, which are their
 // entries' short names however the path spells them; of the others it says
@@ -40,6 +48,6 @@ namespace m3u {
 // only where code page 932 holds all of the composed path, whose line is
 // then written as it stands when the answer says that file is there.
 std::string TrackLine(std::string_view path, bool isUrl, const text::Cp932Table& cp932, size_t* replaced,
-                      platform::ShortPaths* shortPaths = nullptr);
+                      const TrackFiles* files = nullptr);
 
 }  // namespace m3u

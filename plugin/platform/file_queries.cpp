@@ -14,6 +14,12 @@ class OsFileQueries final : public FileQueries {
 
   bool LookUpRefused(const std::string& path) override { return platform::LookUpRefused(path); }
 
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
+    auto file = std::make_unique<InputFile>();
+    if (!file->Open(path)) return nullptr;
+    return file;
+  }
+
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     InputFile file;
     if (!file.Open(path) || !file.SeekToLast(bytes)) return std::nullopt;
@@ -42,6 +48,8 @@ class OsFileQueries final : public FileQueries {
 };
 
 }  // namespace
+
+std::unique_ptr<ReadableFile> FileQueries::OpenForReading(const std::string&) { return nullptr; }
 
 std::optional<std::string> FileQueries::ReadEnd(const std::string&, size_t) { return std::nullopt; }
 

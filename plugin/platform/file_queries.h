@@ -1,8 +1,10 @@
-// What an import asks of the file system before it writes: where the library
-// is, and where its media folder is now (library/moved_media.h).
+// What an import asks of the file system beside its output folder: where the
+// library is, its bytes, and where its media folder is now
+// (library/moved_media.h).
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,9 @@ class FileQueries {
   bool IsFolder(const std::string& path) { return FolderLastWriteTime(path).has_value(); }
   // The whole file; none when it cannot be read or holds more than `limit` bytes.
   virtual std::optional<std::string> ReadWhole(const std::string& path, size_t limit) = 0;
+  // The file for reading from its start; null when it cannot be opened.
+  // Unless told otherwise, a file system without any.
+  virtual std::unique_ptr<ReadableFile> OpenForReading(const std::string& path);
   // The file's last `bytes` bytes, or all of a shorter one; none when it
   // cannot be read. Unless told otherwise, a file system without any.
   virtual std::optional<std::string> ReadEnd(const std::string& path, size_t bytes);

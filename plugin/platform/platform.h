@@ -1,16 +1,15 @@
 // The platform seam: everything the plugin needs from the operating system,
 // named by what it achieves. posix/ and win32/ implement its calls; the build
-// picks one. An import reaches the system's files through its parts
-// (ImportParts, import.h): what the system says once before it (the music
-// folder, iTunes' preference files) as values, which RunImport asks for; and
-// each part it asks while it works (FileQueries in file_queries.h;
-// OutputFiles, ShortPaths and the code page table here) as an interface,
-// whose system's own, portable over these calls, comes from a System...()
-// function (behind it a class private to its file, named Os and the
-// interface's name: OsFileQueries, OsOutputFiles, OsOutputFolder...), and
-// which tests replace. The system's rules that read no file
-// (JoinPath, SameNames, ComposedForm, SystemPathStyle) its code calls
-// directly, and only the edge calls ShowWarning. A call that fails says why
+// picks one. An import is handed its system whole, one platform::System
+// (system.h): what the system says once before it (the music folder,
+// iTunes' preference files) as values, and each part it asks while it works
+// (FileQueries in file_queries.h; OutputFiles, ShortPaths, PathRules and the
+// code page table) as an interface, whose system's own, portable over these
+// calls, comes from a System...() function (behind it a class private to its
+// file, named Os and the interface's name: OsFileQueries, OsOutputFiles,
+// OsPathRules...), and which tests replace. Only the edge calls the free
+// functions here (ThisSystem, MyMusicFolder, ShowWarning...); the code above
+// gets everything from the System it is handed. A call that fails says why
 // in the SystemError its caller hands it. Code above this header is plain
 // portable C++.
 //
@@ -137,10 +136,20 @@ class ShortPaths {
 
 std::unique_ptr<ShortPaths> SystemShortPaths();
 
+// A file open for reading from its start, as raw bytes.
+class ReadableFile {
+ public:
+  enum class ReadResult { More, End, Failed };
+  virtual ~ReadableFile() = default;
+  // Stores up to `wanted` bytes into `buffer` and their count in `delivered`.
+  // `End` and `Failed` may come with bytes; `Failed` is never a normal end.
+  virtual ReadResult Read(char* buffer, size_t wanted, size_t* delivered) = 0;
+};
+
 // A file read as raw bytes (the library, a preference file): a binary C
 // stream, so that no byte (0x1A, CR) is taken for anything. Opening is the
 // platform's; reading is input_file.cpp's, the same everywhere.
-class InputFile {
+class InputFile final : public ReadableFile {
  public:
   InputFile() = default;
   InputFile(const InputFile&) = delete;
@@ -152,10 +161,7 @@ class InputFile {
   // stays at its start when it is no longer; false when the system refuses.
   bool SeekToLast(size_t bytes);
 
-  enum class ReadResult { More, End, Failed };
-  // Stores up to `wanted` bytes into `buffer` and their count in `delivered`.
-  // `End` and `Failed` may come with bytes; `Failed` is never a normal end.
-  ReadResult Read(char* buffer, size_t wanted, size_t* delivered);
+  ReadResult Read(char* buffer, size_t wanted, size_t* delivered) override;
 
  private:
   std::FILE* file_ = nullptr;

@@ -391,7 +391,7 @@ void Walk::TakeLocation(std::string_view text) {
 
 void Walk::StoreLine(int32_t trackId, std::string_view url) {
   const library::TrackPath path = library::TrackPathNow(url, moved_);
-  tracks_.Store(trackId, m3u::TrackLine(path.text, path.isUrl, cp932_, &charactersReplaced_, shortPaths_));
+  tracks_.Store(trackId, m3u::TrackLine(path.text, path.isUrl, cp932_, &charactersReplaced_, files_));
 }
 
 void Walk::StoreReleased() {

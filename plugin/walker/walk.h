@@ -57,11 +57,11 @@ const xml::ItemRunPlan& ItemRunPlanOfTheWalk();
 class Walk {
  public:
   // Playlists are written into `playlists`; tracks' lines get short names
-  // from `shortPaths`, when given, and the new place of a moved library's
-  // tracks from `moved`, when given, which is told the library's media folder.
-  Walk(m3u::PlaylistWriter& playlists, const text::Cp932Table& cp932, platform::ShortPaths* shortPaths,
+  // from `files`, when given, and the new place of a moved library's tracks
+  // from `moved`, when given, which is told the library's media folder.
+  Walk(m3u::PlaylistWriter& playlists, const text::Cp932Table& cp932, const m3u::TrackFiles* files,
        library::MovedMedia* moved = nullptr)
-      : cp932_(cp932), shortPaths_(shortPaths), moved_(moved), playlists_(playlists) {}
+      : cp932_(cp932), files_(files), moved_(moved), playlists_(playlists) {}
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
 
@@ -174,7 +174,7 @@ class Walk {
   void OpenNamedPlaylist();
 
   const text::Cp932Table& cp932_;
-  platform::ShortPaths* const shortPaths_;
+  const m3u::TrackFiles* const files_;
   library::MovedMedia* const moved_;
   xml::XmlParser* parser_ = nullptr;
   xml::HandedItems* handedItems_ = nullptr;

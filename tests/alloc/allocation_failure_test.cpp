@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "platform/temporary_file_name.h"
 #include "run_import.h"
 #include "scripted_system.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
-using marovel::ImportParts;
 using marovel::Message;
 
 namespace {
@@ -130,12 +129,12 @@ class ImportsRunningOutOfMemory : public testing::Test {
   // negative).
   Shown Import(long failAt = -1) {
     Shown shown;
-    ImportParts parts = PartsOnThisSystem(music_.path().u8string(), outputs_);
+    const platform::System system = ThisSystemWith(music_.path().u8string(), outputs_);
     faults.counted = 0;
     faults.failed = false;
     faults.failAt = failAt;
     faults.armed = true;
-    ImportAtBoundary([&parts] { return marovel::Import(parts); },
+    ImportAtBoundary([&system] { return marovel::Import(system); },
                      [&shown](Message message) {
                        if (shown.count < std::size(shown.messages)) shown.messages[shown.count] = message;
                        ++shown.count;

@@ -22,16 +22,15 @@
 #include <vector>
 
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "nine_track_library.h"
 #include "platform/temporary_file_name.h"
 #include "system_call_faults.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
-using marovel::ImportParts;
 using marovel::Message;
 
 namespace fs = std::filesystem;
@@ -113,6 +112,11 @@ class FailingFileQueries final : public platform::FileQueries {
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     if (system_call_faults::Fails(Call::ReadWhole, path)) return std::nullopt;
     return platform::SystemFileQueries().ReadWhole(path, limit);
+  }
+  // The library file is opened as the real system opens it: its reading is
+  // the C library's, beneath what the countdown fails.
+  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
+    return platform::SystemFileQueries().OpenForReading(path);
   }
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     if (system_call_faults::Fails(Call::ReadEnd, path)) return std::nullopt;
@@ -219,17 +223,17 @@ class ImportsWithAFailingSystemCall : public testing::TestWithParam<Scenario> {
   // negative).
   ImportOutcome Import(long failAt = -1) const {
     // This system's parts, its questions of files counted.
-    ImportParts parts{
-        music_.path().u8string(),    platform::PreferenceFiles{}, files_, platform::SystemOutputFiles(), SystemCp932(),
-        platform::SystemShortPaths()};
-    parts.lockWait = std::chrono::milliseconds(200);
+    platform::System system = platform::ThisSystem(music_.path().u8string());
+    system.files = &files_;
+    marovel::ImportOptions options;
+    options.lockWait = std::chrono::milliseconds(200);
     system_call_faults::Countdown& countdown = system_call_faults::TheCountdown();
     countdown = {};
     countdown.failAt = failAt;
     countdown.armed = true;
     ImportOutcome outcome;
     try {
-      outcome = marovel::Import(parts);
+      outcome = marovel::Import(system, options);
     } catch (...) {
       ADD_FAILURE() << "the import threw, call " << failAt;
     }

@@ -37,8 +37,8 @@
 
 #include "changes_watched.h"
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -169,7 +169,7 @@ class FullDisk final : public platform::OutputFiles {
 };
 
 ImportOutcome ImportInto(platform::OutputFiles& outputs = platform::SystemOutputFiles()) {
-  ImportOutcome outcome = Import(PartsOnThisSystem(LibraryFolder().parent_path().string(), outputs));
+  ImportOutcome outcome = Import(ThisSystemWith(LibraryFolder().parent_path().string(), outputs));
   if (outcome.libraryFolder != LibraryFolder().string()) abort();
   return outcome;
 }
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (movesLeft-- == 0) throw Stopped{};
   });
   try {
-    Import(PartsOnThisSystem(LibraryFolder().parent_path().string(), stopping));
+    Import(ThisSystemWith(LibraryFolder().parent_path().string(), stopping));
   } catch (const Stopped&) {
   }
   const Files stopped = FilesWritten();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "import.h"
-#include "import_parts.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -51,7 +51,7 @@ class ReadOnlyFile : public testing::Test {
   void SetLibrary(const std::map<std::string, std::string>& playlists) const {
     WriteWholeFile(itunes() / "iTunes Music Library.xml", Library(playlists));
   }
-  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(music_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(ThisSystemWith(music_.path().u8string())); }
   fs::path itunes() const { return music_.path() / "iTunes"; }
   fs::path jazz() const { return itunes() / "Jazz.m3u"; }
 

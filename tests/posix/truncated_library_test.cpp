@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -97,7 +97,7 @@ TEST(TruncatedLibrary, EveryCutKeepsWhatCameBeforeIt) {
         for (const auto& [file, content] : expected) earlier[file] = "C:\\earlier " + file + "\r\n";
         for (const auto& [file, content] : earlier) WriteWholeFile(itunes / file, content);
       }
-      const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().string()));
+      const ImportOutcome outcome = Import(ThisSystemWith(music.path().string()));
       const std::string where = "cut at " + std::to_string(cut) + (earlierFiles ? " over earlier files" : "");
       ASSERT_EQ(outcome.messages, cut >= wellFormedFrom ? std::vector<Message>{} : parseFailed) << where;
 

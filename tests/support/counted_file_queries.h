@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ class CountedFileQueries final : public platform::FileQueries {
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     ++asked;
     return platform::SystemFileQueries().ReadWhole(path, limit);
+  }
+  // Not counted: the library is opened once, whatever else is asked.
+  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
+    return platform::SystemFileQueries().OpenForReading(path);
   }
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override {
     ++asked;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
+#include "this_system.h"
 
 namespace prefilter_differential {
 
@@ -58,10 +58,11 @@ inline std::string ImportTwice(const fs::path& itunes, std::string_view library,
   }
   std::string text;
   for (int round = 0; round < 2; ++round) {
-    marovel::ImportParts parts = PartsOnThisSystem(itunes.parent_path().u8string());
-    parts.prefilter = prefilter;
-    parts.prefilterItems = items;
-    text += OutcomeText(marovel::Import(parts)) + FilesText(itunes, libraryFile);
+    marovel::ImportOptions options;
+    options.prefilter = prefilter;
+    options.prefilterItems = items;
+    text += OutcomeText(marovel::Import(ThisSystemWith(itunes.parent_path().u8string()), options)) +
+            FilesText(itunes, libraryFile);
   }
   return text;
 }

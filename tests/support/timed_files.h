@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ class TimedFiles final : public platform::FileQueries {
   }
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
     return platform::SystemFileQueries().ReadWhole(path, limit);
+  }
+  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
+    return platform::SystemFileQueries().OpenForReading(path);
   }
 
  private:

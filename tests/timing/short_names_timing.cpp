@@ -15,10 +15,10 @@
 #include "answered_short_paths.h"
 #include "file_url.h"
 #include "import.h"
-#include "import_parts.h"
 #include "location_line.h"
 #include "temp_folder.h"
 #include "text/cp932.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -71,7 +71,7 @@ Figures FiguresOf(std::vector<double>& times) {
 
 void Import(const fs::path& music, platform::ShortPaths* shortPaths) {
   const ImportOutcome outcome = marovel::Import(
-      PartsOnThisSystem(music.u8string(), platform::SystemOutputFiles(), shortPaths ? AskingOf(*shortPaths) : nullptr));
+      ThisSystemWith(music.u8string(), platform::SystemOutputFiles(), shortPaths ? AskingOf(*shortPaths) : nullptr));
   if (!outcome.messages.empty() || outcome.playlists.written != 1) {
     std::fputs("short_names_timing: the import failed\n", stderr);
     std::exit(1);

@@ -13,12 +13,11 @@
 #include <optional>
 
 #include "import.h"
-#include "import_parts.h"
 #include "temp_folder.h"
+#include "this_system.h"
 #include "timed_files.h"
 
 using marovel::ImportOutcome;
-using marovel::ImportParts;
 using marovel::Message;
 
 namespace fs = std::filesystem;
@@ -84,9 +83,9 @@ class Music {
   std::string path() const { return folder_.path().u8string(); }
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
-    ImportParts parts = PartsOnThisSystem(path(), outputs);
-    return marovel::Import(
-        {parts.musicFolder, parts.preferences, files_, parts.outputs, parts.cp932, std::move(parts.shortPaths)});
+    platform::System system = ThisSystemWith(path(), outputs);
+    system.files = &files_;
+    return marovel::Import(system);
   }
 
   // The playlist files written; none but regular files count.

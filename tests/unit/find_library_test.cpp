@@ -11,6 +11,7 @@
 #include "preference_fixtures.h"
 #include "scripted_system.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,9 @@ TEST_P(Search, SettlesOnTheExpectedFile) {
   Place(GetParam().files, files);
   const std::optional<std::string> musicFolder = GetParam().withMusicFolder ? std::optional<std::string>(kMusicFolder)
                                                                             : std::nullopt;
-  const std::optional<LibraryFile> found = library::FindLibrary(musicFolder, kPreferences, files);
+  platform::System system = ThisSystemAsking(files, musicFolder);
+  system.preferences = kPreferences;
+  const std::optional<LibraryFile> found = library::FindLibrary(system);
   ASSERT_EQ(found.has_value(), GetParam().expected.has_value()) << (found ? found->path : "nothing found");
   if (!found) return;
   EXPECT_EQ(found->path, GetParam().expected->path);

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "temp_folder.h"
+#include "this_system.h"
 #include "timed_files.h"
 
 using marovel::Import;
@@ -42,7 +42,7 @@ class Music {
   fs::path itunes() const { return folder_.path() / "iTunes"; }
 
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
-    return marovel::Import(PartsOnThisSystem(folder_.path().u8string(), outputs));
+    return marovel::Import(ThisSystemWith(folder_.path().u8string(), outputs));
   }
 
   Files Playlists() const {
@@ -116,7 +116,7 @@ TEST(Import, ARunStartsCleanAfterAFailedOne) {
 }
 
 TEST(Import, WithoutAMusicFolderRaisesMessage1Only) {
-  const ImportOutcome outcome = Import(PartsOnThisSystem(std::nullopt));
+  const ImportOutcome outcome = Import(ThisSystemWith(std::nullopt));
   EXPECT_EQ(outcome.messages, Messages{Message::FolderNotFound});
   EXPECT_EQ(outcome.libraryFolder, "");
 }
@@ -124,7 +124,7 @@ TEST(Import, WithoutAMusicFolderRaisesMessage1Only) {
 TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   TempFolder music;
   fs::create_directory(music.path() / "iTunes");
-  const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().u8string()));
+  const ImportOutcome outcome = Import(ThisSystemWith(music.path().u8string()));
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotFound});
   EXPECT_EQ(outcome.libraryFolder, "");
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
@@ -148,6 +148,10 @@ class ITunesFolderRefused final : public platform::FileQueries {
     return platform::SystemFileQueries().ReadWhole(path, limit);
   }
   bool LookUpRefused(const std::string& path) override { return Inside(path); }
+  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
+    if (Inside(path)) return nullptr;
+    return platform::SystemFileQueries().OpenForReading(path);
+  }
 
  private:
   bool Inside(const std::string& path) const { return path.rfind(folder_, 0) == 0 && path.size() > folder_.size(); }
@@ -159,12 +163,7 @@ class ITunesFolderRefused final : public platform::FileQueries {
 TEST(Import, AnITunesFolderRefusedToTheSearchRaisesMessage3OnlyAndOpensNothing) {
   Music music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
   ITunesFolderRefused files(music.itunes().u8string());
-  const ImportOutcome outcome = Import({music.itunes().parent_path().u8string(),
-                                        {},
-                                        files,
-                                        platform::SystemOutputFiles(),
-                                        SystemCp932(),
-                                        platform::SystemShortPaths()});
+  const ImportOutcome outcome = Import(ThisSystemAsking(files, music.itunes().parent_path().u8string()));
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
   EXPECT_EQ(outcome.libraryFolder, music.itunes().u8string());
   EXPECT_EQ(music.Others(), std::set<std::string>{});
@@ -178,8 +177,7 @@ TEST(Import, ALibraryFileFoundButNotOpenedRaisesMessage3OnlyAndWritesNothing) {
   // unshared, between the search and its opening.
   TimedFiles files;
   files.SetFile(platform::JoinPath(itunes.u8string(), "iTunes Library.xml"), 1);
-  const ImportOutcome outcome = Import(
-      {music.path().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
+  const ImportOutcome outcome = Import(ThisSystemAsking(files, music.path().u8string()));
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
   EXPECT_EQ(outcome.playlists.written, 0u);
   for (const auto& entry : fs::directory_iterator(itunes)) EXPECT_EQ(entry.path().filename(), m3u::kLockFileName);

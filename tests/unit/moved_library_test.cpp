@@ -11,10 +11,11 @@
 #include "counted_file_queries.h"
 #include "file_url.h"
 #include "import.h"
-#include "import_parts.h"
 #include "one_playlist_library.h"
+#include "system_cp932.h"
 #include "temp_folder.h"
 #include "text/percent_decode.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -77,7 +78,7 @@ class Music {
 
   ImportOutcome Import(const std::string& library) const {
     WriteWholeFile(itunes() / "iTunes Library.xml", library);
-    return marovel::Import(PartsOnThisSystem(folder_.path().u8string()));
+    return marovel::Import(ThisSystemWith(folder_.path().u8string()));
   }
 
   Files Playlists() const {
@@ -395,8 +396,7 @@ TEST(MovedLibrary, TheEndIsReadOnlyWithoutAMediaFolderBeforeTheTracks) {
   for (const MusicFolderAt at : {MusicFolderAt::BeforeTheTracks, MusicFolderAt::Last}) {
     WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, at));
     CountedFileQueries files;
-    const ImportOutcome outcome = Import(
-        {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
+    const ImportOutcome outcome = Import(ThisSystemAsking(files, music.root().u8string()));
     EXPECT_EQ(outcome.tracksMoved, 1u);
     EXPECT_EQ(files.endsRead, at == MusicFolderAt::Last ? 1u : 0u);
   }
@@ -410,8 +410,7 @@ TEST(MovedLibrary, AnEndThatCannotBeReadIsNoMediaFolder) {
                  OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
   CountedFileQueries files;
   files.endUnreadable = true;
-  const ImportOutcome outcome = Import(
-      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
+  const ImportOutcome outcome = Import(ThisSystemAsking(files, music.root().u8string()));
   EXPECT_TRUE(outcome.messages.empty());
   EXPECT_EQ(outcome.tracksMoved, 0u);
   EXPECT_EQ(music.Playlists(), WithoutMediaFolder(locations));
@@ -444,8 +443,7 @@ TEST(MovedLibrary, AsksAHandfulOfQuestionsHoweverManyTracks) {
   }
   WriteWholeFile(music.itunes() / "iTunes Library.xml", OnePlaylistLibrary(locations, kMacMedia, MusicFolderAt::Last));
   CountedFileQueries files;
-  const ImportOutcome outcome = Import(
-      {music.root().u8string(), {}, files, platform::SystemOutputFiles(), SystemCp932(), platform::SystemShortPaths()});
+  const ImportOutcome outcome = Import(ThisSystemAsking(files, music.root().u8string()));
   EXPECT_EQ(outcome.tracksMoved, locations.size());
   // The two library names of the search; the end of the library, read for
   // its media folder; the old place (POSIX only), "iTunes Media", "iTunes

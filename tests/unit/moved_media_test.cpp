@@ -12,6 +12,7 @@
 
 #include "location_line.h"
 #include "scripted_system.h"
+#include "styled_path_rules.h"
 #include "system_cp932.h"
 
 namespace {
@@ -32,7 +33,8 @@ void PrintTo(const PrefixCase& testCase, std::ostream* out) { *out << testCase.n
 class LocationUnderFolder : public testing::TestWithParam<PrefixCase> {};
 
 TEST_P(LocationUnderFolder, AsWindowsComparesPaths) {
-  const std::optional<library::FolderUrl> folder = library::FolderUrl::Of(GetParam().folder);
+  const std::optional<library::FolderUrl> folder = library::FolderUrl::Of(GetParam().folder,
+                                                                          platform::SystemPathRules());
   ASSERT_TRUE(folder);
   const std::optional<std::string_view> rest = folder->RestOf(GetParam().location);
   EXPECT_EQ(rest ? std::optional<std::string>(*rest) : std::nullopt, GetParam().rest);
@@ -91,13 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
-  EXPECT_FALSE(library::FolderUrl::Of("file://localhost/"));
-  EXPECT_FALSE(library::FolderUrl::Of("file:///"));
-  EXPECT_FALSE(library::FolderUrl::Of("file://localhost"));
-  EXPECT_FALSE(library::FolderUrl::Of("http://example.com/iTunes%20Media/"));
-  EXPECT_FALSE(library::FolderUrl::Of("C:/Users/taro/Music/"));
-  EXPECT_EQ(library::FolderUrl::Of(kMedia)->LastName(), "iTunes Media");
-  EXPECT_EQ(library::FolderUrl::Of("file://localhost/D:/")->LastName(), "D:");
+  EXPECT_FALSE(library::FolderUrl::Of("file://localhost/", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("file:///", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("file://localhost", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("http://example.com/iTunes%20Media/", platform::SystemPathRules()));
+  EXPECT_FALSE(library::FolderUrl::Of("C:/Users/taro/Music/", platform::SystemPathRules()));
+  EXPECT_EQ(library::FolderUrl::Of(kMedia, platform::SystemPathRules())->LastName(), "iTunes Media");
+  EXPECT_EQ(library::FolderUrl::Of("file://localhost/D:/", platform::SystemPathRules())->LastName(), "D:");
 }
 
 // --- Where the media folder is now -------------------------------------------
@@ -145,7 +147,7 @@ TEST_P(MediaFoldersNow, AreTheFoldersBesideTheLibraryWhenTheOldOneIsGone) {
   const DecisionCase& testCase = GetParam();
   Machine files(testCase.style, testCase.folders);
   const std::string& library = testCase.style == PathStyle::Windows ? kLibrary : kPosixLibrary;
-  EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, testCase.style, files.system), testCase.there);
+  EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, RulesOf(testCase.style), files.system), testCase.there);
   EXPECT_EQ(files.Asked(), testCase.asked);
 }
 
@@ -311,15 +313,15 @@ std::string TrackIn(const std::string& folder, int n) { return folder + "\\" + s
 
 TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
   Machine files(PathStyle::Windows, {kBeside}, {kTrackNow});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file://localhost/D:/Elsewhere/x.mp3", kTrack, kSecondTrack,
                                 "http://radio.example/live.mp3"}),
             (Written{{1, std::nullopt}, {2, kTrackNow}, {3, kSecondTrackNow}, {4, std::nullopt}}));
   EXPECT_EQ(moved.Count(), 2u);
-  EXPECT_EQ(files.Asked(),
-            (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside, "file " + kTrackNow}));
+  EXPECT_EQ(files.Asked(), (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside,
+                                                   "file " + kTrackNow}));
 }
 
 // The first track not copied, or the candidate beside the library empty:
@@ -343,7 +345,7 @@ class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
 TEST_P(Confirmation, TakesTheFirstFolderWhereATrackAskedAfterIsThere) {
   const ConfirmationCase& testCase = GetParam();
   Machine files(PathStyle::Windows, testCase.folders, testCase.files);
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   std::vector<std::string> urls;
@@ -424,7 +426,7 @@ TEST_P(PartialCopy, IsConfirmedByTracksFromAcrossTheLibrary) {
     }
   }
   Machine files(PathStyle::Windows, {kBeside, kOlderBeside}, copied);
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, urls), expected);
@@ -448,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A Mac's decomposed name confirms the folder where the copy holds it composed.
 TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
   Machine files(PathStyle::Windows, {kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///Users/taro/Music/iTunes/iTunes%20Media/Beyonce%CC%81.mp3"}),
@@ -458,7 +460,7 @@ TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
 
 TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
   Machine files(PathStyle::Windows, {kBeside}, {TrackIn(kBeside, 2)});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   // Track 1's later location is elsewhere: it replaces the one held.
@@ -474,14 +476,14 @@ TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
 
 TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
   Machine windowsFiles(PathStyle::Windows, {kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
-  library::MovedMedia windows(kLibrary, PathStyle::Windows, windowsFiles.system);
+  library::MovedMedia windows(kLibrary, RulesOf(PathStyle::Windows), windowsFiles.system);
   windows.TakeMusicFolder(kMacMedia);
   windows.Decide();
   EXPECT_EQ(WriteTracks(windows, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"}),
             (Written{{1, kBeside + "\\AC/DC\\a b.mp3"}}));
 
   Machine posixFiles(PathStyle::Posix, {kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
-  library::MovedMedia posix(kPosixLibrary, PathStyle::Posix, posixFiles.system);
+  library::MovedMedia posix(kPosixLibrary, RulesOf(PathStyle::Posix), posixFiles.system);
   posix.TakeMusicFolder(kMacMedia);
   posix.Decide();
   EXPECT_EQ(WriteTracks(posix, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%5CDC/a%20b.mp3"}),
@@ -497,7 +499,7 @@ TEST(MovedMedia, ATrackPathIsTheNewPlaceOrTheLocationsOwn) {
   EXPECT_EQ(library::TrackPathNow(url, nullptr).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
 
   Machine files(PathStyle::Windows, {kBeside}, {kBeside + "\\100%41.mp3"});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   EXPECT_EQ(library::TrackPathNow(url, &moved).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
@@ -514,7 +516,7 @@ TEST(MovedMedia, ATrackPathIsTheNewPlaceOrTheLocationsOwn) {
 // the end's turns the moving off for what follows.
 TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
   Machine files(PathStyle::Windows, {kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
-  library::MovedMedia fromTheEnd(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia fromTheEnd(kLibrary, RulesOf(PathStyle::Windows), files.system);
   fromTheEnd.TakeTailMusicFolder(kMedia);
   fromTheEnd.Decide();
   EXPECT_EQ(WriteTracks(fromTheEnd, {TrackUrl(1)}), (Written{{1, TrackIn(kBeside, 1)}}));
@@ -523,7 +525,7 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
   fromTheEnd.TakeMusicFolder("file:///C:/Other/");
   EXPECT_FALSE(fromTheEnd.Active());
 
-  library::MovedMedia beforeTheTracks(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia beforeTheTracks(kLibrary, RulesOf(PathStyle::Windows), files.system);
   beforeTheTracks.TakeTailMusicFolder("file:///C:/Other/");
   beforeTheTracks.TakeMusicFolder(kMedia);
   beforeTheTracks.Decide();
@@ -534,9 +536,9 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
 
 TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
   Machine files(PathStyle::Windows, {kBeside}, {kTrackNow});
-  library::MovedMedia none(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia none(kLibrary, RulesOf(PathStyle::Windows), files.system);
   none.Decide();
-  library::MovedMedia late(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia late(kLibrary, RulesOf(PathStyle::Windows), files.system);
   late.Decide();
   late.TakeMusicFolder(kMedia);
   late.Decide();
@@ -548,7 +550,7 @@ TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
 
 TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
   Machine files(PathStyle::Windows, {kBeside}, {kBeside + "\\a"});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///C:/Users/taro/Music/iTunes/iTunes%20Media/a%00b"}),
@@ -562,7 +564,7 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   const std::string url = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3";
   const std::string track = kBeside + "\\Bj\xC3\xB6rk\\\xE9\x9F\xB3.mp3";  // Björk, 音
   Machine files(PathStyle::Windows, {kBeside}, {track});
-  library::MovedMedia moved(kLibrary, PathStyle::Windows, files.system);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   ASSERT_TRUE(moved.Hold(1, url));
@@ -571,7 +573,8 @@ TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   files.system.SetShortName(kBeside + "\\Bj\xC3\xB6rk", "BJRK~1");
   const std::unique_ptr<platform::ShortPaths> shortPaths = files.system.ShortPaths();
   size_t replaced = 0;
-  EXPECT_EQ(LocationLine(url, SystemCp932(), &replaced, shortPaths.get(), &moved), kBeside + "\\BJRK~1\\\x89\xB9.mp3");
+  EXPECT_EQ(LocationLine(url, SystemCp932(), &replaced, shortPaths.get(), &moved),
+            kBeside + "\\BJRK~1\\\x89\xB9.mp3");
   EXPECT_EQ(replaced, 0u);
   EXPECT_EQ(files.system.Asked(Call::ShortPath), std::vector<std::string>{track});
   EXPECT_EQ(moved.Count(), 1u);
@@ -599,7 +602,7 @@ TEST_P(PosixComposedNames, AreWrittenComposedWhereTheCopyHoldsThem) {
   Machine files(PathStyle::Posix, {kPosixBeside}, {confirming});
   // POSIX's answer for a file there is its path itself.
   for (const std::string& there : c.there) files.system.AddFile(kPosixBeside + "/" + there, "");
-  library::MovedMedia moved(kPosixLibrary, PathStyle::Posix, files.system);
+  library::MovedMedia moved(kPosixLibrary, RulesOf(PathStyle::Posix), files.system);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   ASSERT_TRUE(moved.Hold(1, std::string(kMacMedia) + "a.mp3"));

@@ -17,17 +17,16 @@
 #include "changes_watched.h"
 #include "file_identity.h"
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "memory_output_files.h"
 #include "nine_track_library.h"
 #include "platform/temporary_file_name.h"
 #include "temp_folder.h"
-#include "unreadable_file.h"
 #include "test_thread.h"
+#include "this_system.h"
+#include "unreadable_file.h"
 
 using marovel::ImportOutcome;
-using marovel::ImportParts;
 using marovel::kLockWait;
 using marovel::Message;
 
@@ -126,9 +125,9 @@ class Music {
 
   ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles(),
                        std::chrono::milliseconds lockWait = kLockWait) const {
-    ImportParts parts = PartsOnThisSystem(folder_.path().u8string(), outputs);
-    parts.lockWait = lockWait;
-    return marovel::Import(parts);
+    marovel::ImportOptions options;
+    options.lockWait = lockWait;
+    return marovel::Import(ThisSystemWith(folder_.path().u8string(), outputs), options);
   }
 
   Files Playlists() const {

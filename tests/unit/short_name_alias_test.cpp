@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "import_parts.h"
 #include "scripted_system.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -45,7 +45,7 @@ class ShortNameOfAnother : public testing::Test {
   void SetLibrary(const std::string& library) const {
     WriteWholeFile(music_.path() / "iTunes" / "iTunes Music Library.xml", library);
   }
-  ImportOutcome Import() { return marovel::Import(PartsOnThisSystem(music_.path().u8string(), outputs_)); }
+  ImportOutcome Import() { return marovel::Import(ThisSystemWith(music_.path().u8string(), outputs_)); }
   // The user's file, whose short name is MYOWNL~1.M3U.
   void AddTheUsersFile() {
     outputs_.AddFile(outputs_.Join(folder_, kUsersFile), kUsersLines);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "import.h"
-#include "import_parts.h"
 #include "location_line.h"
 #include "scripted_system.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -218,7 +218,7 @@ TEST(ShortNamesInAnImport, AskedOncePerTrackAndNeverForAShare) {
   ScriptedSystem system(platform::PathStyle::Windows);
   system.AnswerShortPath("C:\\Bj\xC3\xB6rk.mp3", "C:\\BJRK~1.MP3");
   const ImportOutcome outcome = Import(
-      PartsOnThisSystem(music.path().u8string(), platform::SystemOutputFiles(), system.ShortPaths()));
+      ThisSystemWith(music.path().u8string(), platform::SystemOutputFiles(), system.ShortPaths()));
   EXPECT_EQ(system.Asked(Call::ShortPath), std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
   EXPECT_EQ(outcome.playlists.charactersReplaced, 1u);  // the share's "ö"
   const std::string lines =

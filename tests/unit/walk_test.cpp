@@ -8,16 +8,16 @@
 #include <sstream>
 
 #include "import.h"
-#include "import_parts.h"
 #include "m3u/record.h"
 #include "memory_input.h"
 #include "scripted_system.h"
+#include "styled_path_rules.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
-using marovel::ImportParts;
 
 namespace {
 
@@ -44,7 +44,7 @@ class Walk {
         folder_.path().u8string(), "lock", std::chrono::seconds(1), error);
     EXPECT_TRUE(folder) << error.text;
     m3u::PlaylistWriter playlists(*folder, SystemCp932(), std::nullopt);
-    walker::Walk walk(playlists, SystemCp932(), {}, moved);
+    walker::Walk walk(playlists, SystemCp932(), nullptr, moved);
     xml::ParserHandle parser = xml::CreateParser();
     EXPECT_TRUE(parser);
     walk.Attach(*parser);
@@ -193,7 +193,7 @@ TEST_P(MusicFolder, CountsOnlyBeforeTheTracks) {
     // to "L\\iTunes Media" beside the library, every track of it there.
     ScriptedSystem files(platform::PathStyle::Windows);
     files.AddFile("L\\iTunes Media\\a.mp3", "");
-    library::MovedMedia moved("L", platform::PathStyle::Windows, files);
+    library::MovedMedia moved("L", RulesOf(platform::PathStyle::Windows), files);
     Walk walk(GetParam().document, chunk, &moved);
     EXPECT_TRUE(walk.parsed);
     EXPECT_EQ(walk.Playlists(),
@@ -274,9 +274,9 @@ Files ImportedPlaylists(const std::string& library, bool prefilter) {
   const std::filesystem::path itunes = music.path() / "iTunes";
   std::filesystem::create_directory(itunes);
   WriteWholeFile(itunes / "iTunes Music Library.xml", library);
-  ImportParts parts = PartsOnThisSystem(music.path().u8string());
-  parts.prefilter = prefilter;
-  const ImportOutcome outcome = Import(parts);
+  marovel::ImportOptions options;
+  options.prefilter = prefilter;
+  const ImportOutcome outcome = Import(ThisSystemWith(music.path().u8string()), options);
   EXPECT_TRUE(outcome.messages.empty());
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(itunes)) {

@@ -15,8 +15,8 @@
 
 #include "file_url.h"
 #include "import.h"
-#include "import_parts.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -72,7 +72,7 @@ TEST(AnsiHost, OpensEveryLineOfATrackThatExists) {
   fs::create_directory(music.path() / "iTunes");
   WriteWholeFile(music.path() / "iTunes" / "iTunes Music Library.xml", library);
 
-  const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().u8string()));
+  const ImportOutcome outcome = Import(ThisSystemWith(music.path().u8string()));
   EXPECT_TRUE(outcome.messages.empty());
   EXPECT_EQ(outcome.playlists.charactersReplaced, 2u);  // "ó" of the missing file, "ö" on the share
   const std::vector<std::string> lines = LinesOf(ReadWholeFile(music.path() / "iTunes" / "All.m3u"));

@@ -13,9 +13,9 @@
 #include "ansi_host.h"
 #include "file_url.h"
 #include "import.h"
-#include "import_parts.h"
 #include "one_playlist_library.h"
 #include "temp_folder.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -69,7 +69,7 @@ class MovedLibrary : public testing::Test {
 
   ImportOutcome Import(const std::string& library) const {
     WriteWholeFile(itunes() / "iTunes Library.xml", library);
-    return marovel::Import(PartsOnThisSystem(music_.u8string()));
+    return marovel::Import(ThisSystemWith(music_.u8string()));
   }
 
   std::string Playlist() const { return ReadWholeFile(itunes() / "All.m3u"); }

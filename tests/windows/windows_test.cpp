@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "import.h"
-#include "import_parts.h"
 #include "other_imports.h"
 #include "platform/platform.h"
 #include "platform/win32/extended_path.h"
 #include "temp_folder.h"
 #include "test_thread.h"
+#include "this_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -183,7 +183,7 @@ class MusicWithAnEarlierRock {
   }
   fs::path itunes() const { return folder_.path() / "iTunes"; }
   fs::path rock() const { return itunes() / "Rock.m3u"; }
-  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(ThisSystemWith(folder_.path().u8string())); }
 
   const std::string kEarlier = "C:\\earlier.mp3\r\n";
 
@@ -347,7 +347,7 @@ class MusicWithShortNames {
   void SetLibrary(const std::vector<std::pair<std::string, int>>& playlists) const {
     WriteWholeFile(itunes() / "iTunes Music Library.xml", LibraryOf(playlists));
   }
-  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(ThisSystemWith(folder_.path().u8string())); }
   // The long list's short name without its ".M3U", in UTF-8: a playlist
   // of that name would be written through it.
   std::string AliasStem() const {
@@ -428,7 +428,7 @@ TEST(Import, AStaleFileAPlayerHoldsOpenIsRemovedByALaterImport) {
   fs::create_directory(itunes);
   std::string library = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "rock" / "library.xml");
   WriteWholeFile(itunes / "iTunes Music Library.xml", library);
-  const auto import = [&] { return marovel::Import(PartsOnThisSystem(music.path().u8string())); };
+  const auto import = [&] { return marovel::Import(ThisSystemWith(music.path().u8string())); };
   ASSERT_EQ(import().messages, std::vector<Message>{});
   const size_t reverse = library.rfind("<dict>", library.find("<string>Reverse</string>"));
   library.erase(reverse, library.find("</dict>", library.find("</array>", reverse)) + 7 - reverse);
@@ -535,7 +535,7 @@ TEST(Import, ALibraryFileHeldOpenRaisesMessage3) {
   HANDLE held = CreateFileW(library.c_str(), GENERIC_READ, 0 /* not shared */, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const ImportOutcome outcome = Import(PartsOnThisSystem(music.path().u8string()));
+  const ImportOutcome outcome = Import(ThisSystemWith(music.path().u8string()));
   CloseHandle(held);
   EXPECT_EQ(outcome.messages, std::vector<Message>{Message::LibraryNotOpened});
 }
@@ -558,7 +558,7 @@ class MusicWithAnAppleMusicLibrary {
   }
   fs::path library() const { return folder_.path() / "iTunes" / "iTunes Library.xml"; }
   const fs::path& database() const { return database_; }
-  ImportOutcome Import() const { return marovel::Import(PartsOnThisSystem(folder_.path().u8string())); }
+  ImportOutcome Import() const { return marovel::Import(ThisSystemWith(folder_.path().u8string())); }
 
  private:
   TempFolder folder_;
