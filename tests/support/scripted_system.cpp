@@ -6,6 +6,7 @@
 
 #include "platform/output_folder.h"
 #include "platform/temporary_file_name.h"
+#include "styled_path_rules.h"
 #include "text/name_case.h"
 
 namespace {
@@ -53,6 +54,7 @@ const char* NameOf(Call call) {
     case Call::LookUpRefused: return "LookUpRefused";
     case Call::ReadWhole: return "ReadWhole";
     case Call::ReadEnd: return "ReadEnd";
+    case Call::OpenForReading: return "OpenForReading";
     case Call::ShortPath: return "ShortPath";
   }
   return "?";
@@ -105,6 +107,32 @@ class ScriptedSystem::Reader final : public platform::FolderFile {
  private:
   ScriptedSystem& system_;
   std::string name_;
+  std::string bytes_;
+  size_t at_ = 0;
+};
+
+// A file opened by its path for reading (the library): its bytes as they
+// were when it was opened.
+class ScriptedSystem::PathReader final : public platform::ReadableFile {
+ public:
+  PathReader(ScriptedSystem& system, std::string path, std::string bytes)
+      : system_(system), path_(std::move(path)), bytes_(std::move(bytes)) {}
+
+  ReadResult Read(char* buffer, size_t wanted, size_t* delivered) override {
+    *delivered = 0;
+    const Fault* fault = system_.Called(Call::Read, path_);
+    if (!fault) {
+      *delivered = bytes_.copy(buffer, wanted, at_);
+      at_ += *delivered;
+    }
+    system_.Done(Call::Read);
+    if (fault) return ReadResult::Failed;
+    return *delivered == wanted ? ReadResult::More : ReadResult::End;
+  }
+
+ private:
+  ScriptedSystem& system_;
+  std::string path_;
   std::string bytes_;
   size_t at_ = 0;
 };
@@ -328,6 +356,18 @@ ScriptedSystem::Entry ScriptedSystem::FolderEntry(std::string path, platform::Fi
 ScriptedSystem::ScriptedSystem(platform::PathStyle style) : style_(style) {}
 
 ScriptedSystem::~ScriptedSystem() = default;
+
+platform::System ScriptedSystem::System(std::optional<std::string> musicFolder, platform::PreferenceFiles preferences) {
+  platform::System system;
+  system.musicFolder = std::move(musicFolder);
+  system.preferences = std::move(preferences);
+  system.files = this;
+  system.outputs = this;
+  system.paths = &RulesOf(style_);
+  system.cp932 = &platform::SystemCp932Table();
+  system.shortPaths = ShortPaths();
+  return system;
+}
 
 std::string ScriptedSystem::Join(std::string_view folder, std::string_view name) const {
   const char separator = style_ == platform::PathStyle::Windows ? '\\' : '/';
@@ -578,6 +618,15 @@ std::optional<std::string> ScriptedSystem::ReadEnd(const std::string& path, size
   Done(Call::ReadEnd);
   if (fault || !entry || entry->folder) return std::nullopt;
   return entry->bytes.substr(entry->bytes.size() - std::min(bytes, entry->bytes.size()));
+}
+
+std::unique_ptr<platform::ReadableFile> ScriptedSystem::OpenForReading(const std::string& path) {
+  const Fault* fault = Called(Call::OpenForReading, path);
+  const Entry* entry = Visible(path);
+  std::unique_ptr<platform::ReadableFile> file;
+  if (!fault && entry && !entry->folder) file = std::make_unique<PathReader>(*this, path, entry->bytes);
+  Done(Call::OpenForReading);
+  return file;
 }
 
 // --- OutputFiles --------------------------------------------------------

@@ -27,6 +27,7 @@
 
 #include "platform/file_queries.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 // Each call the system answers, by its interface's name for it.
 enum class Call : uint8_t {
@@ -37,7 +38,7 @@ enum class Call : uint8_t {
   Close,       // for the temporary file's name
   Commit,      // for the name committed to
   OpenFile,    // OutputFolder::Open and OpenOrSayWhy, for the name
-  Read,        // FolderFile::Read, for the file's name
+  Read,        // FolderFile::Read, for the file's name; ReadableFile::Read, for its path
   Rewind,      // for the file's name
   Remove,      // for the name
   // FileQueries, each for the path asked after
@@ -46,6 +47,7 @@ enum class Call : uint8_t {
   LookUpRefused,
   ReadWhole,
   ReadEnd,
+  OpenForReading,  // its reads are Read calls for the path
   // ShortPaths, for the path asked for
   ShortPath,
 };
@@ -93,6 +95,10 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   ScriptedSystem& operator=(const ScriptedSystem&) = delete;
 
   platform::PathStyle Style() const { return style_; }
+  // The whole system for one import, each part of it this one's: its files,
+  // its output folders, its short paths, the path rules of its style, and
+  // this system's code page table.
+  platform::System System(std::optional<std::string> musicFolder, platform::PreferenceFiles preferences = {});
   // `folder` + the style's separator + `name`.
   std::string Join(std::string_view folder, std::string_view name) const;
   // Whether `a` and `b` name one entry, as the style compares names.
@@ -163,6 +169,7 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   bool LookUpRefused(const std::string& path) override;
   std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override;
   std::optional<std::string> ReadEnd(const std::string& path, size_t bytes) override;
+  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override;
 
   // --- OutputFiles ------------------------------------------------------
 
@@ -185,6 +192,7 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   class Folder;
   class Writer;
   class Reader;
+  class PathReader;
 
   std::string Normal(std::string_view path) const;
   std::string Key(std::string_view path) const;

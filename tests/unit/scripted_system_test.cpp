@@ -277,7 +277,22 @@ struct QueryCase {
   std::optional<platform::FileTime> fileTime, folderTime;
   std::optional<std::string> whole, end;  // ReadWhole with a limit of 4, ReadEnd of 2
   bool refused = false;
+  std::optional<std::string> read;  // through OpenForReading, 2 bytes a read
 };
+
+std::optional<std::string> ReadThrough(platform::FileQueries& files, const std::string& path) {
+  const std::unique_ptr<platform::ReadableFile> file = files.OpenForReading(path);
+  if (!file) return std::nullopt;
+  std::string read;
+  char buffer[2];
+  size_t delivered = 0;
+  platform::ReadableFile::ReadResult result;
+  do {
+    result = file->Read(buffer, sizeof buffer, &delivered);
+    read.append(buffer, delivered);
+  } while (result == platform::ReadableFile::ReadResult::More);
+  return result == platform::ReadableFile::ReadResult::End ? std::optional<std::string>(read) : std::nullopt;
+}
 
 void PrintTo(const QueryCase& c, std::ostream* out) { *out << c.name; }
 
@@ -300,6 +315,7 @@ TEST_P(ScriptedQueries, AnswerAsTheSystemAnswers) {
   EXPECT_EQ(system.ReadWhole(c.path, 4), c.whole);
   EXPECT_EQ(system.ReadEnd(c.path, 2), c.end);
   EXPECT_EQ(system.LookUpRefused(c.path), c.refused);
+  EXPECT_EQ(ReadThrough(system, c.path), c.read);
 }
 
 constexpr auto kWindowsStyle = platform::PathStyle::Windows;
@@ -307,18 +323,19 @@ constexpr auto kPosixStyle = platform::PathStyle::Posix;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptedQueries,
-    testing::Values(QueryCase{"PosixFileOverTheLimit", kPosixStyle, "/music/a.xml", 7, {}, {}, "de", false},
-                    QueryCase{"PosixFileWithinTheLimit", kPosixStyle, "/music/small", 8, {}, "abc", "bc", false},
-                    QueryCase{"PosixFolder", kPosixStyle, "/music/Folder", {}, 9, {}, {}, false},
-                    // The folders made on the way to a file take the clock's next times: "/" the first.
-                    QueryCase{"PosixFolderMadeOnTheWay", kPosixStyle, "/music", {}, 1002, {}, {}, false},
-                    QueryCase{"PosixNamesExactly", kPosixStyle, "/music/SMALL", {}, {}, {}, {}, false},
-                    QueryCase{"PosixMissing", kPosixStyle, "/music/none", {}, {}, {}, {}, false},
-                    QueryCase{"PosixRefusedFile", kPosixStyle, "/music/Closed/b.xml", {}, {}, {}, {}, true},
-                    QueryCase{"WindowsFileInAnyCase", kWindowsStyle, "c:\\MUSIC\\Small", 8, {}, "abc", "bc", false},
-                    QueryCase{"WindowsEitherSeparator", kWindowsStyle, "C:/Music/small/", 8, {}, "abc", "bc", false},
-                    QueryCase{"WindowsFolder", kWindowsStyle, "C:\\Music\\folder", {}, 9, {}, {}, false},
-                    QueryCase{"WindowsRefusedFile", kWindowsStyle, "C:\\Music\\closed\\B.XML", {}, {}, {}, {}, true}),
+    testing::Values(
+        QueryCase{"PosixFileOverTheLimit", kPosixStyle, "/music/a.xml", 7, {}, {}, "de", false, "abcde"},
+        QueryCase{"PosixFileWithinTheLimit", kPosixStyle, "/music/small", 8, {}, "abc", "bc", false, "abc"},
+        QueryCase{"PosixFolder", kPosixStyle, "/music/Folder", {}, 9, {}, {}, false, {}},
+        // The folders made on the way to a file take the clock's next times: "/" the first.
+        QueryCase{"PosixFolderMadeOnTheWay", kPosixStyle, "/music", {}, 1002, {}, {}, false, {}},
+        QueryCase{"PosixNamesExactly", kPosixStyle, "/music/SMALL", {}, {}, {}, {}, false, {}},
+        QueryCase{"PosixMissing", kPosixStyle, "/music/none", {}, {}, {}, {}, false, {}},
+        QueryCase{"PosixRefusedFile", kPosixStyle, "/music/Closed/b.xml", {}, {}, {}, {}, true, {}},
+        QueryCase{"WindowsFileInAnyCase", kWindowsStyle, "c:\\MUSIC\\Small", 8, {}, "abc", "bc", false, "abc"},
+        QueryCase{"WindowsEitherSeparator", kWindowsStyle, "C:/Music/small/", 8, {}, "abc", "bc", false, "abc"},
+        QueryCase{"WindowsFolder", kWindowsStyle, "C:\\Music\\folder", {}, 9, {}, {}, false, {}},
+        QueryCase{"WindowsRefusedFile", kWindowsStyle, "C:\\Music\\closed\\B.XML", {}, {}, {}, {}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Short paths ----------------------------------------------------------
