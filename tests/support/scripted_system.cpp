@@ -25,9 +25,19 @@ SystemError NameTaken() {
 #endif
 }
 
-// The longest name a file system takes, in bytes of UTF-8 here: every name
-// the tests make is ASCII where they reach it.
+// The longest name a file system takes: 255 UTF-16 units on NTFS, 255 bytes
+// on the usual Linux file systems.
 constexpr size_t kLongestName = 255;
+
+size_t LengthAsNames(std::string_view name, platform::PathStyle style) {
+  if (style == platform::PathStyle::Posix) return name.size();
+  size_t units = 0;
+  for (const char byte : name) {
+    const auto lead = static_cast<unsigned char>(byte);
+    if ((lead & 0xC0) != 0x80) units += lead >= 0xF0 ? 2 : 1;  // beyond the BMP: a surrogate pair
+  }
+  return units;
+}
 
 ScriptedSystem::Fault Failing(Call kind, SystemError why) {
   ScriptedSystem::Fault fault;
@@ -302,7 +312,7 @@ platform::OutputFile::CommitResult ScriptedSystem::Writer::Commit(std::string_vi
     error = fault->why;
   } else if (committed_) {
     error = ErrorOf(Failure::NotFound);
-  } else if (name.empty() || name.size() > kLongestName ||
+  } else if (name.empty() || LengthAsNames(name, system_.style_) > kLongestName ||
              name.find_first_of(system_.style_ == platform::PathStyle::Windows ? "\\/" : "/") !=
                  std::string_view::npos) {
     error = ErrorOf(Failure::InvalidName);
@@ -564,8 +574,8 @@ const ScriptedSystem::Fault* ScriptedSystem::Called(Call kind, const std::string
   const size_t nth = ++counts_[kind];
   const Fault* failing = nullptr;
   for (const Fault& fault : faults_) {
-    if (fault.kind == kind && (fault.nth == 0 || fault.nth == nth) &&
-        (fault.target.empty() || Key(fault.target) == Key(target))) {
+    const bool numbered = fault.from ? nth >= fault.from : fault.nth == 0 || fault.nth == nth;
+    if (fault.kind == kind && numbered && (fault.target.empty() || Key(fault.target) == Key(target))) {
       failing = &fault;
       break;
     }
@@ -576,7 +586,7 @@ const ScriptedSystem::Fault* ScriptedSystem::Called(Call kind, const std::string
 
 void ScriptedSystem::Done(Call kind) {
   const auto then = after_.find(kind);
-  if (then != after_.end()) then->second();
+  if (then != after_.end() && then->second) then->second();
 }
 
 // --- FileQueries --------------------------------------------------------

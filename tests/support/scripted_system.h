@@ -57,12 +57,14 @@ void PrintTo(Call call, std::ostream* out);
 class ScriptedSystem final : public platform::FileQueries, public platform::OutputFiles {
  public:
   // A call the script fails: of `kind`, for `target` (any, when empty), the
-  // `nth` of its kind (counting from 1 over every target; every one when 0).
+  // `nth` of its kind (counting from 1 over every target; every one when 0),
+  // or every one from the `from`-th on (a disk filling up).
   struct Fault {
     Call kind = Call::OpenFolder;
     platform::SystemError why;
     std::string target;
     size_t nth = 0;
+    size_t from = 0;
     std::optional<size_t> bytesWritten;  // a Write: these first bytes go in before it fails (a full disk)
 
     Fault& For(std::string path) {
@@ -71,6 +73,10 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
     }
     Fault& Nth(size_t n) {
       nth = n;
+      return *this;
+    }
+    Fault& From(size_t n) {
+      from = n;
       return *this;
     }
     Fault& AfterWriting(size_t bytes) {
@@ -152,8 +158,11 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   // as where nothing is there. The fault is kept by the system: change it
   // through the reference given back.
   Fault& Fail(Call kind, platform::SystemError why = {});
+  // No call failed by the script from now on.
+  void ClearFaults() { faults_.clear(); }
   // Runs `then` after every call of `kind`, whatever its outcome, as the
-  // tree stands then (a test may stop an import there by throwing).
+  // tree stands then (a test may stop an import there by throwing); an
+  // empty `then` runs nothing.
   void After(Call kind, std::function<void()> then);
 
   const std::vector<Logged>& Log() const { return log_; }

@@ -118,7 +118,8 @@ TEST_P(AppleMusic, SaysWhatItsLibraryMeansForTheImport) {
   Music music(given.library);
   const std::string libraryFolder = AppleMusicLibraryFolder(music);
   if (given.libraryFolder) music.system().AddFolder(libraryFolder, *given.libraryFolder);
-  if (given.database) music.system().AddFile(music.system().Join(libraryFolder, "Library.musicdb"), "", *given.database);
+  if (given.database)
+    music.system().AddFile(music.system().Join(libraryFolder, "Library.musicdb"), "", *given.database);
 
   const ImportOutcome outcome = music.Import();
   EXPECT_EQ(outcome.messages, given.expected);
@@ -182,8 +183,8 @@ TEST(LibraryOlderThanAppleMusic, AnImportThatNeverReadTheLibrarySaysNothingOfIts
   Music music(Library::Rock);
   music.system().AddFolder(AppleMusicLibraryFolder(music), kXmlLastWrite + 100);
   platform::SystemError error;
-  std::unique_ptr<platform::OutputFolder> another =
-      music.system().Open(music.itunes(), m3u::kLockFileName, marovel::kLockWait, error);
+  std::unique_ptr<platform::OutputFolder> another = music.system().Open(music.itunes(), m3u::kLockFileName,
+                                                                        marovel::kLockWait, error);
   ASSERT_TRUE(another) << error.text;
   EXPECT_EQ(music.Import().messages, Messages{k5});
   another.reset();

@@ -155,8 +155,8 @@ struct ScriptedMusic {
   }
 
   ScriptedSystem system;
-  const std::string path =
-      system.Style() == platform::PathStyle::Windows ? "C:\\Users\\taro\\Music" : "/home/taro/Music";
+  const std::string path = system.Style() == platform::PathStyle::Windows ? "C:\\Users\\taro\\Music"
+                                                                          : "/home/taro/Music";
   const std::string itunes = system.Join(path, "iTunes");
 };
 
@@ -211,11 +211,12 @@ TEST(Import, EveryFailedCreateWriteCloseOrMoveRaisesMessage5AndCostsOnlyItsPlayl
   for (bool earlierFiles : {false, true}) {
     for (const auto& [call, step] : kWritingCalls) {
       for (size_t nth = 1;; ++nth) {
-        const std::string where =
-            NameOf(call) + std::string(" ") + std::to_string(nth) + (earlierFiles ? ", earlier files" : "");
+        const std::string where = NameOf(call) + std::string(" ") + std::to_string(nth) +
+                                  (earlierFiles ? ", earlier files" : "");
         ScriptedMusic music(library);
         if (earlierFiles) {
-          for (const auto& [name, content] : earlier) music.system.AddFile(music.system.Join(music.itunes, name), content);
+          for (const auto& [name, content] : earlier)
+            music.system.AddFile(music.system.Join(music.itunes, name), content);
         }
         music.system.Fail(call, kError).Nth(nth);
         const ImportOutcome outcome = music.Import();
