@@ -29,6 +29,17 @@ SystemError NameTaken() {
 // on the usual Linux file systems.
 constexpr size_t kLongestName = 255;
 
+size_t LengthAsNames(std::string_view name, platform::PathStyle style);
+
+// Whether a file system takes `name` for an entry of a folder: neither empty
+// nor "." or "..", without a NUL or a separator, and not too long.
+bool IsNameOfAnEntry(std::string_view name, platform::PathStyle style) {
+  const std::string_view refused = style == platform::PathStyle::Windows ? std::string_view("\\/\0", 3)
+                                                                         : std::string_view("/\0", 2);
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(refused) == std::string_view::npos &&
+         LengthAsNames(name, style) <= kLongestName;
+}
+
 size_t LengthAsNames(std::string_view name, platform::PathStyle style) {
   if (style == platform::PathStyle::Posix) return name.size();
   size_t units = 0;
@@ -312,9 +323,7 @@ platform::OutputFile::CommitResult ScriptedSystem::Writer::Commit(std::string_vi
     error = fault->why;
   } else if (committed_) {
     error = ErrorOf(Failure::NotFound);
-  } else if (name.empty() || LengthAsNames(name, system_.style_) > kLongestName ||
-             name.find_first_of(system_.style_ == platform::PathStyle::Windows ? "\\/" : "/") !=
-                 std::string_view::npos) {
+  } else if (!IsNameOfAnEntry(name, system_.style_)) {
     error = ErrorOf(Failure::InvalidName);
   } else if (there && there->folder) {
     error = ErrorOf(Failure::AccessDenied);

@@ -225,6 +225,18 @@ std::vector<FolderCase> FolderCases() {
        },
        "not found",
        Files{}},
+      {"TakesNoNameTheFileSystemRefuses",
+       {},
+       [](Disk&, OutputFolder& f) {
+         std::string said;
+         for (const std::string& name : {std::string(".."), std::string("a/b.m3u"), std::string(256, 'n')}) {
+           const std::string result = Committed(f, "x", name, Existing::Replace);
+           said += result.rfind("failed", 0) == 0 ? "failed " : result + " ";
+         }
+         return said;
+       },
+       "failed failed failed ",
+       Files{}},
       {"HeldByOneImportAtATime",
        {},
        [](Disk& disk, OutputFolder&) {
@@ -435,6 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FaultCase{"Nothing", [](ScriptedSystem&) {}, "committed, committed", kBoth},
                     FaultCase{"EveryCreate", [](ScriptedSystem& s) { s.Fail(Call::Create, kFull); },
                               "not created: code 28, not created: code 28", Files{}},
+                    FaultCase{"CreatesFromTheSecond", [](ScriptedSystem& s) { s.Fail(Call::Create, kFull).From(2); },
+                              "committed, not created: code 28", Files{{"a.m3u", "a.m3u-bytes"}}},
                     FaultCase{"SecondWrite", [](ScriptedSystem& s) { s.Fail(Call::Write, kFull).Nth(2); },
                               "committed, not written: code 28", Files{{"a.m3u", "a.m3u-bytes"}}},
                     FaultCase{"CommitToAName", [](ScriptedSystem& s) { s.Fail(Call::Commit, kFull).For("a.m3u"); },
