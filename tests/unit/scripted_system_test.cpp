@@ -473,6 +473,23 @@ TEST(ScriptedFaults, AWriteFailsAfterWritingPartOfItsBytes) {
   EXPECT_EQ(system.BytesOf("/out/a.m3u"), "abc");
 }
 
+// A close that fails has closed the file all the same: nothing more is
+// written to it, and it can still be moved into place.
+TEST(ScriptedFaults, ACloseThatFailsClosesAllTheSame) {
+  ScriptedSystem system(kPosixStyle);
+  system.AddFolder("/out");
+  system.Fail(Call::Close, kFull);
+  SystemError error;
+  std::unique_ptr<OutputFolder> folder = system.Open("/out", kLockName, kNoWait, error);
+  std::unique_ptr<OutputFile> file = folder->Create(error);
+  EXPECT_TRUE(file->Write("ab", error));
+  EXPECT_FALSE(file->Close(error));
+  EXPECT_EQ(error.code, kFull.code);
+  EXPECT_FALSE(file->Write("c", error));
+  EXPECT_EQ(file->Commit("a.m3u", Existing::Replace, error), CommitResult::Committed);
+  EXPECT_EQ(system.BytesOf("/out/a.m3u"), "ab");
+}
+
 // Each call logged in order, for the name it is for, counted by its kind;
 // a test told after each one, as the tree stands then.
 TEST(ScriptedLog, KeepsTheCallsInOrderAndTellsTheTestAfterEach) {
