@@ -395,10 +395,6 @@ std::string ScriptedSystem::Join(std::string_view folder, std::string_view name)
   return joined.append(name);
 }
 
-bool ScriptedSystem::SameNames(std::string_view a, std::string_view b) const {
-  return style_ == platform::PathStyle::Windows ? text::SameAsNames(a, b) : a == b;
-}
-
 // The path with Windows' "/" as "\" and no separator at its end but a root's.
 std::string ScriptedSystem::Normal(std::string_view path) const {
   std::string normal(path);
@@ -498,7 +494,6 @@ void ScriptedSystem::AddFile(const std::string& path, std::string bytes, std::op
 }
 
 void ScriptedSystem::SetReadOnly(const std::string& path, bool readOnly) { Find(path)->readOnly = readOnly; }
-void ScriptedSystem::SetTime(const std::string& path, platform::FileTime time) { Find(path)->time = time; }
 void ScriptedSystem::SetShortName(const std::string& path, std::string shortName) {
   Find(path)->shortName = std::move(shortName);
 }
@@ -527,11 +522,6 @@ std::optional<std::string> ScriptedSystem::BytesOf(const std::string& path) cons
   const Entry* entry = Find(path);
   if (!entry || entry->folder) return std::nullopt;
   return entry->bytes;
-}
-
-bool ScriptedSystem::IsReadOnly(const std::string& path) const {
-  const Entry* entry = Find(path);
-  return entry && entry->readOnly;
 }
 
 ScriptedSystem::Files ScriptedSystem::FilesIn(const std::string& folder) const {

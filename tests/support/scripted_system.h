@@ -107,8 +107,6 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   platform::System System(std::optional<std::string> musicFolder, platform::PreferenceFiles preferences = {});
   // `folder` + the style's separator + `name`.
   std::string Join(std::string_view folder, std::string_view name) const;
-  // Whether `a` and `b` name one entry, as the style compares names.
-  bool SameNames(std::string_view a, std::string_view b) const;
 
   // --- The tree ---------------------------------------------------------
 
@@ -118,7 +116,6 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   void AddFolder(const std::string& path, std::optional<platform::FileTime> time = std::nullopt);
   void AddFile(const std::string& path, std::string bytes, std::optional<platform::FileTime> time = std::nullopt);
   void SetReadOnly(const std::string& path, bool readOnly = true);
-  void SetTime(const std::string& path, platform::FileTime time);
   // The 8.3 name the entry at `path` has beside its own ("MYOWNL~1.M3U").
   void SetShortName(const std::string& path, std::string shortName);
   // The entry at `path`, and all under it, gone.
@@ -127,7 +124,6 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   bool IsFileThere(const std::string& path) const;
   bool IsFolderThere(const std::string& path) const;
   std::optional<std::string> BytesOf(const std::string& path) const;
-  bool IsReadOnly(const std::string& path) const;
   // The regular files right in `folder`, by their names as written.
   using Files = std::map<std::string, std::string, std::less<>>;
   Files FilesIn(const std::string& folder) const;
@@ -182,6 +178,8 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
 
   // --- OutputFiles ------------------------------------------------------
 
+  // The lock is the folder's own, as on Linux: no lock file is made. One
+  // held by another import is had by none within any wait: ETIMEDOUT at once.
   std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
                                                std::chrono::milliseconds lockWait,
                                                platform::SystemError& error) override;
