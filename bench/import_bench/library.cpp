@@ -68,7 +68,7 @@ std::vector<std::string> LocationsIn(std::string_view xml, size_t first, size_t 
 bool PlaceMovedTracks(const Library& library) {
   const std::optional<std::string> end = platform::SystemFileQueries().ReadEnd(library.path, walker::kEndBytes);
   const std::optional<std::string> media = end ? walker::MusicFolderAtEnd(*end) : std::nullopt;
-  const std::optional<library::FolderUrl> folder = media ? library::FolderUrl::Of(*media) : std::nullopt;
+  const std::optional<library::FolderUrl> folder = media ? library::FolderUrl::Of(*media, platform::SystemPathRules()) : std::nullopt;
   if (!folder) return false;
   const auto leftOut = static_cast<size_t>(library.expected.leftOut);
   std::string xml;
