@@ -2,8 +2,8 @@
 // import fails (std::bad_alloc), for every i until an import gets through.
 // Each time, what the host sees is message 9 alone and nothing thrown; the
 // import's memory is all given back, its lock released, no temporary file
-// left, and every earlier file kept. The folder is held in memory, so that
-// every file can be looked at after each run. This program replaces the
+// left, and every earlier file kept. The folder is held in memory (the
+// scripted system's), so that every file can be looked at after each run. This program replaces the
 // global operator new, so it runs alone.
 #include <gtest/gtest.h>
 
@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "m3u/record.h"
-#include "memory_output_files.h"
+#include "platform/temporary_file_name.h"
 #include "run_import.h"
+#include "scripted_system.h"
 #include "temp_folder.h"
 #include "this_system.h"
 
@@ -67,7 +68,7 @@ void operator delete[](void* block, std::size_t) noexcept { operator delete(bloc
 namespace {
 
 namespace fs = std::filesystem;
-using Files = MemoryOutputFiles::Files;
+using Files = ScriptedSystem::Files;
 
 // Three playlists with persistent IDs; `changed` changes one, renames one
 // and deletes the third.
@@ -93,14 +94,24 @@ std::string Library(bool changed) {
          "</dict><key>Playlists</key><array>" + playlists + "</array></dict></plist>";
 }
 
+// The names of the temporary files among `files`.
+std::vector<std::string> TemporaryFilesIn(const Files& files) {
+  std::vector<std::string> names;
+  for (const auto& file : files) {
+    if (platform::IsTemporaryFileName(file.first)) names.push_back(file.first);
+  }
+  return names;
+}
+
 class ImportsRunningOutOfMemory : public testing::Test {
  protected:
   ImportsRunningOutOfMemory() {
     fs::create_directory(music_.path() / "iTunes");
+    outputs_.AddFolder(folder_);
     SetLibrary(Library(false));
     // The earlier import, and every built-once cache built.
     EXPECT_EQ(Import().List(), std::vector<Message>{});
-    earlier_ = outputs_.files;
+    earlier_ = outputs_.FilesIn(folder_);
   }
 
   void SetLibrary(const std::string& library) const {
@@ -141,16 +152,16 @@ class ImportsRunningOutOfMemory : public testing::Test {
     long i = 0;
     for (;; ++i) {
       // The folder's own blocks are not the import's: counted without them.
-      outputs_.files.clear();
+      EmptyTheFolder();
       const long liveBefore = faults.live;
-      outputs_.files = earlier_;
+      for (const auto& [name, bytes] : earlier_) outputs_.AddFile(outputs_.Join(folder_, name), bytes);
       const Shown shown = Import(i);
       if (!faults.failed) break;
       {
-        const Files left = std::move(outputs_.files);
-        outputs_.files.clear();
+        const Files left = outputs_.FilesIn(folder_);
+        EmptyTheFolder();
         EXPECT_EQ(shown.List(), std::vector<Message>{Message::OutOfMemory}) << "allocation " << i;
-        EXPECT_FALSE(outputs_.locked) << "allocation " << i;
+        EXPECT_FALSE(outputs_.Locked(folder_)) << "allocation " << i;
         EXPECT_EQ(TemporaryFilesIn(left), std::vector<std::string>{}) << "allocation " << i;
         check(left, i);
       }
@@ -160,8 +171,16 @@ class ImportsRunningOutOfMemory : public testing::Test {
     return i;
   }
 
+  // The folder without its files, and the system's log given back.
+  void EmptyTheFolder() {
+    for (const auto& file : outputs_.FilesIn(folder_)) outputs_.RemoveEntry(outputs_.Join(folder_, file.first));
+    outputs_.ClearLog();
+  }
+
   TempFolder music_;
-  MemoryOutputFiles outputs_;
+  // The playlists' folder, held in memory; the library is read from the disk.
+  const std::string folder_ = (music_.path() / "iTunes").u8string();
+  ScriptedSystem outputs_;
   Files earlier_;
 };
 
@@ -172,13 +191,13 @@ TEST_F(ImportsRunningOutOfMemory, AnUnchangedLibraryKeepsEveryFileByteForByte) {
   });
   EXPECT_GT(allocations, 100);  // the loop reached past the parse, into the writing
   EXPECT_EQ(Import().List(), std::vector<Message>{});
-  EXPECT_EQ(outputs_.files, earlier_);
+  EXPECT_EQ(outputs_.FilesIn(folder_), earlier_);
 }
 
 TEST_F(ImportsRunningOutOfMemory, AChangedLibraryLeavesEachFileWholeAndNoPlaylistWithout) {
   SetLibrary(Library(true));
   EXPECT_EQ(Import().List(), std::vector<Message>{});
-  const Files finished = outputs_.files;
+  const Files finished = outputs_.FilesIn(folder_);
   FailEachAllocation([this, &finished](const Files& files, long i) {
     // Each file is the earlier import's or the finished one's, whole; each
     // playlist has its earlier file or its new one. The record may be the

@@ -1,5 +1,6 @@
 // libFuzzer target: whole imports of one library per input, the input being
-// the library file in a temporary music folder, five imports a run:
+// the library file in the music folder of a scripted system held in memory
+// (tests/support/scripted_system.h), five imports a run:
 //   1. into an empty folder: the record written reads back;
 //   2. the same library again: nothing is written or removed, every file is
 //      as it was;
@@ -13,52 +14,32 @@
 //      bytes are still in a file; then a library whose playlists were all
 //      deleted: no playlist file is left.
 // After each, every playlist file there is named in the record: none the
-// plugin wrote is ever forgotten.
-// Playlists written, and the record of them, are removed after each run, so
-// every run starts from the same folder.
+// plugin wrote is ever forgotten. Every run starts from a system of its own.
 //
 // An input reaches names (and any text) of every length through a stretch:
 // the bytes 01 01, a unit length k (1 to 4), a count n (2 bytes, low first)
 // and k bytes stand for n copies of those k bytes. XML forbids 01, so no
 // library spells one.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
-#include "changes_watched.h"
 #include "import.h"
 #include "m3u/record.h"
-#include "this_system.h"
+#include "scripted_system.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
 
-namespace fs = std::filesystem;
-
 namespace {
 
-fs::path MakeMusicFolder() {
-  std::string pattern = (fs::temp_directory_path() / "marovel-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) abort();
-  fs::create_directory(fs::path(pattern) / "iTunes");
-  return pattern;
-}
-
-const fs::path& LibraryFolder() {
-  static const fs::path folder = MakeMusicFolder() / "iTunes";
-  return folder;
-}
-
+const std::string kMusicFolder = "/music";
+const std::string kLibraryFolder = "/music/iTunes";
 const std::string kLibraryName = "iTunes Music Library.xml";
 
 // The input with each stretch written out; no larger than this, past which a
@@ -93,30 +74,21 @@ std::string Renamed(const std::string& library) {
   return renamed + library.substr(from);
 }
 
-void WriteLibrary(const std::string& library) {
-  std::ofstream file(LibraryFolder() / kLibraryName, std::ios::binary | std::ios::trunc);
-  file.write(library.data(), static_cast<std::streamsize>(library.size()));
-}
-
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+void WriteLibrary(ScriptedSystem& system, const std::string& library) {
+  system.AddFile(system.Join(kLibraryFolder, kLibraryName), library);
 }
 
 // The playlists and the record, by name. A playlist file must never land
-// anywhere but here, as a plain file, and nothing else may be left.
-using Files = std::map<std::string, std::string>;
-Files FilesWritten() {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(LibraryFolder())) {
-    const std::string name = entry.path().filename().string();
-    if (name == kLibraryName || name == m3u::kLockFileName) continue;
-    if ((entry.path().extension() != ".m3u" && name != m3u::kRecordFileName) || !entry.is_regular_file()) abort();
-    files[name] = ReadWhole(entry.path());
+// anywhere but here, and nothing else may be left.
+using Files = ScriptedSystem::Files;
+Files FilesWritten(const ScriptedSystem& system) {
+  Files files = system.FilesIn(kLibraryFolder);
+  files.erase(kLibraryName);
+  for (const auto& [name, bytes] : files) {
+    const bool playlist = name.size() > 4 && name.compare(name.size() - 4, 4, ".m3u") == 0;
+    if (!playlist && name != m3u::kRecordFileName) abort();
   }
-  for (const auto& entry : fs::directory_iterator(LibraryFolder().parent_path())) {
-    if (entry.path() != LibraryFolder()) abort();
-  }
+  if (!system.FilesIn(kMusicFolder).empty()) abort();
   return files;
 }
 
@@ -140,85 +112,62 @@ void CheckRecord(const Files& files) {
 // Thrown to stop an import where a kill would.
 struct Stopped {};
 
-// The system's files, where no file can be created, as on a full disk.
-class FullDisk final : public platform::OutputFiles {
- public:
-  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
-                                               std::chrono::milliseconds lockWait,
-                                               platform::SystemError& error) override {
-    std::unique_ptr<platform::OutputFolder> opened = platform::SystemOutputFiles().Open(folder, lockName, lockWait,
-                                                                                        error);
-    return opened ? std::make_unique<Folder>(std::move(opened)) : nullptr;
-  }
-
- private:
-  class Folder final : public platform::OutputFolder {
-   public:
-    explicit Folder(std::unique_ptr<platform::OutputFolder> folder) : folder_(std::move(folder)) {}
-    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
-    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
-      error = {28, "no space left"};
-      return nullptr;
-    }
-    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
-    bool Remove(std::string_view name, platform::SystemError& error) override { return folder_->Remove(name, error); }
-
-   private:
-    std::unique_ptr<platform::OutputFolder> folder_;
-  };
-};
-
-ImportOutcome ImportInto(platform::OutputFiles& outputs = platform::SystemOutputFiles()) {
-  ImportOutcome outcome = Import(ThisSystemWith(LibraryFolder().parent_path().string(), outputs));
-  if (outcome.libraryFolder != LibraryFolder().string()) abort();
+ImportOutcome ImportInto(ScriptedSystem& system) {
+  ImportOutcome outcome = Import(system.System(kMusicFolder));
+  if (outcome.libraryFolder != kLibraryFolder) abort();
   return outcome;
 }
 
 // An unchanged library imported again writes and removes nothing.
-void CheckUnchangedReimport(const Files& before) {
-  const ImportOutcome again = ImportInto();
-  if (again.playlists.written != 0 || again.playlists.removed != 0 || FilesWritten() != before) abort();
+void CheckUnchangedReimport(ScriptedSystem& system, const Files& before) {
+  const ImportOutcome again = ImportInto(system);
+  if (again.playlists.written != 0 || again.playlists.removed != 0 || FilesWritten(system) != before) abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string library = Stretched({reinterpret_cast<const char*>(data), size});
-  WriteLibrary(library);
-  ImportInto();
-  const Files first = FilesWritten();
+  ScriptedSystem system(platform::PathStyle::Posix);
+  system.AddFolder(kLibraryFolder);
+  WriteLibrary(system, library);
+  ImportInto(system);
+  const Files first = FilesWritten(system);
   CheckRecord(first);
 
-  CheckUnchangedReimport(first);
+  CheckUnchangedReimport(system, first);
 
-  WriteLibrary(Renamed(library));
-  FullDisk full;
-  ImportInto(full);
-  const Files renamed = FilesWritten();
+  // A full disk: no file can be created.
+  WriteLibrary(system, Renamed(library));
+  system.Fail(Call::Create, {28, "no space left"});
+  ImportInto(system);
+  const Files renamed = FilesWritten(system);
   CheckRecord(renamed);
   for (const auto& [name, bytes] : first) {
     const auto now = renamed.find(name);
     if (name != m3u::kRecordFileName && (now == renamed.end() || now->second != bytes)) abort();
   }
+  system.ClearFaults();  // room again
 
-  ImportInto();
-  const Files written = FilesWritten();
+  ImportInto(system);
+  const Files written = FilesWritten(system);
   CheckRecord(written);
-  CheckUnchangedReimport(written);
+  CheckUnchangedReimport(system, written);
 
   // Back to the first names, stopped part-way: each playlist's bytes are in
   // a file still, under its old name or its new one.
-  WriteLibrary(library);
-  // The system's files, the import stopped after its (size % 5)-th move.
+  WriteLibrary(system, library);
+  // The import stopped after its (size % 5)-th move.
   int movesLeft = static_cast<int>(size % 5);
-  ChangesWatched stopping(platform::SystemOutputFiles(), [&movesLeft] {
+  system.After(Call::Commit, [&movesLeft] {
     if (movesLeft-- == 0) throw Stopped{};
   });
   try {
-    Import(ThisSystemWith(LibraryFolder().parent_path().string(), stopping));
+    Import(system.System(kMusicFolder));
   } catch (const Stopped&) {
   }
-  const Files stopped = FilesWritten();
+  system.After(Call::Commit, {});
+  const Files stopped = FilesWritten(system);
   CheckRecord(stopped);
   std::set<std::string> held;
   for (const auto& [name, bytes] : stopped) held.insert(bytes);
@@ -226,14 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name != m3u::kRecordFileName && !held.count(bytes)) abort();
   }
   // Every playlist deleted: the plugin's files all go.
-  WriteLibrary("<plist version=\"1.0\"><dict><key>Playlists</key><array></array></dict></plist>\n");
-  ImportInto();
-  const Files left = FilesWritten();
+  WriteLibrary(system, "<plist version=\"1.0\"><dict><key>Playlists</key><array></array></dict></plist>\n");
+  ImportInto(system);
+  const Files left = FilesWritten(system);
   CheckRecord(left);
   for (const auto& [name, bytes] : left) {
     if (name != m3u::kRecordFileName) abort();
   }
-
-  for (const auto& [name, bytes] : left) fs::remove(LibraryFolder() / name);
   return 0;
 }

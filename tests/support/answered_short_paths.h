@@ -1,6 +1,8 @@
-// Short paths for a test: answered by a function of its own, or passed on to
-// short paths it keeps, to look at after an import that owned what it was
-// given.
+// Short paths answered by a function of the test's, over the system's own
+// answers: to count them, or to ask the system's calls in another way. A
+// test's own answers come from a ScriptedSystem (scripted_system.h). Or
+// passed on to short paths it keeps, to look at after an import that owned
+// what it was given.
 #pragma once
 
 #include <functional>

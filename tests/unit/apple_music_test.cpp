@@ -1,21 +1,17 @@
 // Users whom the Apple Music app took over: what an import says when there
-// is an Apple Music library in the music folder, driven whole over the
-// system's files but with the times (and the Apple Music library) a fake
-// file system gives.
+// is an Apple Music library in the music folder, driven whole over a
+// scripted system, whose times the cases set.
 #include "library/apple_music.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <optional>
 
 #include "import.h"
+#include "m3u/record.h"
+#include "scripted_system.h"
 #include "temp_folder.h"
-#include "this_system.h"
-#include "timed_files.h"
 
 using marovel::ImportOutcome;
 using marovel::Message;
@@ -24,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = ScriptedSystem::Files;
 using Messages = std::vector<Message>;
 
 const fs::path kFixtures = MAROVEL_FIXTURES_DIR;
@@ -68,39 +64,36 @@ Files ExpectedPlaylists(Library library) {
 constexpr platform::FileTime kXmlLastWrite = 100;
 
 // A music folder with an iTunes folder, its library last written at
-// kXmlLastWrite as `files` says.
+// kXmlLastWrite.
 class Music {
  public:
-  Music(Library library, TimedFiles& files) : files_(files) {
-    fs::create_directory(itunes());
+  explicit Music(Library library) {
+    system_.AddFolder(itunes());
     if (library == Library::None) return;
-    const fs::path xml = itunes() / "iTunes Library.xml";
-    WriteWholeFile(xml, IsCut(library) ? RockCutInsideReverse() : ReadWholeFile(kFixtures / "rock" / "library.xml"));
-    files.SetFile(xml.u8string(), kXmlLastWrite);
-    if (HasAPlaylistInTheWay(library)) fs::create_directory(itunes() / "Rock.m3u");
+    system_.AddFile(system_.Join(itunes(), "iTunes Library.xml"),
+                    IsCut(library) ? RockCutInsideReverse() : ReadWholeFile(kFixtures / "rock" / "library.xml"),
+                    kXmlLastWrite);
+    if (HasAPlaylistInTheWay(library)) system_.AddFolder(system_.Join(itunes(), "Rock.m3u"));
   }
 
-  std::string path() const { return folder_.path().u8string(); }
-  fs::path itunes() const { return folder_.path() / "iTunes"; }
-  ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles()) const {
-    platform::System system = ThisSystemWith(path(), outputs);
-    system.files = &files_;
-    return marovel::Import(system);
+  ScriptedSystem& system() { return system_; }
+  std::string path() const {
+    return system_.Style() == platform::PathStyle::Windows ? "C:\\Users\\taro\\Music" : "/home/taro/Music";
   }
+  std::string itunes() const { return system_.Join(path(), "iTunes"); }
+  ImportOutcome Import() { return marovel::Import(system_.System(path())); }
 
   // The playlist files written; none but regular files count.
   Files Playlists() const {
     Files playlists;
-    for (const auto& entry : fs::directory_iterator(itunes())) {
-      if (entry.is_regular_file() && entry.path().extension() == ".m3u")
-        playlists[entry.path().filename().u8string()] = ReadWholeFile(entry.path());
+    for (const auto& [name, bytes] : system_.FilesIn(itunes())) {
+      if (fs::u8path(name).extension() == ".m3u") playlists[name] = bytes;
     }
     return playlists;
   }
 
  private:
-  TempFolder folder_;
-  TimedFiles& files_;
+  ScriptedSystem system_;
 };
 
 // The Apple Music library's times; none where nothing is there.
@@ -114,26 +107,27 @@ struct AppleMusicCase {
 
 void PrintTo(const AppleMusicCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-std::string AppleMusicLibraryFolder(const Music& music) {
-  return platform::JoinPath(platform::JoinPath(music.path(), "Apple Music"), "Apple Music Library.musiclibrary");
+std::string AppleMusicLibraryFolder(Music& music) {
+  return music.system().Join(music.system().Join(music.path(), "Apple Music"), "Apple Music Library.musiclibrary");
 }
 
 class AppleMusic : public testing::TestWithParam<AppleMusicCase> {};
 
 TEST_P(AppleMusic, SaysWhatItsLibraryMeansForTheImport) {
   const AppleMusicCase& given = GetParam();
-  TimedFiles files;
-  Music music(given.library, files);
+  Music music(given.library);
   const std::string libraryFolder = AppleMusicLibraryFolder(music);
-  if (given.libraryFolder) files.SetFolder(libraryFolder, *given.libraryFolder);
-  if (given.database) files.SetFile(platform::JoinPath(libraryFolder, "Library.musicdb"), *given.database);
+  if (given.libraryFolder) music.system().AddFolder(libraryFolder, *given.libraryFolder);
+  if (given.database)
+    music.system().AddFile(music.system().Join(libraryFolder, "Library.musicdb"), "", *given.database);
 
   const ImportOutcome outcome = music.Import();
   EXPECT_EQ(outcome.messages, given.expected);
   EXPECT_EQ(music.Playlists(), ExpectedPlaylists(given.library));
-  // Without a library XML the import touches nothing, not even its lock file.
+  // Without a library XML the import touches nothing: it opens no output folder.
   if (given.library == Library::None) {
-    EXPECT_TRUE(fs::is_empty(music.itunes()));
+    EXPECT_EQ(music.system().FilesIn(music.itunes()), Files{});
+    EXPECT_EQ(music.system().Count(Call::OpenFolder), 0u);
   }
 }
 
@@ -170,36 +164,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppleMusic, testing::ValuesIn(AppleMusicCases())
 
 // On the disk: only that folder is the app's library.
 TEST(AppleMusicLibraryOnTheDisk, NeitherAFileOfTheLibrarysNameNorTheAppsFolderAloneIsALibrary) {
-  TimedFiles files;
-  Music music(Library::None, files);
-  const fs::path appFolder = fs::u8path(music.path()) / "Apple Music";
-  fs::create_directories(appFolder / "Media");
+  Music music(Library::None);
+  ScriptedSystem& system = music.system();
+  const std::string appFolder = system.Join(music.path(), "Apple Music");
+  system.AddFolder(system.Join(appFolder, "Media"));
   EXPECT_EQ(music.Import().messages, Messages{k6});
-  WriteWholeFile(appFolder / "Apple Music Library.musiclibrary", "not a folder");
+  system.AddFile(AppleMusicLibraryFolder(music), "not a folder");
   EXPECT_EQ(music.Import().messages, Messages{k6});
-  fs::remove(appFolder / "Apple Music Library.musiclibrary");
-  fs::create_directory(appFolder / "Apple Music Library.musiclibrary");
+  system.RemoveEntry(AppleMusicLibraryFolder(music));
+  system.AddFolder(AppleMusicLibraryFolder(music));
   EXPECT_EQ(music.Import().messages, Messages{k7});
-  EXPECT_TRUE(fs::is_empty(music.itunes()));
+  EXPECT_EQ(system.FilesIn(music.itunes()), Files{});
 }
 
-// The lock on the folder not had: the library was never read, so its age
-// is no matter.
-class RefusingOutputFiles final : public platform::OutputFiles {
- public:
-  std::unique_ptr<platform::OutputFolder> Open(const std::string&, std::string_view, std::chrono::milliseconds,
-                                               platform::SystemError& error) override {
-    error = {110, "made to time out"};
-    return nullptr;
-  }
-};
-
+// The lock on the folder not had, another import holding it: the library
+// was never read, so its age is no matter.
 TEST(LibraryOlderThanAppleMusic, AnImportThatNeverReadTheLibrarySaysNothingOfItsAge) {
-  TimedFiles files;
-  Music music(Library::Rock, files);
-  files.SetFolder(AppleMusicLibraryFolder(music), kXmlLastWrite + 100);
-  RefusingOutputFiles refusing;
-  EXPECT_EQ(music.Import(refusing).messages, Messages{k5});
+  Music music(Library::Rock);
+  music.system().AddFolder(AppleMusicLibraryFolder(music), kXmlLastWrite + 100);
+  platform::SystemError error;
+  std::unique_ptr<platform::OutputFolder> another = music.system().Open(music.itunes(), m3u::kLockFileName,
+                                                                        marovel::kLockWait, error);
+  ASSERT_TRUE(another) << error.text;
+  EXPECT_EQ(music.Import().messages, Messages{k5});
+  another.reset();
   EXPECT_EQ(music.Import().messages, (Messages{k8}));
 }
 

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "preference_fixtures.h"
+#include "scripted_system.h"
 #include "temp_folder.h"
 #include "this_system.h"
 
@@ -51,41 +50,22 @@ struct FakeFile {
   bool refused = false;  // the system refuses a look at it (a folder this user may not search)
 };
 
-// Files that are there, each with its last-write time and, for a
-// preference file, its fixture's bytes; no folder is.
-class FilesWithTimes final : public platform::FileQueries {
- public:
-  explicit FilesWithTimes(const std::vector<FakeFile>& files) {
-    for (const FakeFile& file : files) {
-      std::string bytes;
-      if (!file.fixture.empty()) {
-        bytes = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "preferences" / file.fixture);
-        if (bytes.empty()) ADD_FAILURE() << "no fixture " << file.fixture;
-      }
-      if (file.refused)
-        refused_.insert(file.path);
-      else
-        files_[file.path] = {file.lastWrite, bytes};
+// The files of a case, each with its last-write time and, for a preference
+// file, its fixture's bytes, in a system of the build's path style.
+void Place(const std::vector<FakeFile>& files, ScriptedSystem& system) {
+  for (const FakeFile& file : files) {
+    if (file.refused) {
+      system.RefuseLookUp(file.path);
+      continue;
     }
+    std::string bytes;
+    if (!file.fixture.empty()) {
+      bytes = ReadWholeFile(fs::path(MAROVEL_FIXTURES_DIR) / "preferences" / file.fixture);
+      if (bytes.empty()) ADD_FAILURE() << "no fixture " << file.fixture;
+    }
+    system.AddFile(file.path, bytes, file.lastWrite);
   }
-
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    const auto file = files_.find(path);
-    if (file == files_.end()) return std::nullopt;
-    return file->second.first;
-  }
-  bool LookUpRefused(const std::string& path) override { return refused_.count(path) > 0; }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    const auto file = files_.find(path);
-    if (file == files_.end() || file->second.second.size() > limit) return std::nullopt;
-    return file->second.second;
-  }
-
- private:
-  std::map<std::string, std::pair<platform::FileTime, std::string>> files_;
-  std::set<std::string> refused_;
-};
+}
 
 struct SearchCase {
   const char* name;
@@ -99,7 +79,8 @@ void PrintTo(const SearchCase& testCase, std::ostream* out) { *out << testCase.n
 class Search : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(Search, SettlesOnTheExpectedFile) {
-  FilesWithTimes files(GetParam().files);
+  ScriptedSystem files;
+  Place(GetParam().files, files);
   const std::optional<std::string> musicFolder = GetParam().withMusicFolder ? std::optional<std::string>(kMusicFolder)
                                                                             : std::nullopt;
   platform::System system = ThisSystemAsking(files, musicFolder);

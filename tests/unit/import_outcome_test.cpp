@@ -11,9 +11,9 @@
 
 #include "import.h"
 #include "m3u/record.h"
+#include "scripted_system.h"
 #include "temp_folder.h"
 #include "this_system.h"
-#include "timed_files.h"
 
 using marovel::Import;
 using marovel::ImportOutcome;
@@ -130,139 +130,71 @@ TEST(Import, WithoutALibraryFileRaisesMessage6Only) {
   EXPECT_TRUE(fs::is_empty(music.path() / "iTunes"));
 }
 
-// The system's files, but every look into the iTunes folder is refused, as
-// to a user who may not search it.
-class ITunesFolderRefused final : public platform::FileQueries {
- public:
-  explicit ITunesFolderRefused(std::string folder) : folder_(std::move(folder)) {}
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    if (Inside(path)) return std::nullopt;
-    return platform::SystemFileQueries().LastWriteTime(path);
+// A music folder of a scripted system holding `library` as the iTunes library.
+struct ScriptedMusic {
+  explicit ScriptedMusic(const std::string& library) { system.AddFile(system.Join(itunes, kLibraryName), library); }
+
+  ImportOutcome Import() { return marovel::Import(system.System(path)); }
+
+  Files Playlists() const {
+    Files files;
+    for (const auto& [name, bytes] : system.FilesIn(itunes)) {
+      if (fs::u8path(name).extension() == ".m3u") files[name] = bytes;
+    }
+    return files;
   }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    if (Inside(path)) return std::nullopt;
-    return platform::SystemFileQueries().FolderLastWriteTime(path);
-  }
-  std::optional<std::string> ReadWhole(const std::string& path, size_t limit) override {
-    if (Inside(path)) return std::nullopt;
-    return platform::SystemFileQueries().ReadWhole(path, limit);
-  }
-  bool LookUpRefused(const std::string& path) override { return Inside(path); }
-  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
-    if (Inside(path)) return nullptr;
-    return platform::SystemFileQueries().OpenForReading(path);
+  // Every file in the folder but the library, the playlists and the record:
+  // what a failed or finished import must never leave, its temporary files.
+  std::set<std::string> Others() const {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : system.FilesIn(itunes)) {
+      if (name != kLibraryName && fs::u8path(name).extension() != ".m3u" && name != m3u::kRecordFileName)
+        names.insert(name);
+    }
+    return names;
   }
 
- private:
-  bool Inside(const std::string& path) const { return path.rfind(folder_, 0) == 0 && path.size() > folder_.size(); }
-  std::string folder_;
+  ScriptedSystem system;
+  const std::string path = system.Style() == platform::PathStyle::Windows ? "C:\\Users\\taro\\Music"
+                                                                          : "/home/taro/Music";
+  const std::string itunes = system.Join(path, "iTunes");
 };
 
 // Message 3, as for a file that cannot be opened: no setting in iTunes would
-// help, as message 6 says. The folder is not opened either: nothing is made there.
+// help, as message 6 says. The folder is not opened either: nothing is made
+// there. Every look into the iTunes folder is refused, as to a user who may
+// not search it.
 TEST(Import, AnITunesFolderRefusedToTheSearchRaisesMessage3OnlyAndOpensNothing) {
-  Music music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
-  ITunesFolderRefused files(music.itunes().u8string());
-  const ImportOutcome outcome = Import(ThisSystemAsking(files, music.itunes().parent_path().u8string()));
+  ScriptedMusic music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
+  music.system.RefuseLookUp(music.itunes);
+  const ImportOutcome outcome = music.Import();
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
-  EXPECT_EQ(outcome.libraryFolder, music.itunes().u8string());
+  EXPECT_EQ(outcome.libraryFolder, music.itunes);
+  EXPECT_EQ(music.system.Count(Call::OpenFolder), 0u);
   EXPECT_EQ(music.Others(), std::set<std::string>{});
-  EXPECT_FALSE(fs::exists(music.itunes() / m3u::kLockFileName));
 }
+
+// Found, then not opened: as a library removed, or held unshared, between
+// the search and its opening.
 TEST(Import, ALibraryFileFoundButNotOpenedRaisesMessage3OnlyAndWritesNothing) {
-  TempFolder music;
-  const fs::path itunes = music.path() / "iTunes";
-  fs::create_directory(itunes);
-  // Told the library is there when it is not: as one removed, or held
-  // unshared, between the search and its opening.
-  TimedFiles files;
-  files.SetFile(platform::JoinPath(itunes.u8string(), "iTunes Library.xml"), 1);
-  const ImportOutcome outcome = Import(ThisSystemAsking(files, music.path().u8string()));
+  ScriptedMusic music(ReadWholeFile(kFixtures / "rock" / "library.xml"));
+  music.system.Fail(Call::OpenForReading, {});
+  const ImportOutcome outcome = music.Import();
   EXPECT_EQ(outcome.messages, Messages{Message::LibraryNotOpened});
   EXPECT_EQ(outcome.playlists.written, 0u);
-  for (const auto& entry : fs::directory_iterator(itunes)) EXPECT_EQ(entry.path().filename(), m3u::kLockFileName);
+  EXPECT_EQ(music.system.Count(Call::Create), 0u);
+  EXPECT_EQ(music.Playlists(), Files{});
+  EXPECT_EQ(music.Others(), std::set<std::string>{});
 }
 
 using Step = m3u::PlaylistFailure::Step;
 
-// The system's files, but the `failAt`-th create, write, close or move to
-// the final name (counting from 0) fails, as a full disk, a file in use or
-// a name the file system refuses would make it fail, with kError.
-class FailingOutputFiles final : public platform::OutputFiles {
- public:
-  static inline const platform::SystemError kError = {28, "made to fail"};
-
-  explicit FailingOutputFiles(int failAt) : failAt_(failAt) {}
-
-  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
-                                               std::chrono::milliseconds lockWait,
-                                               platform::SystemError& error) override {
-    std::unique_ptr<platform::OutputFolder> opened = platform::SystemOutputFiles().Open(folder, lockName, lockWait,
-                                                                                        error);
-    return opened ? std::make_unique<FailingFolder>(*this, std::move(opened)) : nullptr;
-  }
-
-  bool Failed() const { return operations_ > failAt_; }
-  Step FailedStep() const { return failedStep_; }
-
- private:
-  class FailingFile final : public platform::OutputFile {
-   public:
-    FailingFile(FailingOutputFiles& owner, std::unique_ptr<platform::OutputFile> file)
-        : owner_(owner), file_(std::move(file)) {}
-    bool Write(std::string_view bytes, platform::SystemError& error) override {
-      return !Fails(Step::Write, error) && file_->Write(bytes, error);
-    }
-    bool Close(platform::SystemError& error) override {
-      const bool closed = file_->Close(error);
-      return !Fails(Step::Close, error) && closed;
-    }
-    CommitResult Commit(std::string_view name, Existing existing, platform::SystemError& error) override {
-      return Fails(Step::Move, error) ? CommitResult::Failed : file_->Commit(name, existing, error);
-    }
-
-   private:
-    bool Fails(Step step, platform::SystemError& error) {
-      if (!owner_.Fails(step)) return false;
-      error = kError;
-      return true;
-    }
-
-    FailingOutputFiles& owner_;
-    std::unique_ptr<platform::OutputFile> file_;
-  };
-
-  class FailingFolder final : public platform::OutputFolder {
-   public:
-    FailingFolder(FailingOutputFiles& owner, std::unique_ptr<platform::OutputFolder> folder)
-        : owner_(owner), folder_(std::move(folder)) {}
-    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
-    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
-      if (owner_.Fails(Step::Create)) {
-        error = kError;
-        return nullptr;
-      }
-      std::unique_ptr<platform::OutputFile> file = folder_->Create(error);
-      return file ? std::make_unique<FailingFile>(owner_, std::move(file)) : nullptr;
-    }
-    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override { return folder_->Open(name); }
-    bool Remove(std::string_view name, platform::SystemError& error) override { return folder_->Remove(name, error); }
-
-   private:
-    FailingOutputFiles& owner_;
-    std::unique_ptr<platform::OutputFolder> folder_;
-  };
-
-  bool Fails(Step step) {
-    if (operations_++ != failAt_) return false;
-    failedStep_ = step;
-    return true;
-  }
-
-  int failAt_;
-  int operations_ = 0;
-  Step failedStep_ = Step::Create;
-};
+// What a full disk, a file in use or a name the file system refuses makes
+// fail, with the error the system gives: each call that writes a playlist
+// file, by its step.
+const platform::SystemError kError = {28, "made to fail"};
+const std::vector<std::pair<Call, Step>> kWritingCalls = {
+    {Call::Create, Step::Create}, {Call::Write, Step::Write}, {Call::Close, Step::Close}, {Call::Commit, Step::Move}};
 
 // Each playlist of the rock fixture, as an earlier import of another
 // version of the library wrote it: other bytes than the expected ones.
@@ -277,57 +209,61 @@ TEST(Import, EveryFailedCreateWriteCloseOrMoveRaisesMessage5AndCostsOnlyItsPlayl
   const Files expected = ExpectedPlaylists("rock");
   const Files earlier = EarlierRockPlaylists(expected);
   for (bool earlierFiles : {false, true}) {
-    for (int failAt = 0;; ++failAt) {
-      const std::string where = "failing operation " + std::to_string(failAt) + (earlierFiles ? ", earlier files" : "");
-      Music music(library);
-      if (earlierFiles) {
-        for (const auto& [name, content] : earlier) WriteWholeFile(music.itunes() / fs::u8path(name), content);
-      }
-      FailingOutputFiles outputs(failAt);
-      const ImportOutcome outcome = music.Import(outputs);
-      EXPECT_EQ(music.Others(), std::set<std::string>{}) << where;
-      if (!outputs.Failed()) {
-        EXPECT_EQ(outcome.messages, Messages{});
-        EXPECT_EQ(music.Playlists(), expected);
-        EXPECT_GT(failAt, 0);
-        break;
-      }
-      EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << where;
-      // The failure says which file, at which step, and the system's error.
-      ASSERT_EQ(outcome.failures.size(), 1u) << where;
-      EXPECT_EQ(outcome.failures[0].step, outputs.FailedStep()) << where;
-      EXPECT_EQ(outcome.failures[0].error.code, FailingOutputFiles::kError.code) << where;
-      EXPECT_EQ(outcome.failures[0].error.text, FailingOutputFiles::kError.text) << where;
-      if (outcome.failures[0].fileName == m3u::kRecordFileName) {
-        // The record is written ahead of the moves, and again last. Ahead:
-        // nothing is moved, each playlist as it was. Last: every playlist
-        // is whole before it.
-        if (outcome.playlists.written == 0) {
-          EXPECT_EQ(outcome.playlists.failed, expected.size()) << where;
-          EXPECT_EQ(music.Playlists(), earlierFiles ? earlier : Files{}) << where;
-        } else {
-          EXPECT_EQ(outcome.playlists.failed, 0u) << where;
-          EXPECT_EQ(music.Playlists(), expected) << where;
-        }
-        continue;
-      }
-      EXPECT_EQ(expected.count(outcome.failures[0].fileName), 1u) << outcome.failures[0].fileName << ", " << where;
-      EXPECT_EQ(outcome.playlists.failed, 1u) << where;
-      EXPECT_EQ(outcome.playlists.written, expected.size() - 1) << where;
-      // Every other playlist is whole; the one that failed is as it was
-      // before: its earlier file byte for byte, or no file.
-      const Files written = music.Playlists();
-      size_t asBefore = 0;
-      for (const auto& [name, content] : expected) {
-        if (written.count(name) && written.at(name) == content) continue;
-        ++asBefore;
+    for (const auto& [call, step] : kWritingCalls) {
+      for (size_t nth = 1;; ++nth) {
+        const std::string where = NameOf(call) + std::string(" ") + std::to_string(nth) +
+                                  (earlierFiles ? ", earlier files" : "");
+        ScriptedMusic music(library);
         if (earlierFiles) {
-          EXPECT_EQ(written.count(name) ? written.at(name) : "(none)", earlier.at(name)) << where;
-        } else {
-          EXPECT_EQ(written.count(name), 0u) << name << ", " << where;
+          for (const auto& [name, content] : earlier)
+            music.system.AddFile(music.system.Join(music.itunes, name), content);
         }
+        music.system.Fail(call, kError).Nth(nth);
+        const ImportOutcome outcome = music.Import();
+        EXPECT_EQ(music.Others(), std::set<std::string>{}) << where;
+        if (music.system.Count(call) < nth) {
+          EXPECT_EQ(outcome.messages, Messages{});
+          EXPECT_EQ(music.Playlists(), expected);
+          EXPECT_GT(nth, 1u);
+          break;
+        }
+        EXPECT_EQ(outcome.messages, Messages{Message::PlaylistNotWritten}) << where;
+        // The failure says which file, at which step, and the system's error.
+        ASSERT_EQ(outcome.failures.size(), 1u) << where;
+        EXPECT_EQ(outcome.failures[0].step, step) << where;
+        EXPECT_EQ(outcome.failures[0].error.code, kError.code) << where;
+        EXPECT_EQ(outcome.failures[0].error.text, kError.text) << where;
+        if (outcome.failures[0].fileName == m3u::kRecordFileName) {
+          // The record is written ahead of the moves, and again last. Ahead:
+          // nothing is moved, each playlist as it was. Last: every playlist
+          // is whole before it.
+          if (outcome.playlists.written == 0) {
+            EXPECT_EQ(outcome.playlists.failed, expected.size()) << where;
+            EXPECT_EQ(music.Playlists(), earlierFiles ? earlier : Files{}) << where;
+          } else {
+            EXPECT_EQ(outcome.playlists.failed, 0u) << where;
+            EXPECT_EQ(music.Playlists(), expected) << where;
+          }
+          continue;
+        }
+        EXPECT_EQ(expected.count(outcome.failures[0].fileName), 1u) << outcome.failures[0].fileName << ", " << where;
+        EXPECT_EQ(outcome.playlists.failed, 1u) << where;
+        EXPECT_EQ(outcome.playlists.written, expected.size() - 1) << where;
+        // Every other playlist is whole; the one that failed is as it was
+        // before: its earlier file byte for byte, or no file.
+        const Files written = music.Playlists();
+        size_t asBefore = 0;
+        for (const auto& [name, content] : expected) {
+          if (written.count(name) && written.at(name) == content) continue;
+          ++asBefore;
+          if (earlierFiles) {
+            EXPECT_EQ(written.count(name) ? written.at(name) : "(none)", earlier.at(name)) << where;
+          } else {
+            EXPECT_EQ(written.count(name), 0u) << name << ", " << where;
+          }
+        }
+        EXPECT_EQ(asBefore, 1u) << where;
       }
-      EXPECT_EQ(asBefore, 1u) << where;
     }
   }
 }

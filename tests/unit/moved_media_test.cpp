@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "answered_short_paths.h"
 #include "location_line.h"
+#include "scripted_system.h"
 #include "styled_path_rules.h"
 #include "system_cp932.h"
 
@@ -103,29 +104,27 @@ TEST(FolderUrl, NamesAFolderBelowTheRootOnly) {
 
 // --- Where the media folder is now -------------------------------------------
 
-// Folders and files that are there, and every question asked, in order.
-class RecordingFiles final : public platform::FileQueries {
- public:
-  explicit RecordingFiles(std::set<std::string> folders, std::set<std::string> files = {})
-      : folders_(std::move(folders)), files_(std::move(files)) {}
-
-  std::optional<platform::FileTime> LastWriteTime(const std::string& path) override {
-    asked.push_back("file " + path);
-    return files_.count(path) ? std::optional<platform::FileTime>(1) : std::nullopt;
-  }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    asked.push_back("folder " + path);
-    return folders_.count(path) ? std::optional<platform::FileTime>(1) : std::nullopt;
-  }
-  std::optional<std::string> ReadWhole(const std::string& path, size_t) override {
-    ADD_FAILURE() << "read " << path;
-    return std::nullopt;
+// A machine of folders and files (each file written at time 1), and every
+// question asked of it, in order: "file PATH", "folder PATH".
+struct Machine {
+  Machine(PathStyle style, const std::set<std::string>& folders, const std::set<std::string>& files = {})
+      : system(style) {
+    for (const std::string& folder : folders) system.AddFolder(folder, 1);
+    for (const std::string& file : files) system.AddFile(file, "", 1);
   }
 
-  std::vector<std::string> asked;
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> asked;
+    for (const ScriptedSystem::Logged& call : system.Log()) {
+      const char* kind = call.kind == Call::LastWriteTime         ? "file "
+                         : call.kind == Call::FolderLastWriteTime ? "folder "
+                                                                  : NameOf(call.kind);
+      asked.push_back(kind + call.target);
+    }
+    return asked;
+  }
 
- private:
-  std::set<std::string> folders_, files_;
+  ScriptedSystem system;
 };
 
 struct DecisionCase {
@@ -146,10 +145,10 @@ const std::string kPosixLibrary = "/home/hanako/Music/iTunes";
 
 TEST_P(MediaFoldersNow, AreTheFoldersBesideTheLibraryWhenTheOldOneIsGone) {
   const DecisionCase& testCase = GetParam();
-  RecordingFiles files(testCase.folders);
+  Machine files(testCase.style, testCase.folders);
   const std::string& library = testCase.style == PathStyle::Windows ? kLibrary : kPosixLibrary;
-  EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, RulesOf(testCase.style), files), testCase.there);
-  EXPECT_EQ(files.asked, testCase.asked);
+  EXPECT_EQ(library::MediaFoldersNow(testCase.musicFolder, library, RulesOf(testCase.style), files.system), testCase.there);
+  EXPECT_EQ(files.Asked(), testCase.asked);
 }
 
 const std::string kOld = "folder C:\\Users\\taro\\Music\\iTunes\\iTunes Media";
@@ -313,15 +312,15 @@ std::string TrackUrl(int n) {
 std::string TrackIn(const std::string& folder, int n) { return folder + "\\" + std::to_string(n) + ".mp3"; }
 
 TEST(MovedMedia, WritesTheTracksUnderItAtTheNewPlaceOnceTheFirstIsThere) {
-  RecordingFiles files({kBeside}, {kTrackNow});
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {kTrackNow});
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file://localhost/D:/Elsewhere/x.mp3", kTrack, kSecondTrack,
                                 "http://radio.example/live.mp3"}),
             (Written{{1, std::nullopt}, {2, kTrackNow}, {3, kSecondTrackNow}, {4, std::nullopt}}));
   EXPECT_EQ(moved.Count(), 2u);
-  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside,
+  EXPECT_EQ(files.Asked(), (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside,
                                                    "file " + kTrackNow}));
 }
 
@@ -345,8 +344,8 @@ class Confirmation : public testing::TestWithParam<ConfirmationCase> {};
 
 TEST_P(Confirmation, TakesTheFirstFolderWhereATrackAskedAfterIsThere) {
   const ConfirmationCase& testCase = GetParam();
-  RecordingFiles files(testCase.folders, testCase.files);
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, testCase.folders, testCase.files);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   std::vector<std::string> urls;
@@ -358,7 +357,7 @@ TEST_P(Confirmation, TakesTheFirstFolderWhereATrackAskedAfterIsThere) {
   EXPECT_EQ(WriteTracks(moved, urls), expected);
   EXPECT_EQ(moved.Count(), testCase.to ? urls.size() : 0u);
   const size_t folderQuestions = 3;  // the old place and the two beside
-  EXPECT_EQ(files.asked.size(), folderQuestions + testCase.fileQuestions);
+  EXPECT_EQ(files.Asked().size(), folderQuestions + testCase.fileQuestions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,13 +425,13 @@ TEST_P(PartialCopy, IsConfirmedByTracksFromAcrossTheLibrary) {
                             c.confirmed ? std::optional<std::string>(c.holding + "\\" + rest) : std::nullopt);
     }
   }
-  RecordingFiles files({kBeside, kOlderBeside}, copied);
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside, kOlderBeside}, copied);
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, urls), expected);
   const size_t folderQuestions = 3;  // the old place and the two beside
-  EXPECT_EQ(files.asked.size(), folderQuestions + c.fileQuestions);
+  EXPECT_EQ(files.Asked().size(), folderQuestions + c.fileQuestions);
   EXPECT_LE(c.fileQuestions, 2 * (library::MovedMedia::kFirstAsked + library::MovedMedia::kSpreadAsked));
 }
 
@@ -450,18 +449,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A Mac's decomposed name confirms the folder where the copy holds it composed.
 TEST(MovedMedia, ADecomposedNameHeldComposedIsThere) {
-  RecordingFiles files({kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {kBeside + "\\Beyonc\xC3\xA9.mp3"});
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///Users/taro/Music/iTunes/iTunes%20Media/Beyonce%CC%81.mp3"}),
             (Written{{1, kBeside + "\\Beyonce\xCC\x81.mp3"}}));
-  EXPECT_EQ(files.asked.back(), "file " + kBeside + "\\Beyonc\xC3\xA9.mp3");
+  EXPECT_EQ(files.Asked().back(), "file " + kBeside + "\\Beyonc\xC3\xA9.mp3");
 }
 
 TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
-  RecordingFiles files({kBeside}, {TrackIn(kBeside, 2)});
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {TrackIn(kBeside, 2)});
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   // Track 1's later location is elsewhere: it replaces the one held.
@@ -476,15 +475,15 @@ TEST(MovedMedia, AHeldTrackWrittenAgainAtOnceIsForgotten) {
 }
 
 TEST(MovedMedia, TheRestIsDecodedAfterItsSlashesBecomeTheSeparator) {
-  RecordingFiles windowsFiles({kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
-  library::MovedMedia windows(kLibrary, RulesOf(PathStyle::Windows), windowsFiles);
+  Machine windowsFiles(PathStyle::Windows, {kBeside}, {kBeside + "\\AC/DC\\a b.mp3"});
+  library::MovedMedia windows(kLibrary, RulesOf(PathStyle::Windows), windowsFiles.system);
   windows.TakeMusicFolder(kMacMedia);
   windows.Decide();
   EXPECT_EQ(WriteTracks(windows, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%2FDC/a%20b.mp3"}),
             (Written{{1, kBeside + "\\AC/DC\\a b.mp3"}}));
 
-  RecordingFiles posixFiles({kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
-  library::MovedMedia posix(kPosixLibrary, RulesOf(PathStyle::Posix), posixFiles);
+  Machine posixFiles(PathStyle::Posix, {kPosixBeside}, {kPosixBeside + "/AC\\DC/a b.mp3"});
+  library::MovedMedia posix(kPosixLibrary, RulesOf(PathStyle::Posix), posixFiles.system);
   posix.TakeMusicFolder(kMacMedia);
   posix.Decide();
   EXPECT_EQ(WriteTracks(posix, {"file:///Users/taro/Music/iTunes/iTunes%20Media/AC%5CDC/a%20b.mp3"}),
@@ -499,8 +498,8 @@ TEST(MovedMedia, ATrackPathIsTheNewPlaceOrTheLocationsOwn) {
   const std::string elsewhere = "file:///D:/100%2541.mp3";
   EXPECT_EQ(library::TrackPathNow(url, nullptr).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
 
-  RecordingFiles files({kBeside}, {kBeside + "\\100%41.mp3"});
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {kBeside + "\\100%41.mp3"});
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   EXPECT_EQ(library::TrackPathNow(url, &moved).text, "\\Users\\taro\\Music\\iTunes\\iTunes Media\\100%41.mp3");
@@ -516,8 +515,8 @@ TEST(MovedMedia, ATrackPathIsTheNewPlaceOrTheLocationsOwn) {
 // end of the file counts without it; one after the tracks that differs from
 // the end's turns the moving off for what follows.
 TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
-  RecordingFiles files({kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
-  library::MovedMedia fromTheEnd(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {TrackIn(kBeside, 1), kBeside + "\\1.mp3"});
+  library::MovedMedia fromTheEnd(kLibrary, RulesOf(PathStyle::Windows), files.system);
   fromTheEnd.TakeTailMusicFolder(kMedia);
   fromTheEnd.Decide();
   EXPECT_EQ(WriteTracks(fromTheEnd, {TrackUrl(1)}), (Written{{1, TrackIn(kBeside, 1)}}));
@@ -526,7 +525,7 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
   fromTheEnd.TakeMusicFolder("file:///C:/Other/");
   EXPECT_FALSE(fromTheEnd.Active());
 
-  library::MovedMedia beforeTheTracks(kLibrary, RulesOf(PathStyle::Windows), files);
+  library::MovedMedia beforeTheTracks(kLibrary, RulesOf(PathStyle::Windows), files.system);
   beforeTheTracks.TakeTailMusicFolder("file:///C:/Other/");
   beforeTheTracks.TakeMusicFolder(kMedia);
   beforeTheTracks.Decide();
@@ -536,27 +535,27 @@ TEST(MovedMedia, TheMediaFolderAtTheEndCountsUnlessOneComesBeforeTheTracks) {
 }
 
 TEST(MovedMedia, AsksNothingWithoutAMediaFolderOrWithOneTakenTooLate) {
-  RecordingFiles files({kBeside}, {kTrackNow});
-  library::MovedMedia none(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {kTrackNow});
+  library::MovedMedia none(kLibrary, RulesOf(PathStyle::Windows), files.system);
   none.Decide();
-  library::MovedMedia late(kLibrary, RulesOf(PathStyle::Windows), files);
+  library::MovedMedia late(kLibrary, RulesOf(PathStyle::Windows), files.system);
   late.Decide();
   late.TakeMusicFolder(kMedia);
   late.Decide();
   EXPECT_FALSE(none.Active());
   EXPECT_FALSE(late.Active());
   EXPECT_EQ(WriteTracks(late, {kTrack}), (Written{{1, std::nullopt}}));
-  EXPECT_EQ(files.asked, std::vector<std::string>{});
+  EXPECT_EQ(files.Asked(), std::vector<std::string>{});
 }
 
 TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
-  RecordingFiles files({kBeside}, {kBeside + "\\a"});
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {kBeside + "\\a"});
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   EXPECT_EQ(WriteTracks(moved, {"file:///C:/Users/taro/Music/iTunes/iTunes%20Media/a%00b"}),
             (Written{{1, std::nullopt}}));
-  EXPECT_EQ(files.asked, (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside}));
+  EXPECT_EQ(files.Asked(), (std::vector<std::string>{kOld, "folder " + kBeside, "folder " + kOlderBeside}));
 }
 
 // The line of a moved track is made as any other: in code page 932, with
@@ -564,22 +563,20 @@ TEST(MovedMedia, ATrackWithANulInItsPathIsNotThere) {
 TEST(MovedMedia, TheLineOfAMovedTrackHasShortNames) {
   const std::string url = "file:///C:/Users/taro/Music/iTunes/iTunes%20Media/Bj%C3%B6rk/%E9%9F%B3.mp3";
   const std::string track = kBeside + "\\Bj\xC3\xB6rk\\\xE9\x9F\xB3.mp3";  // Björk, 音
-  RecordingFiles files({kBeside}, {track});
-  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files);
+  Machine files(PathStyle::Windows, {kBeside}, {track});
+  library::MovedMedia moved(kLibrary, RulesOf(PathStyle::Windows), files.system);
   moved.TakeMusicFolder(kMedia);
   moved.Decide();
   ASSERT_TRUE(moved.Hold(1, url));
   ASSERT_EQ(moved.TakeReleased().size(), 1u);
-  std::vector<std::string> askedShort;
-  AnsweredShortPaths shortPaths(
-      [&askedShort](const std::string& path, platform::ShortNamesFor) -> std::optional<std::string> {
-        askedShort.push_back(path);
-        return "C:\\Users\\hanako\\Music\\iTunes\\ITUNES~1\\BJRK~1\\\xE9\x9F\xB3.mp3";
-      });
+  files.system.SetShortName(kBeside, "ITUNES~1");
+  files.system.SetShortName(kBeside + "\\Bj\xC3\xB6rk", "BJRK~1");
+  const std::unique_ptr<platform::ShortPaths> shortPaths = files.system.ShortPaths();
   size_t replaced = 0;
-  EXPECT_EQ(LocationLine(url, SystemCp932(), &replaced, &shortPaths, &moved), kBeside + "\\BJRK~1\\\x89\xB9.mp3");
+  EXPECT_EQ(LocationLine(url, SystemCp932(), &replaced, shortPaths.get(), &moved),
+            kBeside + "\\BJRK~1\\\x89\xB9.mp3");
   EXPECT_EQ(replaced, 0u);
-  EXPECT_EQ(askedShort, std::vector<std::string>{track});
+  EXPECT_EQ(files.system.Asked(Call::ShortPath), std::vector<std::string>{track});
   EXPECT_EQ(moved.Count(), 1u);
 }
 
@@ -602,22 +599,22 @@ class PosixComposedNames : public testing::TestWithParam<PosixComposedCase> {};
 TEST_P(PosixComposedNames, AreWrittenComposedWhereTheCopyHoldsThem) {
   const PosixComposedCase& c = GetParam();
   const std::string confirming = kPosixBeside + "/a.mp3";
-  RecordingFiles files({kPosixBeside}, {confirming});
-  library::MovedMedia moved(kPosixLibrary, RulesOf(PathStyle::Posix), files);
+  Machine files(PathStyle::Posix, {kPosixBeside}, {confirming});
+  // POSIX's answer for a file there is its path itself.
+  for (const std::string& there : c.there) files.system.AddFile(kPosixBeside + "/" + there, "");
+  library::MovedMedia moved(kPosixLibrary, RulesOf(PathStyle::Posix), files.system);
   moved.TakeMusicFolder(kMacMedia);
   moved.Decide();
   ASSERT_TRUE(moved.Hold(1, std::string(kMacMedia) + "a.mp3"));
   ASSERT_TRUE(moved.Active());
-  std::vector<std::string> asked;
-  AnsweredShortPaths shortPaths([&](const std::string& path, platform::ShortNamesFor) -> std::optional<std::string> {
-    asked.push_back(path.substr(kPosixBeside.size() + 1));
-    if (!c.there.count(path.substr(kPosixBeside.size() + 1))) return std::nullopt;
-    return path;  // POSIX's answer: the path itself
-  });
+  const std::unique_ptr<platform::ShortPaths> shortPaths = files.system.ShortPaths();
   size_t spaces = 0;
   std::string line;
   text::AppendUtf8AsCp932(line, kPosixBeside + "/" + c.line, SystemCp932());
-  EXPECT_EQ(LocationLine(std::string(kMacMedia) + c.rest, SystemCp932(), &spaces, &shortPaths, &moved), line);
+  EXPECT_EQ(LocationLine(std::string(kMacMedia) + c.rest, SystemCp932(), &spaces, shortPaths.get(), &moved), line);
+  std::vector<std::string> asked;
+  for (const std::string& path : files.system.Asked(Call::ShortPath))
+    asked.push_back(path.substr(kPosixBeside.size() + 1));
   EXPECT_EQ(asked, c.asked);
   EXPECT_EQ(spaces, c.spaces);
 }

@@ -10,9 +10,8 @@
 
 #include "m3u/fingerprint.h"
 #include "m3u/playlist_file_name.h"
-#include "memory_output_files.h"
+#include "scripted_system.h"
 #include "text/name_case.h"
-#include "unreadable_file.h"
 
 namespace {
 
@@ -291,15 +290,18 @@ void PrintTo(const PendingCase& c, std::ostream* out) { *out << c.name; }
 
 class PendingEntry : public testing::TestWithParam<PendingCase> {};
 
+const std::string kFolder = platform::SystemPathStyle() == platform::PathStyle::Windows ? "C:\\iTunes" : "/iTunes";
+
 const std::string kNewBytes = "C:\\new.mp3\r\n";
 const std::string kOldBytes = "C:\\old.mp3\r\n";
 
 TEST_P(PendingEntry, IsResolvedByWhatItsFileHolds) {
   const PendingCase& c = GetParam();
-  MemoryOutputFiles outputs;
-  if (c.fileHolds) outputs.files["Mix.m3u"] = *c.fileHolds;
+  ScriptedSystem system;
+  system.AddFolder(kFolder);
+  if (c.fileHolds) system.AddFile(system.Join(kFolder, "Mix.m3u"), *c.fileHolds);
   platform::SystemError error;
-  const auto folder = outputs.Open("", "", {}, error);
+  const auto folder = system.Open(kFolder, "", {}, error);
   PlaylistRecord record = {{"AB", "Mix.m3u", c.earlier, m3u::FingerprintOf(kNewBytes)},
                            {"CD", "Rock.m3u", Fingerprint{1, 2}}};
   m3u::ResolvePending(*folder, record);
@@ -326,31 +328,6 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Refuses { Nothing, Open, Read };
 const platform::SystemError kRefused = {5, "refused"};
 
-class RefusingFolder final : public platform::OutputFolder {
- public:
-  RefusingFolder(std::unique_ptr<platform::OutputFolder> folder, Refuses refuses)
-      : folder_(std::move(folder)), refuses_(refuses) {}
-  bool Holds(std::string_view name) const override { return folder_->Holds(name); }
-  std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override { return folder_->Create(error); }
-  std::unique_ptr<platform::FolderFile> Open(std::string_view name) override {
-    platform::SystemError error;
-    return OpenOrSayWhy(name, error);
-  }
-  std::unique_ptr<platform::FolderFile> OpenOrSayWhy(std::string_view name, platform::SystemError& error) override {
-    if (refuses_ == Refuses::Open) {
-      error = kRefused;
-      return nullptr;
-    }
-    std::unique_ptr<platform::FolderFile> file = folder_->Open(name);
-    return file && refuses_ == Refuses::Read ? std::make_unique<UnreadableFile>(kRefused) : std::move(file);
-  }
-  bool Remove(std::string_view name, platform::SystemError& error) override { return folder_->Remove(name, error); }
-
- private:
-  std::unique_ptr<platform::OutputFolder> folder_;
-  Refuses refuses_;
-};
-
 struct RecordFileCase {
   const char* name;
   std::optional<std::string> bytes;  // none: no record file
@@ -365,11 +342,14 @@ class RecordFile : public testing::TestWithParam<RecordFileCase> {};
 TEST_P(RecordFile, ReadsAsNotThereReadDamagedOrNotReadable) {
   using State = m3u::RecordRead::State;
   const RecordFileCase& c = GetParam();
-  MemoryOutputFiles outputs;
-  if (c.bytes) outputs.files[std::string(m3u::kRecordFileName)] = *c.bytes;
+  ScriptedSystem system;
+  system.AddFolder(kFolder);
+  if (c.bytes) system.AddFile(system.Join(kFolder, m3u::kRecordFileName), *c.bytes);
+  if (c.refuses == Refuses::Open) system.Fail(Call::OpenFile, kRefused);
+  if (c.refuses == Refuses::Read) system.Fail(Call::Read, kRefused);
   platform::SystemError error;
-  RefusingFolder folder(outputs.Open("", "", {}, error), c.refuses);
-  const m3u::RecordRead read = m3u::ReadRecord(folder);
+  const auto folder = system.Open(kFolder, "", {}, error);
+  const m3u::RecordRead read = m3u::ReadRecord(*folder);
   EXPECT_EQ(read.state, c.state);
   EXPECT_EQ(read.present(), c.state != State::Absent);
   EXPECT_EQ(read.record, c.state == State::Read ? std::optional<PlaylistRecord>(Sorted(kRecord)) : std::nullopt);

@@ -11,20 +11,16 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "changes_watched.h"
-#include "file_identity.h"
 #include "import.h"
 #include "m3u/record.h"
-#include "memory_output_files.h"
 #include "nine_track_library.h"
 #include "platform/temporary_file_name.h"
+#include "scripted_system.h"
 #include "temp_folder.h"
 #include "test_thread.h"
 #include "this_system.h"
-#include "unreadable_file.h"
 
 using marovel::ImportOutcome;
 using marovel::kLockWait;
@@ -34,123 +30,83 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = ScriptedSystem::Files;
 using Messages = std::vector<Message>;
 
 const std::string kLibraryName = "iTunes Music Library.xml";
 
-// The system's files, counting what an import asks of them, and refusing
-// what a test tells them to: every create (as a full disk refuses), every
-// removal (as a file a player holds open, or an immutable one), or the
-// opening or reading of the record (a sharing violation, an I/O error).
-class WatchedOutputFiles final : public platform::OutputFiles {
- public:
-  static inline const platform::SystemError kRefused = {28, "refused"};
+// What a refusing system says: a full disk, a file a player holds open, a
+// sharing violation, an I/O error.
+const platform::SystemError kRefused = {28, "refused"};
 
-  std::unique_ptr<platform::OutputFolder> Open(const std::string& folder, std::string_view lockName,
-                                               std::chrono::milliseconds lockWait,
-                                               platform::SystemError& error) override {
-    std::unique_ptr<platform::OutputFolder> opened = platform::SystemOutputFiles().Open(folder, lockName, lockWait,
-                                                                                        error);
-    return opened ? std::make_unique<WatchedFolder>(*this, std::move(opened)) : nullptr;
-  }
-
-  int created = 0;  // files opened for writing
-  int removed = 0;
-  bool refuseCreates = false;
-  int createsAllowed = -1;  // refused once this many were made (a disk filling up); none when negative
-  bool refuseRemovals = false;
-  bool refuseRecordOpen = false;
-  bool failRecordRead = false;
-
- private:
-  class WatchedFolder final : public platform::OutputFolder {
-   public:
-    WatchedFolder(WatchedOutputFiles& owner, std::unique_ptr<platform::OutputFolder> folder)
-        : owner_(owner), folder_(std::move(folder)) {}
-    bool Holds(std::string_view name) const override { return folder_->Holds(name); }
-    std::unique_ptr<platform::OutputFile> Create(platform::SystemError& error) override {
-      ++owner_.created;
-      const bool full = owner_.createsAllowed >= 0 && owner_.created > owner_.createsAllowed;
-      if (!owner_.refuseCreates && !full) return folder_->Create(error);
-      error = kRefused;
-      return nullptr;
-    }
-    std::unique_ptr<platform::FolderFile> Open(std::string_view name) override {
-      platform::SystemError error;
-      return OpenOrSayWhy(name, error);
-    }
-    std::unique_ptr<platform::FolderFile> OpenOrSayWhy(std::string_view name, platform::SystemError& error) override {
-      if (name == m3u::kRecordFileName && owner_.refuseRecordOpen) {
-        error = kRefused;
-        return nullptr;
-      }
-      if (name == m3u::kRecordFileName && owner_.failRecordRead) return std::make_unique<UnreadableFile>(kRefused);
-      return folder_->OpenOrSayWhy(name, error);
-    }
-    bool Remove(std::string_view name, platform::SystemError& error) override {
-      ++owner_.removed;
-      if (!owner_.refuseRemovals) return folder_->Remove(name, error);
-      error = kRefused;
-      return false;
-    }
-
-   private:
-    WatchedOutputFiles& owner_;
-    std::unique_ptr<platform::OutputFolder> folder_;
-  };
-};
-
-// A music folder whose library can be changed between imports.
+// A music folder of a scripted system, whose library can be changed between
+// imports; every call of an import logged, and any of them failed, by the
+// script of its system.
 class Music {
  public:
   explicit Music(const std::vector<Playlist>& playlists) {
-    fs::create_directory(itunes());
+    system_.AddFolder(itunes());
     SetLibrary(playlists);
   }
 
-  void SetLibrary(const std::vector<Playlist>& playlists) const { SetLibraryText(LibraryOf(playlists)); }
-  void SetLibraryText(const std::string& library) const { WriteWholeFile(itunes() / kLibraryName, library); }
+  void SetLibrary(const std::vector<Playlist>& playlists) { SetLibraryText(LibraryOf(playlists)); }
+  void SetLibraryText(const std::string& library) { Write(kLibraryName, library); }
 
-  fs::path itunes() const { return folder_.path() / "iTunes"; }
-  fs::path record() const { return itunes() / std::string(m3u::kRecordFileName); }
+  ScriptedSystem& system() { return system_; }
+  std::string itunes() const { return system_.Join(kMusicFolder(), "iTunes"); }
+  std::string InITunes(std::string_view name) const { return system_.Join(itunes(), name); }
+  std::string record() const { return InITunes(m3u::kRecordFileName); }
+
+  // A file of the iTunes folder, as another program writes it.
+  void Write(std::string_view name, const std::string& bytes) { system_.AddFile(InITunes(name), bytes); }
+  bool Has(std::string_view name) const { return system_.IsFileThere(InITunes(name)); }
+  std::string Read(std::string_view name) const { return system_.BytesOf(InITunes(name)).value_or(""); }
+
   // The file names the record lists; none when it does not read back.
   std::optional<std::set<std::string>> RecordedNames() const {
-    const std::optional<m3u::PlaylistRecord> read = m3u::ParseRecord(ReadWholeFile(record()));
+    const std::optional<m3u::PlaylistRecord> read = m3u::ParseRecord(Read(m3u::kRecordFileName));
     if (!read) return std::nullopt;
     std::set<std::string> names;
     for (const m3u::RecordEntry& entry : *read) names.insert(entry.fileName);
     return names;
   }
 
-  ImportOutcome Import(platform::OutputFiles& outputs = platform::SystemOutputFiles(),
-                       std::chrono::milliseconds lockWait = kLockWait) const {
-    marovel::ImportOptions options;
-    options.lockWait = lockWait;
-    return marovel::Import(ThisSystemWith(folder_.path().u8string(), outputs), options);
+  // One import, its calls alone in the log.
+  ImportOutcome Import() {
+    system_.ClearLog();
+    return marovel::Import(system_.System(kMusicFolder()));
   }
 
-  Files Playlists() const {
-    Files files;
-    for (const auto& entry : fs::directory_iterator(itunes())) {
-      if (entry.path().extension() == ".m3u") files[entry.path().filename().u8string()] = ReadWholeFile(entry.path());
+  // Every file of the iTunes folder, the library's and the record's too.
+  Files AllFiles() const { return system_.FilesIn(itunes()); }
+  // The folder's files as they are in `files`, and no other.
+  void SetAllFiles(const Files& files) {
+    for (const auto& [name, bytes] : AllFiles()) system_.RemoveEntry(InITunes(name));
+    for (const auto& [name, bytes] : files) Write(name, bytes);
+  }
+  Files Playlists() const { return PlaylistFilesIn(AllFiles()); }
+
+  // The playlist files among `files`.
+  static Files PlaylistFilesIn(const Files& files) {
+    Files playlists;
+    for (const auto& [name, bytes] : files) {
+      if (fs::u8path(name).extension() == ".m3u") playlists.emplace(name, bytes);
     }
-    return files;
+    return playlists;
   }
 
-  // The identity of each playlist file, and of the record.
-  std::map<std::string, FileIdentity> Identities() const {
-    std::map<std::string, FileIdentity> identities;
-    for (const auto& entry : fs::directory_iterator(itunes())) {
-      const std::string name = entry.path().filename().u8string();
-      if (entry.path().extension() == ".m3u" || name == m3u::kRecordFileName)
-        identities[name] = IdentityOf(entry.path());
-    }
-    return identities;
+  // The files moved into place by the last import, by name.
+  std::multiset<std::string> Committed() const {
+    const std::vector<std::string> names = system_.Asked(Call::Commit);
+    return {names.begin(), names.end()};
   }
 
  private:
-  TempFolder folder_;
+  static std::string kMusicFolder() {
+    return platform::SystemPathStyle() == platform::PathStyle::Windows ? "C:\\Users\\taro\\Music" : "/home/taro/Music";
+  }
+
+  ScriptedSystem system_;
 };
 
 const Playlist kRock = {"Rock", "1111111111111111", {1, 2, 3}};
@@ -158,37 +114,31 @@ const Playlist kJazz = {"Jazz", "2222222222222222", {4, 5}};
 const Playlist kPop = {"Pop", "3333333333333333", {6}};
 
 // Imports `playlists` once, and checks that the import went as a first one does.
-void ImportFirst(const Music& music) {
+void ImportFirst(Music& music) {
   const ImportOutcome first = music.Import();
   ASSERT_EQ(first.messages, Messages{});
-  ASSERT_TRUE(fs::exists(music.record()));
+  ASSERT_TRUE(music.Has(m3u::kRecordFileName));
 }
-
-// Waits a moment, so that a file written again would get another time stamp.
-void LetTheClockMove() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 TEST(Reimport, OfAnUnchangedLibraryOpensNoFileForWritingAndMovesNothing) {
   Music music({kRock, kJazz, kPop, {"No ID", "", {7}}});
   ImportFirst(music);
-  const auto before = music.Identities();
-  ASSERT_EQ(before.size(), 5u);  // four playlists and the record
-  LetTheClockMove();
+  const Files before = music.AllFiles();
+  ASSERT_EQ(music.Playlists().size(), 4u);
 
-  WatchedOutputFiles outputs;
-  const ImportOutcome again = music.Import(outputs);
+  const ImportOutcome again = music.Import();
   EXPECT_EQ(again.messages, Messages{});
-  EXPECT_EQ(outputs.created, 0);
-  EXPECT_EQ(outputs.removed, 0);
+  EXPECT_EQ(music.system().Count(Call::Create), 0u);
+  EXPECT_EQ(music.system().Count(Call::Commit), 0u);
+  EXPECT_EQ(music.system().Count(Call::Remove), 0u);
   EXPECT_EQ(again.playlists.written, 0u);
   EXPECT_EQ(again.playlists.unchanged, 4u);
-  EXPECT_EQ(music.Identities(), before);
+  EXPECT_EQ(music.AllFiles(), before);
 }
 
 TEST(Reimport, OneChangedPlaylistReplacesOnlyItsFile) {
   Music music({kRock, kJazz, kPop});
   ImportFirst(music);
-  const auto before = music.Identities();
-  LetTheClockMove();
   // The same length, other bytes; then a longer and a shorter playlist.
   for (const std::vector<int>& jazz : std::vector<std::vector<int>>{{4, 6}, {4, 6, 7}, {4}}) {
     music.SetLibrary({kRock, {"Jazz", kJazz.persistentId, jazz}, kPop});
@@ -197,10 +147,10 @@ TEST(Reimport, OneChangedPlaylistReplacesOnlyItsFile) {
     EXPECT_EQ(again.playlists.written, 1u);
     EXPECT_EQ(again.playlists.unchanged, 2u);
     EXPECT_EQ(music.Playlists().at("Jazz.m3u"), LinesOf(jazz));
-    const auto after = music.Identities();
-    EXPECT_EQ(after.at("Rock.m3u"), before.at("Rock.m3u"));
-    EXPECT_EQ(after.at("Pop.m3u"), before.at("Pop.m3u"));
-    EXPECT_NE(after.at("Jazz.m3u"), before.at("Jazz.m3u"));
+    const std::multiset<std::string> moved = music.Committed();
+    EXPECT_EQ(moved.count("Rock.m3u"), 0u);
+    EXPECT_EQ(moved.count("Pop.m3u"), 0u);
+    EXPECT_EQ(moved.count("Jazz.m3u"), 1u);
   }
 }
 
@@ -246,15 +196,15 @@ TEST(Reimport, ADeletedPlaylistsFileIsRemoved) {
   EXPECT_EQ(again.playlists.removed, 2u);
   EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", LinesOf(kRock.tracks)}}));
   // The record forgets them: a file of that name later is no longer the plugin's.
-  WriteWholeFile(music.itunes() / "Jazz.m3u", LinesOf(kJazz.tracks));
+  music.Write("Jazz.m3u", LinesOf(kJazz.tracks));
   EXPECT_EQ(music.Import().playlists.removed, 0u);
-  EXPECT_TRUE(fs::exists(music.itunes() / "Jazz.m3u"));
+  EXPECT_TRUE(music.Has("Jazz.m3u"));
 }
 
 TEST(Reimport, AStaleFileEditedSinceIsKeptAndCounted) {
   Music music({kRock, kJazz});
   ImportFirst(music);
-  WriteWholeFile(music.itunes() / "Jazz.m3u", LinesOf(kJazz.tracks) + "C:\\added by hand.mp3\r\n");
+  music.Write("Jazz.m3u", LinesOf(kJazz.tracks) + "C:\\added by hand.mp3\r\n");
   music.SetLibrary({kRock});
   const ImportOutcome again = music.Import();
   EXPECT_EQ(again.messages, Messages{});
@@ -267,44 +217,45 @@ TEST(Reimport, AStaleFileEditedSinceIsKeptAndCounted) {
 
 TEST(Reimport, AUsersOwnPlaylistFileIsNeverTouched) {
   Music music({kRock});
-  WriteWholeFile(music.itunes() / "Mine.m3u", "C:\\mine.mp3\r\n");
-  const FileIdentity mine = IdentityOf(music.itunes() / "Mine.m3u");
+  music.Write("Mine.m3u", "C:\\mine.mp3\r\n");
   ImportFirst(music);
+  EXPECT_EQ(music.Committed().count("Mine.m3u"), 0u);
   music.SetLibrary({kJazz});
   EXPECT_EQ(music.Import().messages, Messages{});
   EXPECT_EQ(music.Playlists(), (Files{{"Jazz.m3u", LinesOf(kJazz.tracks)}, {"Mine.m3u", "C:\\mine.mp3\r\n"}}));
-  EXPECT_EQ(IdentityOf(music.itunes() / "Mine.m3u"), mine);
+  EXPECT_EQ(music.Committed().count("Mine.m3u"), 0u);
+  EXPECT_EQ(music.system().Asked(Call::Remove), std::vector<std::string>{"Rock.m3u"});
 }
 
 // Every way a record can be damaged reads as "nothing known": no file is
 // removed, and a new record is begun.
 TEST(Reimport, ADamagedOrAbsentRecordRemovesNothing) {
-  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> damages = {
-      {"absent", [](const fs::path& record) { fs::remove(record); }},
-      {"empty", [](const fs::path& record) { WriteWholeFile(record, ""); }},
-      {"cut", [](const fs::path& record) { WriteWholeFile(record, ReadWholeFile(record).substr(0, 100)); }},
+  const std::vector<std::pair<const char*, std::function<void(Music&)>>> damages = {
+      {"absent", [](Music& music) { music.system().RemoveEntry(music.record()); }},
+      {"empty", [](Music& music) { music.Write(m3u::kRecordFileName, ""); }},
+      {"cut", [](Music& music) { music.Write(m3u::kRecordFileName, music.Read(m3u::kRecordFileName).substr(0, 100)); }},
       {"edited",
-       [](const fs::path& record) {
-         std::string text = ReadWholeFile(record);
+       [](Music& music) {
+         std::string text = music.Read(m3u::kRecordFileName);
          text[text.find("Jazz.m3u")] = 'L';
-         WriteWholeFile(record, text);
+         music.Write(m3u::kRecordFileName, text);
        }},
       {"a folder",
-       [](const fs::path& record) {
-         fs::remove(record);
-         fs::create_directory(record);
+       [](Music& music) {
+         music.system().RemoveEntry(music.record());
+         music.system().AddFolder(music.record());
        }},
   };
   for (const auto& [damage, doIt] : damages) {
     Music music({kRock, kJazz});
     ImportFirst(music);
-    doIt(music.record());
+    doIt(music);
     music.SetLibrary({kRock});
     const ImportOutcome again = music.Import();
     EXPECT_EQ(again.playlists.removed, 0u) << damage;
-    EXPECT_TRUE(fs::exists(music.itunes() / "Jazz.m3u")) << damage;
-    if (fs::is_regular_file(music.record())) {
-      EXPECT_EQ(m3u::ParseRecord(ReadWholeFile(music.record())),
+    EXPECT_TRUE(music.Has("Jazz.m3u")) << damage;
+    if (music.Has(m3u::kRecordFileName)) {
+      EXPECT_EQ(m3u::ParseRecord(music.Read(m3u::kRecordFileName)),
                 m3u::PlaylistRecord({{kRock.persistentId, "Rock.m3u", m3u::FingerprintOf(LinesOf(kRock.tracks))}}))
           << damage;
     }
@@ -387,22 +338,51 @@ TEST(Reimport, APlaylistHeldForTheTracksKeepsItsNameToo) {
 TEST(Reimport, TheRecordWrittenAlwaysReadsBack) {
   Music music({{"One", "9999999999999999", {1}}, {"Two", "9999999999999999", {2}}});
   ImportFirst(music);
-  ASSERT_TRUE(m3u::ParseRecord(ReadWholeFile(music.record())));
+  ASSERT_TRUE(m3u::ParseRecord(music.Read(m3u::kRecordFileName)));
   // Renamed, then a failed parse: the old file's entry stays, without the ID.
   const std::string renamed = LibraryOf({{"Uno", "9999999999999999", {1}}, {"Two", "", {2}}});
   music.SetLibraryText(renamed.substr(0, renamed.rfind("</array>")));
   EXPECT_EQ(music.Import().messages, Messages{Message::ParseFailed});
-  ASSERT_TRUE(m3u::ParseRecord(ReadWholeFile(music.record())));
+  ASSERT_TRUE(m3u::ParseRecord(music.Read(m3u::kRecordFileName)));
   music.SetLibrary({{"Uno", "9999999999999999", {1}}});
   EXPECT_EQ(music.Import().playlists.removed, 2u);  // One.m3u and Two.m3u, both still known
   EXPECT_EQ(music.Playlists(), (Files{{"Uno.m3u", LinesOf({1})}}));
-  ASSERT_TRUE(m3u::ParseRecord(ReadWholeFile(music.record())));
+  ASSERT_TRUE(m3u::ParseRecord(music.Read(m3u::kRecordFileName)));
 }
+
+// A music folder on the disk, for what only the system's own lock shows:
+// two imports at once, and the wait for one.
+class DiskMusic {
+ public:
+  explicit DiskMusic(const std::vector<Playlist>& playlists) {
+    fs::create_directory(itunes());
+    WriteWholeFile(itunes() / kLibraryName, LibraryOf(playlists));
+  }
+
+  fs::path itunes() const { return folder_.path() / "iTunes"; }
+  ImportOutcome Import(std::chrono::milliseconds lockWait = kLockWait) const {
+    marovel::ImportOptions options;
+    options.lockWait = lockWait;
+    return marovel::Import(platform::ThisSystem(folder_.path().u8string()), options);
+  }
+  // Every file of the iTunes folder but Windows' lock file.
+  Files AllFiles() const {
+    Files files;
+    for (const auto& entry : fs::directory_iterator(itunes())) {
+      const std::string name = entry.path().filename().u8string();
+      if (name != m3u::kLockFileName) files[name] = entry.is_regular_file() ? ReadWholeFile(entry.path()) : "(folder)";
+    }
+    return files;
+  }
+
+ private:
+  TempFolder folder_;
+};
 
 TEST(Reimport, TwoImportsAtOnceIntoOneFolderBothEndWithoutAMessage) {
   std::vector<Playlist> playlists;
   for (int at = 0; at < 200; ++at) playlists.push_back({"P" + std::to_string(at), "", {1 + at % 9, 2}});
-  Music music(playlists);
+  DiskMusic music(playlists);
   Music alone(playlists);
   ASSERT_EQ(alone.Import().messages, Messages{});
 
@@ -413,29 +393,25 @@ TEST(Reimport, TwoImportsAtOnceIntoOneFolderBothEndWithoutAMessage) {
   EXPECT_EQ(first.messages, Messages{});
   EXPECT_EQ(second.messages, Messages{});
   EXPECT_EQ(first.playlists.written + second.playlists.written, playlists.size());
-  EXPECT_EQ(music.Playlists(), alone.Playlists());
-  EXPECT_EQ(ReadWholeFile(music.record()), ReadWholeFile(alone.record()));
-  // Nothing else is left: no temporary file.
-  size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(music.itunes()))
-    files += entry.is_regular_file() && entry.path().filename() != m3u::kLockFileName;  // Windows' alone
-  EXPECT_EQ(files, playlists.size() + 2);  // the library and the record
+  // The library, the playlists and the record, as one import alone leaves
+  // them; nothing else, no temporary file.
+  EXPECT_EQ(music.AllFiles(), alone.AllFiles());
 }
 
 TEST(Reimport, AnImportThatCannotHaveTheFolderInTimeWritesNothing) {
-  Music music({kRock});
+  DiskMusic music({kRock});
+  const Files before = music.AllFiles();
   platform::SystemError error;
   const auto held = platform::SystemOutputFiles().Open(music.itunes().u8string(), m3u::kLockFileName,
                                                        std::chrono::milliseconds(0), error);
   ASSERT_TRUE(held) << error.text;
   const auto start = std::chrono::steady_clock::now();
-  const ImportOutcome waited = music.Import(platform::SystemOutputFiles(), std::chrono::milliseconds(200));
+  const ImportOutcome waited = music.Import(std::chrono::milliseconds(200));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_EQ(waited.messages, Messages{Message::PlaylistNotWritten});
   ASSERT_EQ(waited.failures.size(), 1u);
   EXPECT_EQ(waited.failures[0].fileName, m3u::kLockFileName);
-  EXPECT_EQ(music.Playlists(), Files{});
-  EXPECT_FALSE(fs::exists(music.record()));
+  EXPECT_EQ(music.AllFiles(), before);
 }
 
 // A renamed playlist whose new file cannot be written keeps its old one,
@@ -443,7 +419,7 @@ TEST(Reimport, AnImportThatCannotHaveTheFolderInTimeWritesNothing) {
 struct RenameFailure {
   const char* name;
   std::string newName;                                                // Summer's
-  std::function<void(const Music&, WatchedOutputFiles&)> makeItFail;  // before the import
+  std::function<void(Music&)> makeItFail;                             // before the import
 };
 
 void PrintTo(const RenameFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -459,19 +435,20 @@ TEST_P(RenamedPlaylistsNewFileFails, KeepsItsOldFileUntilTheNewOneIsWritten) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string where = "attempt " + std::to_string(attempt);
     music.SetLibrary({{GetParam().newName, summerId, {1, 2}}, kRock, {"No ID renamed", "", {7}}});
-    WatchedOutputFiles outputs;
-    GetParam().makeItFail(music, outputs);
-    const ImportOutcome failed = music.Import(outputs);
+    GetParam().makeItFail(music);
+    const ImportOutcome failed = music.Import();
     EXPECT_EQ(failed.messages, Messages{Message::PlaylistNotWritten}) << where;
     const Files after = music.Playlists();
     EXPECT_EQ(after.count("Summer.m3u") ? after.at("Summer.m3u") : "(none)", before.at("Summer.m3u")) << where;
     // The playlist without an ID has a file, the old or the new one.
     EXPECT_EQ(after.count("No ID.m3u") + after.count("No ID renamed.m3u"), 1u) << where;
     EXPECT_EQ(after.count("Jazz.m3u"), 0u) << where;  // deleted: its ID is in no playlist now
-    if (fs::is_directory(music.itunes() / "Summer 2026.m3u")) fs::remove(music.itunes() / "Summer 2026.m3u");
     ASSERT_TRUE(music.RecordedNames()) << where;
     EXPECT_EQ(music.RecordedNames()->count("Summer.m3u"), 1u) << where;
   }
+  // Once the file can be written.
+  music.system().RemoveEntry(music.InITunes("Summer 2026.m3u"));
+  music.system().ClearFaults();
   music.SetLibrary({{"Summer 2026", summerId, {1, 2}}, kRock, {"No ID renamed", "", {7}}});
   const ImportOutcome written = music.Import();
   EXPECT_EQ(written.messages, Messages{});
@@ -484,13 +461,11 @@ TEST_P(RenamedPlaylistsNewFileFails, KeepsItsOldFileUntilTheNewOneIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenamedPlaylistsNewFileFails,
     testing::Values(RenameFailure{"FolderInTheWay", "Summer 2026",
-                                  [](const Music& music, WatchedOutputFiles&) {
-                                    fs::create_directory(music.itunes() / "Summer 2026.m3u");
-                                  }},
+                                  [](Music& music) { music.system().AddFolder(music.InITunes("Summer 2026.m3u")); }},
                     RenameFailure{"DiskFull", "Summer 2026",
-                                  [](const Music&, WatchedOutputFiles& outputs) { outputs.refuseCreates = true; }},
+                                  [](Music& music) { music.system().Fail(Call::Create, kRefused); }},
                     // More than NTFS (255 UTF-16 units) or Linux (255 bytes) holds.
-                    RenameFailure{"NameTooLong", std::string(300, 'n'), [](const Music&, WatchedOutputFiles&) {}}),
+                    RenameFailure{"NameTooLong", std::string(300, 'n'), [](Music&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Playlists without a persistent ID keep their files by their places among
@@ -511,16 +486,15 @@ TEST(Reimport, PlaylistsWithoutAnIdKeepTheirFilesWhenNothingChanged) {
                           {"Jazz.m3u", LinesOf({5})},
                           {"Rock (5).m3u", LinesOf({6})}};
   EXPECT_EQ(music.Playlists(), expected);
-  const auto before = music.Identities();
-  LetTheClockMove();
+  const Files before = music.AllFiles();
   for (int again = 0; again < 2; ++again) {
-    WatchedOutputFiles outputs;
-    const ImportOutcome unchanged = music.Import(outputs);
+    const ImportOutcome unchanged = music.Import();
     EXPECT_EQ(unchanged.messages, Messages{});
-    EXPECT_EQ(outputs.created, 0);
-    EXPECT_EQ(outputs.removed, 0);
+    EXPECT_EQ(music.system().Count(Call::Create), 0u);
+    EXPECT_EQ(music.system().Count(Call::Commit), 0u);
+    EXPECT_EQ(music.system().Count(Call::Remove), 0u);
     EXPECT_EQ(unchanged.playlists.unchanged, library.size());
-    EXPECT_EQ(music.Identities(), before);
+    EXPECT_EQ(music.AllFiles(), before);
   }
   EXPECT_EQ(music.Playlists(), expected);
 }
@@ -556,7 +530,7 @@ TEST(Reimport, TheRecordOfPlaylistNamesOfEveryLengthReadsBack) {
   playlists.erase(playlists.begin());  // Short is deleted: the record read back says it was the plugin's
   music.SetLibrary(playlists);
   EXPECT_EQ(music.Import().playlists.removed, 1u);
-  EXPECT_FALSE(fs::exists(music.itunes() / "Short.m3u"));
+  EXPECT_FALSE(music.Has("Short.m3u"));
   EXPECT_TRUE(music.RecordedNames());
 }
 
@@ -576,23 +550,23 @@ TEST_P(StaleFileNotRemoved, StaysInTheRecordUntilRemoved) {
     Music music({kRock, kJazz});
     ImportFirst(music);
     music.SetLibrary(GetParam().library);
+    music.system().Fail(Call::Remove, kRefused);
     for (int refused = 0; refused < 2; ++refused) {
-      WatchedOutputFiles outputs;
-      outputs.refuseRemovals = true;
-      const ImportOutcome kept = music.Import(outputs);
+      const ImportOutcome kept = music.Import();
       EXPECT_EQ(kept.messages, Messages{});
       EXPECT_EQ(kept.playlists.removed, 0u);
-      EXPECT_EQ(outputs.removed, 1);
+      EXPECT_EQ(music.system().Count(Call::Remove), 1u);
       EXPECT_EQ(music.Playlists().at("Jazz.m3u"), LinesOf(kJazz.tracks));
       ASSERT_TRUE(music.RecordedNames());
       EXPECT_EQ(music.RecordedNames()->count("Jazz.m3u"), 1u);
     }
-    if (edited) WriteWholeFile(music.itunes() / "Jazz.m3u", "C:\\mine.mp3\r\n");
+    music.system().ClearFaults();
+    if (edited) music.Write("Jazz.m3u", "C:\\mine.mp3\r\n");
     const ImportOutcome later = music.Import();
     EXPECT_EQ(later.messages, Messages{});
     EXPECT_EQ(later.playlists.removed, edited ? 0u : 1u);
     EXPECT_EQ(later.playlists.staleKept, edited ? 1u : 0u);
-    EXPECT_EQ(fs::exists(music.itunes() / "Jazz.m3u"), edited);
+    EXPECT_EQ(music.Has("Jazz.m3u"), edited);
     EXPECT_EQ(music.RecordedNames()->count("Jazz.m3u"), 0u);
   }
 }
@@ -644,60 +618,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- What an import stopped at any moment leaves ---------------------------
 
-// The folder as it stood after each move or removal of an import: what a
-// kill at that moment leaves (temporary files go at the next import's start).
-struct MomentsOfAnImport {
-  MemoryOutputFiles memory;
-  std::vector<MemoryOutputFiles::Files> moments;
-  ChangesWatched watched{memory, [this] { moments.push_back(memory.files); },
-                         [this] { moments.push_back(memory.files); }};
-};
-
 std::vector<Playlist> Named(const char* prefix, const std::vector<Playlist>& playlists) {
   std::vector<Playlist> named = playlists;
   for (Playlist& playlist : named) playlist.name = prefix + playlist.name;
   return named;
 }
 
-Files PlaylistFilesIn(const MemoryOutputFiles::Files& files) {
-  Files playlists;
-  for (const auto& [name, bytes] : files) {
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".m3u") playlists[name] = bytes;
-  }
-  return playlists;
-}
-
 // An import of renamed playlists stopped after each of its moves and
-// removals in turn; then the next import of a library that kept only some
-// of them, renamed again: it leaves just their files, whatever the moment.
+// removals in turn (the folder as it stood then: what a kill at that moment
+// leaves; temporary files go at the next import's start); then the next
+// import of a library that kept only some of them, renamed again: it leaves
+// just their files, whatever the moment.
 TEST(StoppedImport, LeavesNoFileTheNextImportCannotRemove) {
   const std::vector<Playlist> base = {kRock, kJazz, kPop, {"Mix", "", {1}}, {"Mix", "", {2}}, {"Solo", "", {8}}};
   Music music(Named("", base));
-  MomentsOfAnImport first;
-  ASSERT_EQ(music.Import(first.memory).messages, Messages{});
-  const MemoryOutputFiles::Files before = first.memory.files;
+  ASSERT_EQ(music.Import().messages, Messages{});
 
   music.SetLibrary(Named("New ", base));
-  MomentsOfAnImport renamed;
-  renamed.memory.files = before;
-  ASSERT_EQ(music.Import(renamed.watched).messages, Messages{});
-  ASSERT_GT(renamed.moments.size(), base.size());  // each move, each removal, the records
+  std::vector<Files> moments;
+  const auto noteTheMoment = [&music, &moments] { moments.push_back(music.AllFiles()); };
+  music.system().After(Call::Commit, noteTheMoment);
+  music.system().After(Call::Remove, noteTheMoment);
+  ASSERT_EQ(music.Import().messages, Messages{});
+  ASSERT_GT(moments.size(), base.size());  // each move, each removal, the records
   const std::vector<Playlist> later = {{"Later Rock", kRock.persistentId, {1, 2, 3}}, {"Later", "", {2}}};
   Files expected;
   for (const Playlist& playlist : later) expected[playlist.name + ".m3u"] = LinesOf(playlist.tracks);
-  for (size_t at = 0; at < renamed.moments.size(); ++at) {
+  for (size_t at = 0; at < moments.size(); ++at) {
     for (const bool libraryAsItWas : {false, true}) {
-      MemoryOutputFiles next;
-      next.files = renamed.moments[at];
+      Music next({});
+      next.SetAllFiles(moments[at]);
       // The library the stopped import read, imported whole: every playlist has its file.
-      music.SetLibrary(Named("New ", base));
+      next.SetLibrary(Named("New ", base));
       if (libraryAsItWas) {
-        EXPECT_EQ(music.Import(next).messages, Messages{}) << "stopped at " << at;
-        EXPECT_EQ(PlaylistFilesIn(next.files).size(), base.size()) << "stopped at " << at;
+        EXPECT_EQ(next.Import().messages, Messages{}) << "stopped at " << at;
+        EXPECT_EQ(next.Playlists().size(), base.size()) << "stopped at " << at;
       }
-      music.SetLibrary(later);
-      EXPECT_EQ(music.Import(next).messages, Messages{}) << "stopped at " << at;
-      EXPECT_EQ(PlaylistFilesIn(next.files), expected) << "stopped at " << at;
+      next.SetLibrary(later);
+      EXPECT_EQ(next.Import().messages, Messages{}) << "stopped at " << at;
+      EXPECT_EQ(next.Playlists(), expected) << "stopped at " << at;
     }
   }
 }
@@ -706,7 +665,7 @@ TEST(StoppedImport, LeavesNoFileTheNextImportCannotRemove) {
 // file is left that no record names, and the import shows message 5.
 struct RecordAheadFailure {
   const char* name;
-  std::function<void(const Music&, WatchedOutputFiles&)> makeItFail;
+  std::function<void(Music&)> makeItFail;
 };
 
 void PrintTo(const RecordAheadFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -717,14 +676,14 @@ TEST_P(RecordNotWrittenAhead, MovesNothing) {
   Music music({kRock});
   ImportFirst(music);
   music.SetLibrary({kRock, {"New", "", {5}}});
-  WatchedOutputFiles outputs;
-  GetParam().makeItFail(music, outputs);
-  const ImportOutcome refused = music.Import(outputs);
+  GetParam().makeItFail(music);
+  const ImportOutcome refused = music.Import();
   EXPECT_EQ(refused.messages, Messages{Message::PlaylistNotWritten});
   ASSERT_FALSE(refused.failures.empty());
   EXPECT_EQ(refused.failures[0].fileName, m3u::kRecordFileName);
   EXPECT_EQ(music.Playlists(), (Files{{"Rock.m3u", LinesOf(kRock.tracks)}}));
-  fs::permissions(music.record(), fs::perms::owner_write, fs::perm_options::add);
+  music.system().SetReadOnly(music.record(), false);
+  music.system().ClearFaults();
   music.SetLibrary({kRock});
   for (int again = 0; again < 2; ++again) {
     EXPECT_EQ(music.Import().messages, Messages{});
@@ -734,16 +693,10 @@ TEST_P(RecordNotWrittenAhead, MovesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordNotWrittenAhead,
-    testing::Values(RecordAheadFailure{"ReadOnly",
-                                       [](const Music& music, WatchedOutputFiles&) {
-                                         fs::permissions(
-                                             music.record(),
-                                             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                                             fs::perm_options::remove);
-                                       }},
+    testing::Values(RecordAheadFailure{"ReadOnly", [](Music& music) { music.system().SetReadOnly(music.record()); }},
                     // The playlist's file is written; the disk is full when the record's is made.
                     RecordAheadFailure{"DiskFull",
-                                       [](const Music&, WatchedOutputFiles& outputs) { outputs.createsAllowed = 1; }}),
+                                       [](Music& music) { music.system().Fail(Call::Create, kRefused).From(2); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A record that is there but that the system fails to open or read says
@@ -753,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
 // record's read and why (message 5), and the next import finishes the job.
 struct RecordReadFailure {
   const char* name;
-  bool WatchedOutputFiles::*fails;
+  Call fails;  // for the record: its opening or its reading
 };
 
 void PrintTo(const RecordReadFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -765,25 +718,24 @@ TEST_P(RecordNotRead, TouchesNothingAndTheNextImportFinishes) {
   Music music({kRock, kJazz, noId});
   ImportFirst(music);
   const Files before = music.Playlists();
-  const std::string record = ReadWholeFile(music.record());
+  const std::string record = music.Read(m3u::kRecordFileName);
   // Jazz renamed, the one without an ID deleted, and a new one that takes its name.
   const std::vector<Playlist> now = {kRock, {"Jazz again", kJazz.persistentId, {4, 5}}, {"No ID", "", {8}}};
   music.SetLibrary(now);
-  WatchedOutputFiles outputs;
-  outputs.*GetParam().fails = true;
-  const ImportOutcome refused = music.Import(outputs);
+  music.system().Fail(GetParam().fails, kRefused).For(std::string(m3u::kRecordFileName));
+  const ImportOutcome refused = music.Import();
   EXPECT_EQ(refused.messages, Messages{Message::PlaylistNotWritten});
   ASSERT_EQ(refused.failures.size(), 1u);
   EXPECT_EQ(refused.failures[0].fileName, m3u::kRecordFileName);
   EXPECT_EQ(refused.failures[0].step, m3u::PlaylistFailure::Step::Read);
-  EXPECT_EQ(refused.failures[0].error.code, WatchedOutputFiles::kRefused.code);
-  EXPECT_EQ(outputs.created, 0);
-  EXPECT_EQ(outputs.removed, 0);
+  EXPECT_EQ(refused.failures[0].error.code, kRefused.code);
+  EXPECT_EQ(music.system().Count(Call::Create), 0u);
+  EXPECT_EQ(music.system().Count(Call::Remove), 0u);
   EXPECT_EQ(music.Playlists(), before);
-  EXPECT_EQ(ReadWholeFile(music.record()), record);
-  for (const auto& entry : fs::directory_iterator(music.itunes()))
-    EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().u8string())) << entry.path();
+  EXPECT_EQ(music.Read(m3u::kRecordFileName), record);
+  for (const auto& [name, bytes] : music.AllFiles()) EXPECT_FALSE(platform::IsTemporaryFileName(name)) << name;
   // The lock released, and the record read: the job done as if nothing had failed.
+  music.system().ClearFaults();
   EXPECT_EQ(music.Import().messages, Messages{});
   EXPECT_EQ(
       music.Playlists(),
@@ -792,8 +744,8 @@ TEST_P(RecordNotRead, TouchesNothingAndTheNextImportFinishes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordNotRead,
-                         testing::Values(RecordReadFailure{"OpenRefused", &WatchedOutputFiles::refuseRecordOpen},
-                                         RecordReadFailure{"ReadFails", &WatchedOutputFiles::failRecordRead}),
+                         testing::Values(RecordReadFailure{"OpenRefused", Call::OpenFile},
+                                         RecordReadFailure{"ReadFails", Call::Read}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Playlists without an ID take their identity from their place: one put in
@@ -801,7 +753,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordNotRead,
 // fails, no playlist's bytes are left in no file.
 struct ShiftFailure {
   const char* name;
-  std::function<void(const Music&, WatchedOutputFiles&)> makeItFail;
+  std::function<void(Music&)> makeItFail;
 };
 
 void PrintTo(const ShiftFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -811,32 +763,29 @@ class PlaylistsWithoutAnIdShifted : public testing::TestWithParam<ShiftFailure> 
 TEST_P(PlaylistsWithoutAnIdShifted, LoseNoPlaylistsBytesWhenTheLastFileFails) {
   Music music({{"Mix", "", {1}}, {"Mix", "", {2}}});
   ImportFirst(music);
-  WatchedOutputFiles outputs;
-  GetParam().makeItFail(music, outputs);
+  GetParam().makeItFail(music);
   music.SetLibrary({{"Mix", "", {3}}, {"Mix", "", {1}}, {"Mix", "", {2}}});
-  EXPECT_EQ(music.Import(outputs).messages, Messages{Message::PlaylistNotWritten});
+  EXPECT_EQ(music.Import().messages, Messages{Message::PlaylistNotWritten});
   std::set<std::string> held;
   for (const auto& [name, bytes] : music.Playlists()) held.insert(bytes);
   EXPECT_EQ(held.count(LinesOf({1})), 1u);
   EXPECT_EQ(held.count(LinesOf({2})), 1u);
   ASSERT_TRUE(music.RecordedNames());
   // Once the file can be written, each has its own.
-  if (fs::is_directory(music.itunes() / "Mix (3).m3u")) fs::remove(music.itunes() / "Mix (3).m3u");
+  if (music.system().IsFolderThere(music.InITunes("Mix (3).m3u")))
+    music.system().RemoveEntry(music.InITunes("Mix (3).m3u"));
+  music.system().ClearFaults();
   EXPECT_EQ(music.Import().messages, Messages{});
   EXPECT_EQ(music.Playlists(),
             (Files{{"Mix.m3u", LinesOf({3})}, {"Mix (2).m3u", LinesOf({1})}, {"Mix (3).m3u", LinesOf({2})}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlaylistsWithoutAnIdShifted,
-                         testing::Values(ShiftFailure{"FolderInTheWay",
-                                                      [](const Music& music, WatchedOutputFiles&) {
-                                                        fs::create_directory(music.itunes() / "Mix (3).m3u");
-                                                      }},
-                                         ShiftFailure{"DiskFullAtTheLast",
-                                                      [](const Music&, WatchedOutputFiles& outputs) {
-                                                        outputs.createsAllowed = 2;
-                                                      }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaylistsWithoutAnIdShifted,
+    testing::Values(
+        ShiftFailure{"FolderInTheWay", [](Music& music) { music.system().AddFolder(music.InITunes("Mix (3).m3u")); }},
+        ShiftFailure{"DiskFullAtTheLast", [](Music& music) { music.system().Fail(Call::Create, kRefused).From(3); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A user's own file, once a record exists, is never replaced nor removed: a
 // playlist renamed onto its name takes the next number, unless the file
@@ -861,7 +810,7 @@ TEST_P(AUsersOwnFile, IsNeverReplacedOnceARecordExists) {
   Music music({kRock, {"Jazz", kJazz.persistentId, kJazz.tracks}});
   if (c.recordFirst) ImportFirst(music);
   if (!c.recordFirst) music.SetLibrary({kRock, mine});
-  WriteWholeFile(music.itunes() / c.usersName, c.usersBytes);
+  music.Write(c.usersName, c.usersBytes);
   music.SetLibrary({kRock, mine});
   EXPECT_EQ(music.Import().messages, Messages{});
   const Files now = music.Playlists();
@@ -869,8 +818,7 @@ TEST_P(AUsersOwnFile, IsNeverReplacedOnceARecordExists) {
   music.SetLibrary({kRock, {"Other", kJazz.persistentId, kJazz.tracks}});
   EXPECT_EQ(music.Import().messages, Messages{});
   const Files after = music.Playlists();
-  const fs::path users = music.itunes() / c.usersName;
-  EXPECT_EQ(fs::exists(users) ? ReadWholeFile(users) : "(none)", c.usersFileStays ? c.usersBytes : "(none)");
+  EXPECT_EQ(music.Has(c.usersName) ? music.Read(c.usersName) : "(none)", c.usersFileStays ? c.usersBytes : "(none)");
   if (c.playlistsFile != c.usersName) {
     EXPECT_EQ(after.count(c.playlistsFile), 0u);
   }
@@ -913,7 +861,6 @@ TEST(RecordWritten, ReadsBackWhateverTheLibrary) {
     std::mt19937 random(seed);
     const auto below = [&random](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
     Music music({});
-    MemoryOutputFiles outputs;
     for (int import = 0; import < 3; ++import) {
       std::vector<Playlist> playlists;
       for (size_t count = 1 + below(8); count-- > 0;) {
@@ -921,20 +868,20 @@ TEST(RecordWritten, ReadsBackWhateverTheLibrary) {
         playlists.push_back({names[below(names.size())], id, {static_cast<int>(1 + below(9))}});
       }
       music.SetLibrary(playlists);
-      music.Import(outputs);
+      music.Import();
       const std::string where = "seed " + std::to_string(seed) + ", import " + std::to_string(import);
-      const auto record = outputs.files.find(m3u::kRecordFileName);
-      ASSERT_NE(record, outputs.files.end()) << where;
-      const std::optional<m3u::PlaylistRecord> read = m3u::ParseRecord(record->second);
+      ASSERT_TRUE(music.Has(m3u::kRecordFileName)) << where;
+      const std::string record = music.Read(m3u::kRecordFileName);
+      const std::optional<m3u::PlaylistRecord> read = m3u::ParseRecord(record);
       ASSERT_TRUE(read) << where;
-      EXPECT_EQ(m3u::RecordText(*read), record->second) << where;
+      EXPECT_EQ(m3u::RecordText(*read), record) << where;
       std::set<std::string> identities, recordedNames;
       for (const m3u::RecordEntry& entry : *read) {
         EXPECT_TRUE(entry.identity.empty() || identities.insert(entry.identity).second) << where;
         EXPECT_FALSE(entry.pending) << where;
         recordedNames.insert(entry.fileName);
       }
-      for (const auto& [name, bytes] : PlaylistFilesIn(outputs.files))
+      for (const auto& [name, bytes] : music.Playlists())
         EXPECT_EQ(recordedNames.count(name), 1u) << where << ": " << name;
     }
   }
@@ -946,17 +893,16 @@ TEST(RecordWritten, ReadsBackWhateverTheLibrary) {
 TEST(RecordWritten, OfTheFirstFormatKeepsEachPlaylistsFile) {
   Music music({{"Mix", "", {1}}, {"Mix", "", {2}}, kRock});
   ImportFirst(music);
-  m3u::PlaylistRecord first = *m3u::ParseRecord(ReadWholeFile(music.record()));
+  m3u::PlaylistRecord first = *m3u::ParseRecord(music.Read(m3u::kRecordFileName));
   for (m3u::RecordEntry& entry : first) {
     if (entry.identity[0] == '-') entry.identity = m3u::LegacyPlaceIdentity("Mix.m3u", entry.identity[1] - '0');
   }
-  WriteWholeFile(music.record(), m3u::RecordText(first));
-  ASSERT_EQ(ReadWholeFile(music.record()).substr(0, 26), "Marovel playlist record 1\n");
-  WatchedOutputFiles outputs;
-  const ImportOutcome again = music.Import(outputs);
+  music.Write(m3u::kRecordFileName, m3u::RecordText(first));
+  ASSERT_EQ(music.Read(m3u::kRecordFileName).substr(0, 26), "Marovel playlist record 1\n");
+  const ImportOutcome again = music.Import();
   EXPECT_EQ(again.messages, Messages{});
   EXPECT_EQ(again.playlists.unchanged, 3u);
-  EXPECT_EQ(outputs.created, 1);  // the record, now of the second format
+  EXPECT_EQ(music.system().Count(Call::Create), 1u);  // the record, now of the second format
   EXPECT_EQ(music.Playlists(),
             (Files{{"Mix.m3u", LinesOf({1})}, {"Mix (2).m3u", LinesOf({2})}, {"Rock.m3u", LinesOf(kRock.tracks)}}));
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_output_files.h"
+#include "scripted_system.h"
 #include "temp_folder.h"
 #include "this_system.h"
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = MemoryOutputFiles::Files;
+using Files = ScriptedSystem::Files;
 
 const std::string kUsersFile = "My own long list.m3u";
 const std::string kUsersLines = "C:\\mine.mp3\r\n";
@@ -37,7 +37,10 @@ std::string LibraryWith(const std::string& name, const std::string& persistentId
 
 class ShortNameOfAnother : public testing::Test {
  protected:
-  ShortNameOfAnother() { fs::create_directory(music_.path() / "iTunes"); }
+  ShortNameOfAnother() {
+    fs::create_directory(music_.path() / "iTunes");
+    outputs_.AddFolder(folder_);
+  }
 
   void SetLibrary(const std::string& library) const {
     WriteWholeFile(music_.path() / "iTunes" / "iTunes Music Library.xml", library);
@@ -45,19 +48,21 @@ class ShortNameOfAnother : public testing::Test {
   ImportOutcome Import() { return marovel::Import(ThisSystemWith(music_.path().u8string(), outputs_)); }
   // The user's file, whose short name is MYOWNL~1.M3U.
   void AddTheUsersFile() {
-    outputs_.files[kUsersFile] = kUsersLines;
-    outputs_.shortNames.push_back("MYOWNL~1.M3U");
+    outputs_.AddFile(outputs_.Join(folder_, kUsersFile), kUsersLines);
+    outputs_.SetShortName(outputs_.Join(folder_, kUsersFile), "MYOWNL~1.M3U");
   }
   Files Playlists() const {
     Files playlists;
-    for (const auto& [name, bytes] : outputs_.files) {
+    for (const auto& [name, bytes] : outputs_.FilesIn(folder_)) {
       if (fs::path(name).extension() == ".m3u") playlists.emplace(name, bytes);
     }
     return playlists;
   }
 
   TempFolder music_;
-  MemoryOutputFiles outputs_;
+  // The playlists' folder, held in memory: the library is read from the disk.
+  const std::string folder_ = (music_.path() / "iTunes").u8string();
+  ScriptedSystem outputs_;
 };
 
 TEST_F(ShortNameOfAnother, IsTakenIgnoringCase) {
@@ -72,7 +77,8 @@ TEST_F(ShortNameOfAnother, IsNoLongerHeldForThePlaylistTheRecordGaveItTo) {
   // short name it now is. The playlist moves on, and the user's file stays.
   SetLibrary(LibraryWith("MYOWNL~1", "AAAAAAAAAAAAAAAA"));
   ASSERT_EQ(Import().messages, std::vector<Message>{});
-  ASSERT_EQ(outputs_.files.erase("MYOWNL~1.m3u"), 1u);
+  ASSERT_TRUE(outputs_.IsFileThere(outputs_.Join(folder_, "MYOWNL~1.m3u")));
+  outputs_.RemoveEntry(outputs_.Join(folder_, "MYOWNL~1.m3u"));
   AddTheUsersFile();
   EXPECT_EQ(Import().messages, std::vector<Message>{});
   EXPECT_EQ(Playlists(), (Files{{kUsersFile, kUsersLines}, {"MYOWNL~1 (2).m3u", "C:\\a.mp3\r\n"}}));

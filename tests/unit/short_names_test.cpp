@@ -5,13 +5,14 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "answered_short_paths.h"
 #include "import.h"
 #include "location_line.h"
+#include "scripted_system.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
 #include "this_system.h"
@@ -21,28 +22,10 @@ using marovel::ImportOutcome;
 
 namespace {
 
-// Answers every question with `answer` and keeps each path asked for.
-class FakeShortPaths final : public platform::ShortPaths {
- public:
-  explicit FakeShortPaths(std::optional<std::string> answer) : answer_(std::move(answer)) {}
-
-  std::optional<std::string> Of(const std::string& path, platform::ShortNamesFor wanted) override {
-    asked.push_back(path);
-    wants.push_back(wanted);
-    return answer_;
-  }
-
-  std::vector<std::string> asked;
-  std::vector<platform::ShortNamesFor> wants;
-
- private:
-  std::optional<std::string> answer_;
-};
-
 struct ShortNameCase {
   const char* name;
   std::string url;
-  std::optional<std::string> answer;  // what the system says for any path
+  std::optional<std::string> answer;  // what the system says for the path asked for
   std::string line;                   // code page 932
   std::string asked;                  // the path asked for; empty when none may be
   size_t spaces;                      // characters written as a space
@@ -54,10 +37,12 @@ class ShortNames : public testing::TestWithParam<ShortNameCase> {};
 
 TEST_P(ShortNames, ReplaceOnlyTheComponentsCodePage932Lacks) {
   const ShortNameCase& c = GetParam();
-  FakeShortPaths system(c.answer);
+  ScriptedSystem system(platform::PathStyle::Windows);
+  if (!c.asked.empty()) system.AnswerShortPath(c.asked, c.answer);
   size_t spaces = 0;
-  EXPECT_EQ(LocationLine(c.url, SystemCp932(), &spaces, &system), c.line);
-  EXPECT_EQ(system.asked, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
+  EXPECT_EQ(LocationLine(c.url, SystemCp932(), &spaces, system.ShortPaths().get()), c.line);
+  EXPECT_EQ(system.Asked(Call::ShortPath),
+            c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
   EXPECT_EQ(spaces, c.spaces);
 }
 
@@ -126,15 +111,11 @@ class ComposedNames : public testing::TestWithParam<ComposedCase> {};
 
 TEST_P(ComposedNames, AreAskedForWhereTheDecomposedAreNotThere) {
   const ComposedCase& c = GetParam();
-  std::vector<std::string> asked;
-  AnsweredShortPaths system([&](const std::string& path, platform::ShortNamesFor) -> std::optional<std::string> {
-    asked.push_back(path);
-    const auto found = c.there.find(path);
-    return found == c.there.end() ? std::nullopt : std::optional<std::string>(found->second);
-  });
+  ScriptedSystem system(platform::PathStyle::Windows);
+  for (const auto& [path, answer] : c.there) system.AnswerShortPath(path, answer);
   size_t spaces = 0;
-  EXPECT_EQ(LocationLine(c.url, SystemCp932(), &spaces, &system), c.line);
-  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(LocationLine(c.url, SystemCp932(), &spaces, system.ShortPaths().get()), c.line);
+  EXPECT_EQ(system.Asked(Call::ShortPath), c.asked);
   EXPECT_EQ(spaces, c.spaces);
 }
 
@@ -198,15 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
 // only, which spares the system a look-up of its name; one whose name it
 // does not hold, for every component.
 TEST(ShortNamesWanted, ForTheFoldersOnlyWhereTheNameNeedsNoShortForm) {
-  FakeShortPaths system("C:\\BJRK~1\\01ARMY~1.MP3");
+  ScriptedSystem system(platform::PathStyle::Windows);
+  system.AnswerShortPath("C:\\Bj\xC3\xB6rk\\01 Army of Me.mp3", "C:\\BJRK~1\\01ARMY~1.MP3");
+  system.AnswerShortPath("C:\\Bj\xC3\xB6rk\\01 Caf\xC3\xA9.mp3", "C:\\BJRK~1\\01CAF~1.MP3");
+  const std::unique_ptr<platform::ShortPaths> shortPaths = system.ShortPaths();
   size_t spaces = 0;
-  EXPECT_EQ(LocationLine("file:///C:/Bj%C3%B6rk/01%20Army%20of%20Me.mp3", SystemCp932(), &spaces, &system),
+  EXPECT_EQ(LocationLine("file:///C:/Bj%C3%B6rk/01%20Army%20of%20Me.mp3", SystemCp932(), &spaces, shortPaths.get()),
             "C:\\BJRK~1\\01 Army of Me.mp3");
-  EXPECT_EQ(LocationLine("file:///C:/Bj%C3%B6rk/01%20Caf%C3%A9.mp3", SystemCp932(), &spaces, &system),
-            "C:\\BJRK~1\\01ARMY~1.MP3");
-  EXPECT_EQ(system.wants,
-            (std::vector<platform::ShortNamesFor>{platform::ShortNamesFor::FoldersOnly,
-                                                  platform::ShortNamesFor::EveryComponent}));
+  EXPECT_EQ(LocationLine("file:///C:/Bj%C3%B6rk/01%20Caf%C3%A9.mp3", SystemCp932(), &spaces, shortPaths.get()),
+            "C:\\BJRK~1\\01CAF~1.MP3");
+  EXPECT_EQ(system.ShortNamesWanted(), (std::vector<platform::ShortNamesFor>{platform::ShortNamesFor::FoldersOnly,
+                                                                             platform::ShortNamesFor::EveryComponent}));
 }
 
 // A whole import asks once for each track that may have a short name,
@@ -232,10 +215,11 @@ TEST(ShortNamesInAnImport, AskedOncePerTrackAndNeverForAShare) {
                      items +
                      "</dict>"
                      "</array></dict></plist>");
-  FakeShortPaths system("C:\\BJRK~1.MP3");
+  ScriptedSystem system(platform::PathStyle::Windows);
+  system.AnswerShortPath("C:\\Bj\xC3\xB6rk.mp3", "C:\\BJRK~1.MP3");
   const ImportOutcome outcome = Import(
-      ThisSystemWith(music.path().u8string(), platform::SystemOutputFiles(), AskingOf(system)));
-  EXPECT_EQ(system.asked, std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
+      ThisSystemWith(music.path().u8string(), platform::SystemOutputFiles(), system.ShortPaths()));
+  EXPECT_EQ(system.Asked(Call::ShortPath), std::vector<std::string>{"C:\\Bj\xC3\xB6rk.mp3"});
   EXPECT_EQ(outcome.playlists.charactersReplaced, 1u);  // the share's "ö"
   const std::string lines =
       "C:\\BJRK~1.MP3\r\n\\\\server\\share\\Bj rk.mp3\r\nC:\\a.mp3\r\n"

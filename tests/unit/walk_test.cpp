@@ -10,6 +10,7 @@
 #include "import.h"
 #include "m3u/record.h"
 #include "memory_input.h"
+#include "scripted_system.h"
 #include "styled_path_rules.h"
 #include "system_cp932.h"
 #include "temp_folder.h"
@@ -169,17 +170,6 @@ TEST(Walk, PlaylistsBeforeTheTracksAreWrittenWhenTheDocumentEnds) {
   EXPECT_EQ(walk.Playlists(), (Files{{"A.m3u", ""}, {"B.m3u", "C:\\two\r\nC:\\one\r\n\r\n"}, {"C.m3u", ""}}));
 }
 
-// A machine where the media folder "file:///Users/x/Media/" was moved to
-// "L\iTunes Media" beside the library, every track of it there.
-class MovedHere final : public platform::FileQueries {
- public:
-  std::optional<platform::FileTime> LastWriteTime(const std::string&) override { return 1; }
-  std::optional<platform::FileTime> FolderLastWriteTime(const std::string& path) override {
-    return path == "L\\iTunes Media" ? std::optional<platform::FileTime>(1) : std::nullopt;
-  }
-  std::optional<std::string> ReadWhole(const std::string&, size_t) override { return std::nullopt; }
-};
-
 struct MusicFolderCase {
   const char* name;
   std::string document;
@@ -199,7 +189,10 @@ const std::string kPlaylist =
 // Read where it comes before the tracks, whole at every chunk size.
 TEST_P(MusicFolder, CountsOnlyBeforeTheTracks) {
   for (size_t chunk : {1, 5, 64 * 1024}) {
-    MovedHere files;
+    // A machine where the media folder "file:///Users/x/Media/" was moved
+    // to "L\\iTunes Media" beside the library, every track of it there.
+    ScriptedSystem files(platform::PathStyle::Windows);
+    files.AddFile("L\\iTunes Media\\a.mp3", "");
     library::MovedMedia moved("L", RulesOf(platform::PathStyle::Windows), files);
     Walk walk(GetParam().document, chunk, &moved);
     EXPECT_TRUE(walk.parsed);
@@ -385,8 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                          Entries({1}) + "</dict></array></dict></plist>",
                      {{"P.m3u", "\r\n"}}},
         EmptyKeyCase{"BetweenThePlaylistsKeyAndItsValue",
-                     kDoctype + "<plist><dict><key>Tracks</key><dict><key>1</key><dict>" +
-                         TrackPairs(LocationOf("a")) +
+                     kDoctype + "<plist><dict><key>Tracks</key><dict><key>1</key><dict>" + TrackPairs(LocationOf("a")) +
                          "</dict></dict><key>Playlists</key>{}<array><dict><key>Name</key><string>P</string>" +
                          Entries({1}) + "</dict></array></dict></plist>",
                      {}}),
