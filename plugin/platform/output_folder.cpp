@@ -31,10 +31,11 @@ class File {
   File& operator=(const File&) = delete;
   ~File() { Reset(); }
   FileHandle get() const { return handle_; }
-  // Closes it; false when the system reports that the close failed.
-  bool Reset() noexcept {
+  // Closes it (and holds `next`); false when the system reports that the
+  // close failed.
+  bool Reset(FileHandle next = kNoFile) noexcept {
     const FileHandle handle = handle_;
-    handle_ = kNoFile;
+    handle_ = next;
     return handle == kNoFile || native::Close(handle);
   }
   FileHandle Release() {
@@ -51,9 +52,14 @@ class OsOutputFolder;
 
 class OsOutputFile final : public OutputFile {
  public:
-  OsOutputFile(const OsOutputFolder& folder, FileHandle file, NamePtr temporary)
-      : folder_(folder), file_(file), temporary_(std::move(temporary)) {}
+  // Made before its file, which it then takes: running out of memory
+  // making it leaves no file open, none behind.
+  explicit OsOutputFile(const OsOutputFolder& folder) : folder_(folder) {}
   ~OsOutputFile() override;
+  void Take(FileHandle file, NamePtr temporary) noexcept {
+    file_.Reset(file);
+    temporary_ = std::move(temporary);
+  }
 
   bool Write(std::string_view bytes, SystemError& error) override {
     return native::WriteAll(file_.get(), bytes, error);
@@ -75,7 +81,10 @@ class OsOutputFile final : public OutputFile {
 
 class OsFolderFile final : public FolderFile {
  public:
-  explicit OsFolderFile(FileHandle file) : file_(file) {}
+  // Made before its file is opened, which it then takes: running out of
+  // memory making it leaves no file open.
+  OsFolderFile() = default;
+  void Take(FileHandle file) noexcept { file_.Reset(file); }
   InputFile::ReadResult Read(char* buffer, size_t wanted, size_t* delivered, SystemError& error) override {
     const InputFile::ReadResult result = native::Read(file_.get(), buffer, wanted, delivered);
     if (result == InputFile::ReadResult::Failed) error = native::LastError();
@@ -93,7 +102,10 @@ class OsFolderFile final : public FolderFile {
 
 class OsOutputFolder final : public OutputFolder {
  public:
-  OsOutputFolder(native::FolderPtr folder, FileHandle lock) : folder_(std::move(folder)), lock_(lock) {}
+  // Made before its lock is had, which it then takes: running out of memory
+  // making it leaves no lock held.
+  explicit OsOutputFolder(native::FolderPtr folder) : folder_(std::move(folder)) {}
+  void TakeLock(FileHandle lock) noexcept { lock_.Reset(lock); }
 
   const Folder& folder() const { return *folder_; }
 
@@ -106,6 +118,7 @@ class OsOutputFolder final : public OutputFolder {
   }
 
   std::unique_ptr<OutputFile> Create(SystemError& error) override {
+    auto output = std::make_unique<OsOutputFile>(*this);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
       NamePtr name = native::NameIn(folder(), NewTemporaryFileName(native::ProcessId()));
       if (!name) {
@@ -114,7 +127,10 @@ class OsOutputFolder final : public OutputFolder {
       }
       bool nameTaken = false;
       const FileHandle file = native::CreateNew(folder(), *name, nameTaken, error);
-      if (file != kNoFile) return std::make_unique<OsOutputFile>(*this, file, std::move(name));
+      if (file != kNoFile) {
+        output->Take(file, std::move(name));
+        return output;
+      }
       if (!nameTaken) break;
     }
     return nullptr;
@@ -182,9 +198,11 @@ class OsOutputFolder final : public OutputFolder {
     const NamePtr file = native::NameIn(folder(), name);
     if (!file) return failing([] { return native::ErrorOf(native::Failure::InvalidName); });
     if (!IsThereByItsName(name, *file)) return failing([] { return native::ErrorOf(native::Failure::NotFound); });
+    auto reader = std::make_unique<OsFolderFile>();
     const FileHandle opened = native::OpenForReading(folder(), *file);
     if (opened == kNoFile) return failing(native::LastError);
-    return std::make_unique<OsFolderFile>(opened);
+    reader->Take(opened);
+    return reader;
   }
 
   void NoteShortName(const native::ListedEntry& entry) {
@@ -322,23 +340,25 @@ class OsOutputFiles final : public OutputFiles {
  public:
   std::unique_ptr<OutputFolder> Open(const std::string& path, std::string_view lockName,
                                      std::chrono::milliseconds lockWait, SystemError& error) override {
-    native::FolderPtr folder = native::OpenFolder(path, error);
-    if (!folder) return nullptr;
+    native::FolderPtr opening = native::OpenFolder(path, error);
+    if (!opening) return nullptr;
+    auto opened = std::make_unique<OsOutputFolder>(std::move(opening));
+    const Folder& folder = opened->folder();
     // The folder itself is locked where the system can: no lock file that
     // another user could own, and none at all to make in a read-only folder.
     const Deadline deadline = native::SteadyTime() + lockWait;
-    const auto tryLock = [&folder](SystemError& why) { return native::TryLockFolder(*folder, why); };
+    const auto tryLock = [&folder](SystemError& why) { return native::TryLockFolder(folder, why); };
     SystemError lockError;
     const native::LockResult folderLock = WaitForLock(tryLock, deadline, lockError);
     FileHandle lock = kNoFile;
     const bool locked = folderLock == native::LockResult::Locked ||
                         (folderLock == native::LockResult::Unsupported &&
-                         LockFileLocked(*folder, lockName, deadline, lock, lockError));
+                         LockFileLocked(folder, lockName, deadline, lock, lockError));
     if (!locked) {
       error = lockError;
       return nullptr;
     }
-    auto opened = std::make_unique<OsOutputFolder>(std::move(folder), lock);
+    opened->TakeLock(lock);
     if (!opened->List(error)) return nullptr;
     return opened;
   }

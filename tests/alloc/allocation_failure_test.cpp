@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -218,6 +220,80 @@ TEST_F(ImportsRunningOutOfMemory, AChangedLibraryLeavesEachFileWholeAndNoPlaylis
     EXPECT_TRUE(files.count("Rock.m3u")) << "allocation " << i;
     EXPECT_TRUE(files.count("Pop.m3u") || files.count("Pop again.m3u")) << "allocation " << i;
   });
+}
+
+// The system's own output folder in a real one, running out of memory at
+// each allocation of its opening, a file's writing and commit, and a file's
+// reading in turn: what it had of the system by then goes back with it. No
+// temporary file stays, the lock is free, and on Linux no descriptor is
+// left open.
+class TheSystemsOutputFolder : public testing::Test {
+ protected:
+  void SetUp() override { WriteWholeFile(music_.path() / "Earlier.m3u", "C:\\earlier.mp3\r\n"); }
+
+  // One go at every call, the `failAt`-th allocation failing; whether it
+  // got through.
+  bool GetsThrough(long failAt) const {
+    faults.counted = 0;
+    faults.failed = false;
+    faults.failAt = failAt;
+    faults.armed = true;
+    try {
+      platform::SystemError error;
+      const auto folder = platform::SystemOutputFiles().Open(path(), m3u::kLockFileName, std::chrono::seconds(0), error);
+      if (folder) {
+        if (const auto file = folder->Create(error)) {
+          if (file->Write("C:\\new.mp3\r\n", error) && file->Close(error))
+            file->Commit("New.m3u", platform::OutputFile::Existing::Replace, error);
+        }
+        if (const auto reader = folder->Open("Earlier.m3u")) {
+          char byte = 0;
+          size_t delivered = 0;
+          reader->Read(&byte, 1, &delivered, error);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    faults.armed = false;
+    return !faults.failed;
+  }
+
+  std::string path() const { return music_.path().u8string(); }
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(music_.path())) {
+      if (platform::IsTemporaryFileName(entry.path().filename().u8string()))
+        names.push_back(entry.path().filename().u8string());
+    }
+    return names;
+  }
+  bool LockIsFree() const {
+    platform::SystemError error;
+    return platform::SystemOutputFiles().Open(path(), m3u::kLockFileName, std::chrono::seconds(0), error) != nullptr;
+  }
+
+  TempFolder music_;
+};
+
+#ifdef __linux__
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+#else
+size_t OpenDescriptors() { return 0; }  // no count to hold it to
+#endif
+
+TEST_F(TheSystemsOutputFolder, GivesBackWhatItHadWhenMemoryRunsOut) {
+  ASSERT_TRUE(LockIsFree());  // the lock file made, once
+  const size_t descriptors = OpenDescriptors();
+  long failAt = 0;
+  for (; !GetsThrough(failAt) && failAt < 100000; ++failAt) {
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{}) << "allocation " << failAt;
+    EXPECT_TRUE(LockIsFree()) << "allocation " << failAt;
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "allocation " << failAt;
+  }
+  EXPECT_GT(failAt, 3);  // the loop reached into the create and the open
+  EXPECT_EQ(ReadWholeFile(music_.path() / "New.m3u"), "C:\\new.mp3\r\n");
 }
 
 }  // namespace

@@ -25,19 +25,21 @@ struct Name {
 
 void FolderDeleter::operator()(Folder* folder) const noexcept {
   // The lock on the folder itself is released with its descriptor.
-  close(folder->fd);
+  if (folder->fd >= 0) close(folder->fd);
   delete folder;
 }
 
 void NameDeleter::operator()(Name* name) const noexcept { delete name; }
 
 FolderPtr OpenFolder(const std::string& path, SystemError& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  // Made before the folder is opened: running out of memory leaves nothing open.
+  FolderPtr folder(new Folder{-1});
+  folder->fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder->fd < 0) {
     error = posix::LastError();
     return nullptr;
   }
-  return FolderPtr(new Folder{fd});
+  return folder;
 }
 
 NamePtr NameIn(const Folder&, std::string_view name) { return NamePtr(new Name{std::string(name)}); }
