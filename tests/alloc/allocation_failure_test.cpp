@@ -7,6 +7,10 @@
 // global operator new, so it runs alone.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -275,9 +279,18 @@ class TheSystemsOutputFolder : public testing::Test {
   TempFolder music_;
 };
 
-#ifdef __linux__
+// The descriptors or handles the process holds open.
+#if defined(__linux__)
 size_t OpenDescriptors() {
   return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+#elif defined(_WIN32)
+// Wine's search handles (FindFirstFileW) are none of its kernel's, and not
+// counted here; Windows counts them.
+size_t OpenDescriptors() {
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  return handles;
 }
 #else
 size_t OpenDescriptors() { return 0; }  // no count to hold it to

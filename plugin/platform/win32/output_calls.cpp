@@ -1,6 +1,8 @@
 // The output folder's calls on Windows: every path in its "\\?\" form.
 #include <windows.h>
 
+#include <memory>
+
 #include "platform/output_folder.h"
 #include "platform/win32/extended_path.h"
 #include "platform/win32/name_key.h"
@@ -200,6 +202,10 @@ FileHandle OpenLockFile(const Folder&, const Name& name, SystemError& error) {
   return FileOf(file);
 }
 
+struct SearchCloser {
+  void operator()(HANDLE search) const noexcept { FindClose(search); }
+};
+
 bool List(const Folder& folder, const std::function<void(const ListedEntry&)>& each, SystemError& error) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(PathInFolder(folder.path, L"*").c_str(), &found);
@@ -207,6 +213,8 @@ bool List(const Folder& folder, const std::function<void(const ListedEntry&)>& e
     error = win32::LastError();
     return false;
   }
+  // Closed however the listing ends: running out of memory in it too.
+  const std::unique_ptr<void, SearchCloser> closing(search);
   ListedEntry entry;
   do {
     entry.name = Utf8Of(found.cFileName);
@@ -215,7 +223,6 @@ bool List(const Folder& folder, const std::function<void(const ListedEntry&)>& e
     entry.isFile = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     each(entry);
   } while (FindNextFileW(search, &found));
-  FindClose(search);
   return true;
 }
 
