@@ -1,7 +1,8 @@
 // UTF-8 and UTF-16 on Windows: Utf8Of and WideOf, one call each, held to the
-// same conversions measured first, on random text: lone and reversed
-// surrogates, pairs, every plane's units, NUL, the noncharacters, and UTF-8
-// cut off or invalid.
+// same conversions measured first; the output folder's names and keys by the
+// plugin's own encoder, held to the system's conversion. All on random text:
+// lone and reversed surrogates, pairs, every plane's units, NUL, the
+// noncharacters, and UTF-8 cut off or invalid.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -9,11 +10,15 @@
 #include <random>
 #include <string>
 
+#include "platform/win32/name_key.h"
 #include "platform/win32/wide.h"
 
 namespace {
 
+using platform::win32::NameKeyOf;
+using platform::win32::SystemNameUpperCase;
 using platform::win32::Utf8Of;
+using platform::win32::Utf8OfName;
 
 // A unit of one of the kinds a name on disk may hold, each as likely.
 wchar_t RandomUnit(std::mt19937& random) {
@@ -81,6 +86,38 @@ TEST(WideConversion, OneCallAnswersAsMeasuredFirst) {
     ASSERT_EQ(Utf8Of(wide), Utf8MeasuredFirst(wide)) << "round " << round;
     const std::string bytes = RandomBytes(random);
     ASSERT_EQ(platform::win32::WideOf(bytes), WideMeasuredFirst(bytes)) << "round " << round;
+  }
+}
+
+TEST(NameUtf8, SameAsTheSystemsConversion) {
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 20000; ++round) {
+    const std::wstring name = RandomName(random);
+    ASSERT_EQ(Utf8OfName(name), Utf8Of(name)) << "round " << round;
+    ASSERT_EQ(NameKeyOf(name), Utf8Of(SystemNameUpperCase(name))) << "round " << round;
+  }
+}
+
+TEST(NameUtf8, SurrogatesAndEdges) {
+  using namespace std::string_literals;
+  struct Case {
+    std::wstring name;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {L"", ""},
+      {L"Playlist.m3u", "Playlist.m3u"},
+      {L"\u00E9\u30D7", "\xC3\xA9\xE3\x83\x97"},
+      {L"\xD83C\xDFB5", "\xF0\x9F\x8E\xB5"},          // a pair: one character
+      {L"\xDFB5\xD83C", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed: two lone ones
+      {L"a\xD83C", "a\xEF\xBF\xBD"},                  // a high one at the end
+      {L"\xDC00z", "\xEF\xBF\xBDz"},
+      {L"\xFFFF\xFFFE", "\xEF\xBF\xBF\xEF\xBF\xBE"},
+      {L"a\0b"s, "a\0b"s},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8OfName(c.name), c.utf8);
+    EXPECT_EQ(Utf8Of(c.name), c.utf8);
   }
 }
 
