@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "text/cp932.h"
 
 using marovel::ImportOutcome;
@@ -64,12 +65,9 @@ Library::~Library() {
 }
 
 ImportOutcome Library::Import(std::unique_ptr<platform::ShortPaths> shortPaths) const {
-  return marovel::Import({music_.u8string(),
-                          {},
-                          platform::SystemFileQueries(),
-                          platform::SystemOutputFiles(),
-                          platform::SystemCp932Table(),
-                          std::move(shortPaths)});
+  platform::System system = platform::ThisSystem(music_.u8string());
+  system.shortPaths = std::move(shortPaths);
+  return marovel::Import(system);
 }
 
 bool Library::Check(const ImportOutcome& outcome, int64_t written) const {

@@ -47,4 +47,19 @@ std::wstring SystemNameUpperCase(std::wstring_view wide) {
   return upper;
 }
 
+std::string Utf8OfName(std::wstring_view wide) {
+  std::string utf8;
+  utf8.reserve(wide.size() * 3);
+  for (size_t at = 0; at < wide.size(); ++at) {
+    char32_t unit = static_cast<char16_t>(wide[at]);
+    if (text::IsHighSurrogate(unit) && at + 1 < wide.size() &&
+        text::IsLowSurrogate(static_cast<char16_t>(wide[at + 1])))
+      unit = text::CombineSurrogates(unit, static_cast<char16_t>(wide[++at]));
+    text::AppendUtf8(utf8, unit);  // a lone surrogate as U+FFFD
+  }
+  return utf8;
+}
+
+std::string NameKeyOf(std::wstring_view wide) { return Utf8OfName(SystemNameUpperCase(wide)); }
+
 }  // namespace platform::win32

@@ -12,7 +12,6 @@
 namespace platform::native {
 
 using win32::PathInFolder;
-using win32::Utf8Of;
 using win32::WideOf;
 
 struct Folder {
@@ -87,7 +86,7 @@ FileHandle FileOf(HANDLE handle) {
 
 }  // namespace
 
-std::string NameKey(std::string_view name) { return Utf8Of(FoldedName(WideOf(name))); }
+std::string NameKey(std::string_view name) { return win32::NameKeyOf(WideOf(name)); }
 
 FileHandle CreateNew(const Folder&, const Name& name, bool& nameTaken, SystemError& error) {
   HANDLE file = CreateFileW(name.path.c_str(), GENERIC_WRITE, 0 /* not shared */, nullptr, CREATE_NEW,
@@ -217,9 +216,9 @@ bool List(const Folder& folder, const std::function<void(const ListedEntry&)>& e
   const std::unique_ptr<void, SearchCloser> closing(search);
   ListedEntry entry;
   do {
-    entry.name = Utf8Of(found.cFileName);
-    entry.key = Utf8Of(FoldedName(found.cFileName));
-    entry.shortKey = Utf8Of(FoldedName(found.cAlternateFileName));  // empty where the name is 8.3 already
+    entry.name = win32::Utf8OfName(found.cFileName);
+    entry.key = win32::NameKeyOf(found.cFileName);
+    entry.shortKey = win32::NameKeyOf(found.cAlternateFileName);  // empty where the name is 8.3 already
     entry.isFile = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     each(entry);
   } while (FindNextFileW(search, &found));
