@@ -215,16 +215,6 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
   return files;
 }
 
-// The playlist files of the library folder, if there is one (none: empty);
-// none, once said, when memory ran out listing them.
-std::optional<PlaylistFiles> Listing(const std::optional<std::string>& folder, std::string_view when,
-                                     bool& ranOutOfMemory) {
-  return PlaylistListing(folder, PlaylistFilesIn, [&](const std::string& listed) {
-    SayOutOfMemory(when, listed);
-    ranOutOfMemory = true;
-  });
-}
-
 // Standard error is a pipe while the hook runs, so that the host sees the
 // plugin's warnings: each is one line, "Marovel: " and its text, in one
 // write. They are passed on once the hook returns; the plugin shows them
@@ -320,7 +310,8 @@ int ImportOnce(PluginInfo& info, void* plugin) {
   {
     std::optional<OtherImportsAwaited> others;
     if (folder) others.emplace(*folder);
-    before = Listing(folder, "listing the playlist files before the import", ranOutOfMemory);
+    before = PlaylistListing(folder, PlaylistFilesIn, SayOutOfMemory, "listing the playlist files before the import",
+                             ranOutOfMemory);
   }
   WarningsSeen warnings;
   {
@@ -331,8 +322,8 @@ int ImportOnce(PluginInfo& info, void* plugin) {
     ranOutOfMemory = !watch.End(messages, warnings) || ranOutOfMemory;
   }
   dlclose(plugin);
-  const std::optional<PlaylistFiles> after = Listing(folder, "listing the playlist files after the import",
-                                                     ranOutOfMemory);
+  const std::optional<PlaylistFiles> after = PlaylistListing(
+      folder, PlaylistFilesIn, SayOutOfMemory, "listing the playlist files after the import", ranOutOfMemory);
   if (before && after) std::fputs(PlaylistSummary(*before, *after, folder).c_str(), stdout);
   // Where it looked: the plugin's message names no folder.
   if (warnings.Showed(Message::LibraryNotFound) && search.musicFolder)

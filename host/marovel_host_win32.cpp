@@ -245,16 +245,6 @@ PlaylistFiles PlaylistFilesIn(const std::string& folder) {
   return files;
 }
 
-// The playlist files of the library folder, if there is one (none: empty);
-// none, once said, when memory ran out listing them.
-std::optional<PlaylistFiles> Listing(const std::optional<std::string>& folder, std::string_view when,
-                                     bool& ranOutOfMemory) {
-  return PlaylistListing(folder, PlaylistFilesIn, [&](const std::string& listed) {
-    SayOutOfMemory(when, listed);
-    ranOutOfMemory = true;
-  });
-}
-
 // --- The warnings -------------------------------------------------------------
 
 // The plugin shows its warnings as message boxes. The host sees each one
@@ -336,13 +326,14 @@ int ImportOnce(PluginInfo& info, HMODULE plugin) {
   {
     std::optional<OtherImportsAwaited> others;
     if (folder) others.emplace(*folder);
-    before = Listing(folder, "listing the playlist files before the import", ranOutOfMemory);
+    before = PlaylistListing(folder, PlaylistFilesIn, SayOutOfMemory, "listing the playlist files before the import",
+                             ranOutOfMemory);
   }
   if (!WatchMessageBoxes(plugin)) Fail("the plugin's warnings cannot be seen: it imports no MessageBoxW");
   info.importHook();
   FreeLibrary(plugin);
-  const std::optional<PlaylistFiles> after = Listing(folder, "listing the playlist files after the import",
-                                                     ranOutOfMemory);
+  const std::optional<PlaylistFiles> after = PlaylistListing(
+      folder, PlaylistFilesIn, SayOutOfMemory, "listing the playlist files after the import", ranOutOfMemory);
   if (before && after) Print(PlaylistSummary(*before, *after, folder));
   const bool holdsNoLibrary = !watch.seen.Any() && search.library && !search.library->refused &&
                               ContentsOf(search.library->path) == LibraryContents::NoLibrary;

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // `before` and `after` map each playlist file's name, as the system compares
 // names, to what tells one file of that name from another (an import that
@@ -33,17 +34,19 @@ std::string PlaylistSummary(const std::map<Name, Identity>& before, const std::m
 }
 
 // The playlist files of the library folder as `list` gives them, if there
-// is one (none: empty); none when memory ran out listing them, after
-// `ranOut` was told the folder. Near its memory's end a host says what ran
-// out rather than abort.
-template <typename List, typename RanOut>
-auto PlaylistListing(const std::optional<std::string>& folder, const List& list, const RanOut& ranOut)
-    -> std::optional<decltype(list(std::string()))> {
+// is one (none: empty); none when memory ran out listing them, once `say`
+// was told what the host was `doing` and in which folder, and
+// `ranOutOfMemory` set. Near its memory's end a host says what ran out
+// rather than abort.
+template <typename List, typename Say>
+auto PlaylistListing(const std::optional<std::string>& folder, const List& list, const Say& say,
+                     std::string_view doing, bool& ranOutOfMemory) -> std::optional<decltype(list(std::string()))> {
   if (!folder) return decltype(list(std::string()))();
   try {
     return list(*folder);
   } catch (const std::bad_alloc&) {
-    ranOut(*folder);
+    say(doing, *folder);
+    ranOutOfMemory = true;
     return std::nullopt;
   }
 }
