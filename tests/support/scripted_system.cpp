@@ -389,16 +389,15 @@ platform::System ScriptedSystem::System(std::optional<std::string> musicFolder, 
 }
 
 std::string ScriptedSystem::Join(std::string_view folder, std::string_view name) const {
-  const char separator = style_ == platform::PathStyle::Windows ? '\\' : '/';
-  std::string joined(folder);
-  if (joined.empty() || joined.back() != separator) joined += separator;
-  return joined.append(name);
+  return RulesOf(style_).Join(std::string(folder), name);
 }
+
+char ScriptedSystem::Separator() const { return style_ == platform::PathStyle::Windows ? '\\' : '/'; }
 
 // The path with Windows' "/" as "\" and no separator at its end but a root's.
 std::string ScriptedSystem::Normal(std::string_view path) const {
   std::string normal(path);
-  const char separator = style_ == platform::PathStyle::Windows ? '\\' : '/';
+  const char separator = Separator();
   if (style_ == platform::PathStyle::Windows) {
     for (char& c : normal) {
       if (c == '/') c = '\\';
@@ -416,7 +415,7 @@ std::string ScriptedSystem::Key(std::string_view path) const {
 
 std::optional<std::string> ScriptedSystem::ParentOf(const std::string& path) const {
   const std::string normal = Normal(path);
-  const char separator = style_ == platform::PathStyle::Windows ? '\\' : '/';
+  const char separator = Separator();
   const size_t last = normal.rfind(separator);
   if (last == std::string::npos || normal.size() == 1) return std::nullopt;
   if (last == 0) return std::string(1, separator);
@@ -430,7 +429,7 @@ std::optional<std::string> ScriptedSystem::ParentOf(const std::string& path) con
 
 std::string ScriptedSystem::NameIn(const std::string& path) const {
   const std::string normal = Normal(path);
-  const size_t last = normal.rfind(style_ == platform::PathStyle::Windows ? '\\' : '/');
+  const size_t last = normal.rfind(Separator());
   return last == std::string::npos ? normal : normal.substr(last + 1);
 }
 
@@ -696,7 +695,7 @@ std::optional<std::string> ScriptedSystem::ShortPathOf(const std::string& path, 
     }
   }
   if (answer && wanted == platform::ShortNamesFor::FoldersOnly) {
-    const size_t answerName = answer->rfind(style_ == platform::PathStyle::Windows ? '\\' : '/');
+    const size_t answerName = answer->rfind(Separator());
     if (answerName != std::string::npos) *answer = Join(answer->substr(0, answerName), NameIn(path));
   }
   Done(Call::ShortPath);

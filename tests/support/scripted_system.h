@@ -105,7 +105,7 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   // its output folders, its short paths, the path rules of its style, and
   // this system's code page table.
   platform::System System(std::optional<std::string> musicFolder, platform::PreferenceFiles preferences = {});
-  // `folder` + the style's separator + `name`.
+  // `folder` + the style's separator + `name`, by the path rules of its style.
   std::string Join(std::string_view folder, std::string_view name) const;
 
   // --- The tree ---------------------------------------------------------
@@ -201,6 +201,7 @@ class ScriptedSystem final : public platform::FileQueries, public platform::Outp
   class Reader;
   class PathReader;
 
+  char Separator() const;
   std::string Normal(std::string_view path) const;
   std::string Key(std::string_view path) const;
   std::optional<std::string> ParentOf(const std::string& normal) const;
