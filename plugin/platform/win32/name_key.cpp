@@ -48,16 +48,9 @@ std::wstring SystemNameUpperCase(std::wstring_view wide) {
 }
 
 std::string Utf8OfName(std::wstring_view wide) {
-  std::string utf8;
-  utf8.reserve(wide.size() * 3);
-  for (size_t at = 0; at < wide.size(); ++at) {
-    char32_t unit = static_cast<char16_t>(wide[at]);
-    if (text::IsHighSurrogate(unit) && at + 1 < wide.size() &&
-        text::IsLowSurrogate(static_cast<char16_t>(wide[at + 1])))
-      unit = text::CombineSurrogates(unit, static_cast<char16_t>(wide[++at]));
-    text::AppendUtf8(utf8, unit);  // a lone surrogate as U+FFFD
-  }
-  return utf8;
+  // wchar_t is a UTF-16 unit on Windows.
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  return text::Utf8OfUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
 std::string NameKeyOf(std::wstring_view wide) { return Utf8OfName(SystemNameUpperCase(wide)); }

@@ -14,9 +14,10 @@ namespace platform::win32 {
 std::wstring SystemNameUpperCase(std::wstring_view wide);
 
 // `wide` in UTF-8 as WideCharToMultiByte gives it (a lone surrogate U+FFFD),
-// by the plugin's own encoder rather than a call into the system: the
-// output folder converts each entry of its listing three times (its name,
-// its key, its short name's key) and each name it is asked after again.
+// by the plugin's own encoder (text::Utf8OfUtf16) rather than a call into
+// the system: the output folder converts each entry of its listing three
+// times (its name, its key, its short name's key) and each name it is asked
+// after again.
 std::string Utf8OfName(std::wstring_view wide);
 
 // The key the output folder's tables hold the name `wide` by: its
